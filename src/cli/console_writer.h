@@ -1,0 +1,58 @@
+// Every line the program shows goes through the ConsoleWriter: it places
+// items on the line by the fit rule, formats counts, and renders bytes for a
+// terminal or for redirected output.
+#ifndef NICKTOOL_CLI_CONSOLE_WRITER_H_
+#define NICKTOOL_CLI_CONSOLE_WRITER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+
+namespace nicktool {
+
+class ConsoleWriter final {
+ public:
+  // Reads the output target, the line width and the console's character set
+  // from `system` once.
+  explicit ConsoleWriter(System& system);
+  ConsoleWriter(const ConsoleWriter&) = delete;
+  ConsoleWriter& operator=(const ConsoleWriter&) = delete;
+
+  // Writes one text item (after a line end when the fit rule asks for one),
+  // then a line end when `end_line` is set. Never fails.
+  void WriteText(std::string_view text, bool end_line = false);
+
+  // Writes one count item in the count format; no line end follows.
+  void WriteCount(int64_t value);
+
+  // Ends the current line.
+  void EndLine();
+
+  // Writes `text` from the current column as it is, with no fit rule.
+  void WriteRaw(std::string_view text);
+
+  // Sends buffered output on its way.
+  void Flush();
+
+  int64_t column() const { return column_; }
+  int width() const { return width_; }
+  bool redirected() const { return redirected_; }
+
+ private:
+  void Fit(size_t length);
+
+  System& system_;
+  bool redirected_;
+  int width_;
+  int64_t column_ = 0;
+  // What each byte becomes on a terminal.
+  std::array<std::string, 256> console_form_;
+  std::string pending_;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_CLI_CONSOLE_WRITER_H_

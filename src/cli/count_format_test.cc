@@ -1,0 +1,33 @@
+// The count format on the values where its rules change.
+#include "cli/count_format.h"
+
+#include <gtest/gtest.h>
+
+namespace nicktool {
+namespace {
+
+TEST(CountFormat, WholeDigitsAndExponentForm) {
+  const struct {
+    int64_t value;
+    const char* printed;
+  } cases[] = {
+      {0, " 0 "},
+      {120, " 120 "},
+      {-1, "-1 "},
+      {9999999, " 9999999 "},
+      {10000000, " 1E+07 "},
+      {12345678, " 1.234568E+07 "},
+      {12345674, " 1.234567E+07 "},
+      {99999995, " 1E+08 "},
+      {99999994, " 9.999999E+07 "},
+      {16777217, " 1.677722E+07 "},
+      {-12345678, "-1.234568E+07 "},
+      {1000000000000000000, " 1E+18 "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatCount(c.value), c.printed) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,107 @@
+// The banner, the usage text and the dispatch on the option code.
+#include "cli/entry.h"
+
+#include <array>
+
+#include "cli/program_end.h"
+
+namespace nicktool {
+
+namespace {
+
+// The byte after "0.07" is 0xE1, which the PC shows as a sharp s.
+constexpr std::string_view kTitle =
+    "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS";
+constexpr std::string_view kCopyright =
+    "Copyright (C) 2026 The NICKTOOL developers.  Free to use and share.";
+
+constexpr std::array<std::string_view, 15> kUsage = {
+    "Syntax/Usage:  NICKTOOL <userfile> <option>",
+    "",
+    "Where <userfile> is the complete path to USER.BBS and <option> is one of",
+    "the following:",
+    "",
+    " -L   Lists All Aliases (default)",
+    " -LS  Lists All Aliases that match the User Name",
+    " -LD  Lists All Duplicate Aliases [not implemented]",
+    " -C   Clears All Aliases",
+    " -CS  Clears All Aliases that match the User Name",
+    " -CD  Clears All Duplicate Aliases [not implemented]",
+    " -LSC Lists All Aliases, Clearing those that match the User Name",
+    " -LDC Lists All Aliases, Clearing Duplicates [not implemented]",
+    " -SW  Swaps Alias and Realname fields for all users",
+    "",
+};
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool IsWorkingCode(std::string_view code) {
+  return code == "-C" || code == "-L" || code == "-LS" || code == "-CS" ||
+         code == "-LSC" || code == "-SW";
+}
+
+}  // namespace
+
+std::string MakeCommandTail(std::string_view raw) {
+  size_t start = 0;
+  while (start < raw.size() && raw[start] == ' ') ++start;
+  std::string tail;
+  for (size_t i = start; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\r' || c == '\0') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    tail += c;
+  }
+  return tail;
+}
+
+void PrintBanner(ConsoleWriter& out) {
+  out.WriteText("", true);
+  out.WriteText(kTitle, true);
+  out.WriteText(kCopyright, true);
+  out.WriteText("", true);
+}
+
+Invocation Dispatch(std::string_view command_tail, ConsoleWriter& out) {
+  const std::string_view t = TrimTrailingBlanks(command_tail);
+  if (t.empty() || command_tail.front() == '?') {
+    for (std::string_view line : kUsage) out.WriteText(line, true);
+    EndProgram();
+  }
+
+  // Only the first blank splits; nothing is trimmed after the split.
+  const size_t blank = t.find(' ');
+  Invocation call;
+  if (blank == std::string_view::npos) {
+    call.user_file_path = std::string(t);
+    call.option_code = "-L";
+  } else {
+    call.user_file_path = std::string(t.substr(0, blank + 1));
+    call.option_code = std::string(t.substr(blank + 1));
+  }
+
+  const std::string& code = call.option_code;
+  if (code == "-LSD") {
+    out.WriteText("Real Sysops don't do drugs.  Just Say NO.", true);
+    EndProgram();
+  }
+  if (code == "-CD" || code == "-LD" || code == "-LDC") {
+    out.WriteText("The -LD, -CD, and -LDC options are not yet implemented.",
+                  true);
+    out.WriteText("", true);
+    EndProgram();
+  }
+  if (!IsWorkingCode(code)) {
+    out.WriteText("I don't understand ");
+    out.WriteText(code);
+    out.WriteText(".  Type 'NICKTOOL ?' for help.", true);
+    out.WriteText("", true);
+    EndProgram();
+  }
+  return call;
+}
+
+}  // namespace nicktool

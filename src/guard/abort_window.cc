@@ -1,0 +1,54 @@
+// The clear-all warning and its key poll.
+#include "guard/abort_window.h"
+
+#include <algorithm>
+
+#include "cli/program_end.h"
+
+namespace nicktool {
+
+namespace {
+
+// Keeps the keyboard in single-key mode for as long as it lives.
+class KeyPollScope final {
+ public:
+  explicit KeyPollScope(System& system) : system_(system) {
+    system_.BeginKeyPoll();
+  }
+  KeyPollScope(const KeyPollScope&) = delete;
+  KeyPollScope& operator=(const KeyPollScope&) = delete;
+  ~KeyPollScope() { system_.EndKeyPoll(); }
+
+ private:
+  System& system_;
+};
+
+}  // namespace
+
+void RunAbortWindow(System& system, ConsoleWriter& out) {
+  out.WriteText(
+      "WARNING:  You have selected the -C option, which will clear ALL the "
+      "Aliases",
+      true);
+  out.WriteText(
+      "in your userfile.  In case you have done something silly and selected "
+      "this",
+      true);
+  out.WriteText(
+      "option by accident, you now have 10 seconds to press any key to abort.",
+      true);
+  out.WriteText("", true);
+  out.Flush();
+
+  KeyPollScope scope(system);
+  const int64_t deadline = system.NowNs() + kAbortWindowNs;
+  while (true) {
+    const int64_t left = deadline - system.NowNs();
+    const KeyPoll poll =
+        system.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
+    if (poll != KeyPoll::kNone) EndProgram();
+    if (system.NowNs() >= deadline) return;
+  }
+}
+
+}  // namespace nicktool

@@ -1,0 +1,165 @@
+// The in-memory System used by the tests.
+#include "platform/fake_system.h"
+
+#include <algorithm>
+
+namespace nicktool {
+
+namespace {
+
+std::string Normalize(std::string_view typed) {
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string name(typed);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+class FakeHandle final : public File {
+ public:
+  FakeHandle(FakeSystem& system, std::string name, OpenMode mode)
+      : system_(system), name_(std::move(name)), mode_(mode) {
+    ++system_.open_handles;
+  }
+  ~FakeHandle() override {
+    if (open_) --system_.open_handles;
+  }
+
+  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
+    if (system_.Step("read " + name_ + " " + std::to_string(offset) + " " +
+                     std::to_string(n)) ||
+        mode_ == OpenMode::kWriteOnly || !open_) {
+      return -1;
+    }
+    const std::string& data = system_.files[name_].data;
+    const auto size = static_cast<int64_t>(data.size());
+    const int64_t got = std::clamp<int64_t>(size - offset, 0, n);
+    std::copy_n(data.data() + std::min(offset, size), got, buf);
+    return got;
+  }
+
+  bool WriteAt(int64_t offset, const char* bytes, int64_t n) override {
+    if (system_.Step("write " + name_ + " " + std::to_string(offset) + " " +
+                     std::to_string(n)) ||
+        mode_ == OpenMode::kReadOnly || !open_) {
+      return false;
+    }
+    std::string& data = system_.files[name_].data;
+    if (static_cast<int64_t>(data.size()) < offset + n) {
+      data.resize(static_cast<size_t>(offset + n), '\0');
+    }
+    std::copy_n(bytes, n, data.begin() + offset);
+    system_.writes.push_back({name_, offset, std::string(bytes, n)});
+    return true;
+  }
+
+  bool Close() override {
+    const bool failed = system_.Step("close " + name_);
+    if (open_) --system_.open_handles;
+    open_ = false;
+    return !failed;
+  }
+
+ private:
+  FakeSystem& system_;
+  std::string name_;
+  OpenMode mode_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+void FakeSystem::AddFile(const std::string& name, std::string data) {
+  files[name] = FakeFile{std::move(data)};
+}
+
+bool FakeSystem::Step(std::string description) {
+  operations.push_back(std::move(description));
+  return fail_at == static_cast<int64_t>(operations.size());
+}
+
+std::string FakeSystem::Lookup(std::string_view typed) const {
+  const std::string name = Normalize(typed);
+  if (files.count(name) != 0) return name;
+  // std::map is in byte order, so the first match is the least.
+  for (const auto& [stored, file] : files) {
+    if (Upper(stored) == Upper(name)) return stored;
+  }
+  return {};
+}
+
+std::string FakeSystem::NameForCreate(std::string_view typed) const {
+  const std::string found = Lookup(typed);
+  return found.empty() ? Normalize(typed) : found;
+}
+
+void FakeSystem::BeginKeyPoll() {
+  if (stdin_redirected) return;
+  key_mode = true;
+  ++key_mode_entries;
+}
+
+KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
+  if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
+    now_ns = std::max(now_ns, keys.front().at_ns);
+    const KeyPoll kind = keys.front().kind;
+    keys.pop_front();
+    return kind;
+  }
+  now_ns += wait_ns;
+  return KeyPoll::kNone;
+}
+
+void FakeSystem::WaitForAnyKey() {
+  ++any_key_waits;
+  if (!keys.empty()) keys.pop_front();
+}
+
+std::unique_ptr<File> FakeSystem::Open(std::string_view name, OpenMode mode) {
+  const char* how = mode == OpenMode::kReadOnly    ? "ro"
+                    : mode == OpenMode::kReadWrite ? "rw"
+                                                   : "wo";
+  const std::string stored = Lookup(name);
+  if (Step("open " + Normalize(name) + " " + how)) return nullptr;
+  if (stored.empty()) return nullptr;
+  const FakeFile& file = files[stored];
+  if (file.directory) return nullptr;
+  if (file.read_only && mode != OpenMode::kReadOnly) return nullptr;
+  return std::make_unique<FakeHandle>(*this, stored, mode);
+}
+
+CopyResult FakeSystem::CopyFile(std::string_view from, std::string_view to) {
+  if (copy_out_of_memory) return CopyResult::kNoMemory;
+  const std::string source = Lookup(from);
+  if (Step("copy-open " + Normalize(from))) return CopyResult::kFailed;
+  if (source.empty() || files[source].directory) return CopyResult::kFailed;
+  const std::string target = NameForCreate(to);
+  if (target == source) return CopyResult::kFailed;
+  if (files.count(target) != 0 && files[target].directory) {
+    return CopyResult::kFailed;
+  }
+  // The copy goes to a temporary name first; the target changes only at
+  // the last step.
+  if (Step("copy-create " + target)) return CopyResult::kFailed;
+  if (Step("copy-read " + source)) return CopyResult::kFailed;
+  if (Step("copy-write " + target)) return CopyResult::kFailed;
+  if (Step("copy-sync " + target)) return CopyResult::kFailed;
+  if (Step("copy-rename " + target)) return CopyResult::kFailed;
+  FakeFile copy = files[source];
+  copy.read_only = false;
+  files[target] = copy;
+  return CopyResult::kCopied;
+}
+
+void FakeSystem::Finish() {
+  ++finish_calls;
+  key_mode_at_finish = key_mode;
+}
+
+}  // namespace nicktool

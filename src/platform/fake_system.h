@@ -1,0 +1,97 @@
+// An in-memory System for tests: files held as byte strings, scripted keys,
+// a clock that moves only when told or when the program waits, recorded
+// output, and a failure injected at any chosen operation.
+#ifndef NICKTOOL_PLATFORM_FAKE_SYSTEM_H_
+#define NICKTOOL_PLATFORM_FAKE_SYSTEM_H_
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace nicktool {
+
+class FakeSystem final : public System {
+ public:
+  struct FakeFile {
+    std::string data;
+    bool directory = false;
+    bool read_only = false;
+    unsigned mode = 0640;
+  };
+  struct KeyEvent {
+    int64_t at_ns;  // the key arrives at this time on the fake clock
+    KeyPoll kind;   // kKey, or kEndOfInput for redirected input ending
+  };
+  struct WriteRecord {
+    std::string file;
+    int64_t offset;
+    std::string bytes;
+  };
+
+  FakeSystem() = default;
+
+  // --- Setting the stage ---
+  std::string command_line;
+  bool stdout_redirected = true;
+  bool stdin_redirected = true;
+  int line_width = 80;
+  bool utf8 = true;
+  std::map<std::string, FakeFile> files;
+  std::deque<KeyEvent> keys;
+  int64_t now_ns = 0;
+  // The 1-based number of the file or copy operation that fails; 0 for none.
+  int64_t fail_at = 0;
+  // The copy cannot get its buffer.
+  bool copy_out_of_memory = false;
+
+  // --- What the run did ---
+  std::string output;
+  // Every file and copy operation, in order, as "open USER.BBS rw",
+  // "read USER.BBS 0 36", "write ...", "close ...", "copy-... ".
+  std::vector<std::string> operations;
+  std::vector<WriteRecord> writes;
+  int open_handles = 0;
+  bool key_mode = false;
+  int key_mode_entries = 0;
+  int any_key_waits = 0;
+  int finish_calls = 0;
+  // Whether the program left the keyboard in key mode when it finished.
+  bool key_mode_at_finish = false;
+
+  // Adds a regular file.
+  void AddFile(const std::string& name, std::string data);
+
+  std::string CommandLine() override { return command_line; }
+  bool StdoutRedirected() override { return stdout_redirected; }
+  bool StdinRedirected() override { return stdin_redirected; }
+  int LineWidth() override { return line_width; }
+  bool ConsoleUtf8() override { return utf8; }
+  void Write(std::string_view bytes) override { output.append(bytes); }
+  void Flush() override {}
+  void BeginKeyPoll() override;
+  void EndKeyPoll() override { key_mode = false; }
+  KeyPoll PollKey(int64_t wait_ns) override;
+  void WaitForAnyKey() override;
+  int64_t NowNs() override { return now_ns; }
+  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  CopyResult CopyFile(std::string_view from, std::string_view to) override;
+  void Finish() override;
+
+  // Counts one operation; true when it is the one chosen to fail.
+  bool Step(std::string description);
+  // The stored name a typed name refers to: trailing blanks dropped,
+  // backslashes read as slashes, an exact match first, then one that
+  // differs only in ASCII case. Empty when none exists.
+  std::string Lookup(std::string_view typed) const;
+  // The name a new file for `typed` gets: an existing one that matches, else
+  // the name as written.
+  std::string NameForCreate(std::string_view typed) const;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_FAKE_SYSTEM_H_

@@ -1,0 +1,97 @@
+// Case-insensitive path lookup, one component at a time.
+#include "platform/posix_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+namespace nicktool {
+
+namespace {
+
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` equal to `name` ignoring case, the least in byte
+// order when there are several.
+std::optional<std::string> FindIgnoringCase(const std::string& directory,
+                                            std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view typed) {
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string path;
+  std::string component;
+  size_t i = 0;
+  if (!typed.empty() && (typed[0] == '/' || typed[0] == '\\')) {
+    path = "/";
+    i = 1;
+  }
+  auto take = [&](bool last) {
+    if (component.empty()) return;  // doubled separator
+    std::string joined = path;
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    if (component != "." && component != ".." && !Exists(joined + component)) {
+      if (auto found = FindIgnoringCase(path, component)) component = *found;
+    }
+    path = joined + component;
+    if (!last) component.clear();
+  };
+  for (; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (c == '/' || c == '\\') {
+      take(false);
+    } else {
+      component += c;
+    }
+  }
+  take(true);
+  // A path that ended in a separator still names a directory.
+  if (!typed.empty() && (typed.back() == '/' || typed.back() == '\\') &&
+      path != "/") {
+    path += '/';
+  }
+  return path;
+}
+
+void SplitPath(const std::string& path, std::string* directory,
+               std::string* name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    *directory = ".";
+    *name = path;
+  } else {
+    *directory = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+  }
+}
+
+}  // namespace nicktool

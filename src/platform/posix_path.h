@@ -1,0 +1,25 @@
+// Turning a path typed on a DOS-style command line (upper-cased, backslashes,
+// a trailing blank) into a POSIX path that names the file on disk.
+#ifndef NICKTOOL_PLATFORM_POSIX_PATH_H_
+#define NICKTOOL_PLATFORM_POSIX_PATH_H_
+
+#include <string>
+#include <string_view>
+
+namespace nicktool {
+
+// Drops trailing blanks, reads a backslash as a slash, and looks each
+// component up as written; where its directory has no entry of that exact
+// name, the entry equal to it ignoring ASCII case is taken (the first in
+// byte order). A component found neither way is kept as written, so the
+// result then names nothing and opening it fails. Never fails itself.
+std::string ResolvePath(std::string_view typed);
+
+// Splits a resolved path into its directory ("." when it has none) and its
+// last component.
+void SplitPath(const std::string& path, std::string* directory,
+               std::string* name);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_POSIX_PATH_H_

@@ -1,0 +1,85 @@
+// The POSIX System: buffered standard output, the monotonic clock, and the
+// file and terminal pieces put together.
+#include "platform/posix_system.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/posix_file.h"
+
+namespace nicktool {
+
+namespace {
+constexpr size_t kOutputBuffer = 1 << 16;
+}  // namespace
+
+PosixSystem::PosixSystem(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line_ += ' ';
+    command_line_ += argv[i];
+  }
+  signal(SIGINT, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
+}
+
+PosixSystem::~PosixSystem() { Finish(); }
+
+void PosixSystem::Write(std::string_view bytes) {
+  out_.append(bytes);
+  if (out_.size() >= kOutputBuffer) Flush();
+}
+
+void PosixSystem::Flush() {
+  const char* data = out_.data();
+  size_t left = out_.size();
+  while (left > 0) {
+    const ssize_t done = write(STDOUT_FILENO, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;  // nobody is reading; the work goes on regardless
+    data += done;
+    left -= static_cast<size_t>(done);
+  }
+  out_.clear();
+}
+
+void PosixSystem::BeginKeyPoll() { terminal_.EnterKeyMode(); }
+
+KeyPoll PosixSystem::PollKey(int64_t wait_ns) {
+  Flush();
+  return terminal_.PollKey(wait_ns);
+}
+
+void PosixSystem::WaitForAnyKey() {
+  Flush();
+  terminal_.WaitForAnyKey();
+}
+
+int64_t PosixSystem::NowNs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::unique_ptr<File> PosixSystem::Open(std::string_view name, OpenMode mode) {
+  return OpenRegularFile(name, mode);
+}
+
+CopyResult PosixSystem::CopyFile(std::string_view from, std::string_view to) {
+  return CopyFileSafely(from, to);
+}
+
+void PosixSystem::Finish() {
+  Flush();
+  terminal_.LeaveKeyMode();
+}
+
+}  // namespace nicktool

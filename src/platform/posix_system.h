@@ -1,0 +1,45 @@
+// The System of a POSIX machine: the real terminal, files and clock.
+#ifndef NICKTOOL_PLATFORM_POSIX_SYSTEM_H_
+#define NICKTOOL_PLATFORM_POSIX_SYSTEM_H_
+
+#include <string>
+
+#include "platform/posix_terminal.h"
+#include "platform/system.h"
+
+namespace nicktool {
+
+class PosixSystem final : public System {
+ public:
+  // Takes the command line from `argv`, reads the terminal's state, ignores
+  // Ctrl-C for the rest of the run and keeps a closed pipe from killing the
+  // program halfway through its work.
+  PosixSystem(int argc, char** argv);
+  ~PosixSystem() override;
+
+  std::string CommandLine() override { return command_line_; }
+  bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
+  bool StdinRedirected() override { return terminal_.stdin_redirected(); }
+  int LineWidth() override { return terminal_.width(); }
+  bool ConsoleUtf8() override { return utf8_; }
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  void BeginKeyPoll() override;
+  void EndKeyPoll() override { terminal_.LeaveKeyMode(); }
+  KeyPoll PollKey(int64_t wait_ns) override;
+  void WaitForAnyKey() override;
+  int64_t NowNs() override;
+  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  CopyResult CopyFile(std::string_view from, std::string_view to) override;
+  void Finish() override;
+
+ private:
+  std::string command_line_;
+  PosixTerminal terminal_;
+  bool utf8_ = false;
+  std::string out_;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_POSIX_SYSTEM_H_

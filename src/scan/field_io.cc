@@ -1,0 +1,93 @@
+// Field access to the user file: the block reader used by the walk, and the
+// direct form that reads each field with its own call.
+#include "scan/field_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nicktool {
+
+BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)
+    : file_(file), block_size_(std::max<int64_t>(block_size, 1)) {}
+
+void BlockFieldIo::Load(int64_t offset) {
+  if (static_cast<int64_t>(buffer_.size()) < block_size_) {
+    buffer_.resize(static_cast<size_t>(block_size_));
+  }
+  int64_t got = 0;
+  while (got < block_size_) {
+    const int64_t n =
+        file_.ReadAt(offset + got, buffer_.data() + got, block_size_ - got);
+    if (n < 0) throw FileFailure();
+    if (n == 0) break;
+    got += n;
+  }
+  size_ = got;
+  base_ = offset;
+  loaded_ = true;
+  buffer_reaches_end_ = got < block_size_;
+}
+
+void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
+  const auto n = static_cast<int64_t>(out.size());
+  auto covered = [&] {
+    if (!loaded_ || offset < base_) return false;
+    const int64_t end = base_ + size_;
+    return offset + n <= end || buffer_reaches_end_;
+  };
+  if (!covered()) Load(offset);
+  const int64_t end = base_ + size_;
+  const int64_t available = std::clamp<int64_t>(end - offset, 0, n);
+  if (available > 0) {
+    std::memcpy(out.data(), buffer_.data() + (offset - base_),
+                static_cast<size_t>(available));
+  }
+  std::memset(out.data() + available, 0, static_cast<size_t>(n - available));
+  at_end_ = available < n;
+}
+
+void BlockFieldIo::Write(int64_t offset, std::string_view data) {
+  const auto n = static_cast<int64_t>(data.size());
+  if (n == 0) {
+    at_end_ = false;
+    return;
+  }
+  if (!file_.WriteAt(offset, data.data(), n)) throw FileFailure();
+  at_end_ = false;
+  if (!loaded_) return;
+  int64_t end = base_ + size_;
+  if (buffer_reaches_end_ && offset + n > end) {
+    // The write grew the file; any gap it left reads as NUL bytes.
+    const int64_t grown = offset + n - base_;
+    if (static_cast<int64_t>(buffer_.size()) < grown) {
+      buffer_.resize(static_cast<size_t>(grown));
+    }
+    std::memset(buffer_.data() + size_, 0, static_cast<size_t>(grown - size_));
+    size_ = grown;
+    end = offset + n;
+  }
+  const int64_t from = std::max(offset, base_);
+  const int64_t to = std::min(offset + n, end);
+  if (from < to) {
+    std::memcpy(buffer_.data() + (from - base_), data.data() + (from - offset),
+                static_cast<size_t>(to - from));
+  }
+}
+
+void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
+  const auto n = static_cast<int64_t>(out.size());
+  const int64_t got = file_.ReadAt(offset, out.data(), n);
+  if (got < 0) throw FileFailure();
+  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
+  at_end_ = got < n;
+}
+
+void DirectFieldIo::Write(int64_t offset, std::string_view data) {
+  if (!data.empty() &&
+      !file_.WriteAt(offset, data.data(), static_cast<int64_t>(data.size()))) {
+    throw FileFailure();
+  }
+  at_end_ = false;
+}
+
+}  // namespace nicktool

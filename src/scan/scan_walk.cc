@@ -1,0 +1,83 @@
+// The record walk under the failure trap.
+#include "scan/scan_walk.h"
+
+#include <array>
+#include <memory>
+
+#include "cli/program_end.h"
+#include "scan/user_record.h"
+
+namespace nicktool {
+
+namespace {
+
+std::unique_ptr<File> OpenOrFail(System& system, std::string_view name,
+                                 OpenMode mode) {
+  std::unique_ptr<File> file = system.Open(name, mode);
+  if (!file) throw FileFailure();
+  return file;
+}
+
+// The working handle: read-write where allowed, else write-only, else
+// read-only. None of these opens creates a file.
+std::unique_ptr<File> OpenWorking(System& system, std::string_view name) {
+  for (OpenMode mode :
+       {OpenMode::kReadWrite, OpenMode::kWriteOnly, OpenMode::kReadOnly}) {
+    if (std::unique_ptr<File> file = system.Open(name, mode)) return file;
+  }
+  throw FileFailure();
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+void WalkRecords(std::string_view option_code, FieldIo& io, ConsoleWriter& out,
+                 ScanTally& tally) {
+  std::array<char, kNameWidth> name;
+  std::array<char, kAliasWidth> alias;
+  std::array<char, kSizeWidth> size;
+  int64_t record = 0;  // offset of the current record
+  while (!io.AtEnd()) {
+    io.Read(record + kNameOffset, name);
+    io.Read(record + kAliasOffset, alias);
+    io.Read(record + kSizeOffset, size);
+    const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
+    ProcessRecord(option_code, std::string_view(name.data(), name.size()),
+                  std::string_view(alias.data(), alias.size()),
+                  record + kNameOffset, record + kAliasOffset, io, out, tally);
+    record += length;
+    ++tally.total;
+    // A length of 0 would read the same record again for ever.
+    if (length == 0) break;
+  }
+}
+
+ScanTally RunScan(System& system, ConsoleWriter& out, const Invocation& call) {
+  ScanTally tally;
+  try {
+    // The read-only open proves the file exists before the working open.
+    std::unique_ptr<File> proof =
+        OpenOrFail(system, call.user_file_path, OpenMode::kReadOnly);
+    std::unique_ptr<File> work = OpenWorking(system, call.user_file_path);
+    {
+      BlockFieldIo io(*work);
+      WalkRecords(call.option_code, io, out, tally);
+    }
+    const bool work_closed = work->Close();
+    const bool proof_closed = proof->Close();
+    if (!work_closed || !proof_closed) throw FileFailure();
+  } catch (const FileFailure&) {
+    out.WriteText("ERROR: File ");
+    out.WriteText(TrimTrailingBlanks(call.user_file_path));
+    out.WriteText(" not found.  Type 'NICKTOOL ?' for help.", true);
+    out.WriteText("", true);
+    EndProgram();
+  }
+  return tally;
+}
+
+}  // namespace nicktool

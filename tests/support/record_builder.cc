@@ -1,0 +1,28 @@
+// Record building for test fixtures.
+#include "support/record_builder.h"
+
+#include <algorithm>
+
+#include "scan/user_record.h"
+
+namespace nicktool {
+
+std::string BuildField(std::string_view text, size_t width, char pad) {
+  std::string field(text.substr(0, width));
+  if (field.size() < width) field += '\0';
+  field.resize(width, pad);
+  return field;
+}
+
+std::string BuildRecord(const RecordSpec& spec) {
+  const size_t length = std::max<size_t>(
+      static_cast<size_t>(spec.size) * kSizeUnit, kSizeOffset + kSizeWidth);
+  std::string record(length, spec.filler);
+  record.replace(kNameOffset, kNameWidth, BuildField(spec.name, kNameWidth));
+  record.replace(kAliasOffset, kAliasWidth,
+                 BuildField(spec.alias, kAliasWidth));
+  record[kSizeOffset] = static_cast<char>(spec.size);
+  return record;
+}
+
+}  // namespace nicktool
