@@ -1,0 +1,68 @@
+// Runs the real nicktool binary (or any program) as a child process for the
+// end-to-end tests, with its output captured.
+#ifndef NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
+#define NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace nicktool {
+
+struct RunOptions {
+  // The working directory; the test's own when empty.
+  std::string cwd;
+  // Bytes fed to standard input, which is a pipe closed after them. When
+  // `stdin_open` is set the pipe stays open (no data, no end) until the
+  // child exits.
+  std::string stdin_data;
+  bool stdin_open = false;
+  // Run as this user and group (a privilege drop, for tests that need an
+  // ordinary user while the suite runs as root); -1 keeps the caller's.
+  int uid = -1;
+  int gid = -1;
+  // Extra environment entries, "NAME=value".
+  std::vector<std::string> env;
+};
+
+struct RunResult {
+  std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
+  int exit_status = -1;  // the exit status, or -1 when killed by a signal
+  int signal = 0;        // the signal that killed it, if any
+};
+
+// Runs `program` with `args` (not including the program name). Standard
+// output and standard error are pipes, so the program sees them
+// redirected. Fails the calling test (via ADD_FAILURE) when the program
+// cannot be started.
+RunResult RunProgramBinary(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const RunOptions& options = {});
+
+// The nicktool binary under test.
+const std::string& NicktoolBinary();
+
+// A fresh directory under the system's temporary directory, removed (with
+// everything in it) when the object goes away.
+class TempDir final {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string Join(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Whole-file helpers; ReadFileBytes returns "" for a missing file.
+void WriteFileBytes(const std::string& path, const std::string& data);
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
