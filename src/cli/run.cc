@@ -2,6 +2,8 @@
 // report. Every end unwinds to here.
 #include "cli/run.h"
 
+#include <new>
+
 #include "cli/console_writer.h"
 #include "cli/entry.h"
 #include "cli/program_end.h"
@@ -33,6 +35,11 @@ int RunProgram(System& system) {
     try {
       RunSteps(system, out);
     } catch (const ProgramEnd&) {
+    } catch (const std::bad_alloc&) {
+      try {
+        FailRun(system, out, "Out of memory");
+      } catch (const ProgramEnd&) {
+      }
     }
     out.Flush();
   }
