@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kOutputBuffer = 1 << 16;
 }  // namespace
 
+std::unique_ptr<System> MakeSystem(int argc, char** argv) {
+  return std::make_unique<PosixSystem>(argc, argv);
+}
+
 PosixSystem::PosixSystem(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line_ += ' ';

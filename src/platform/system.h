@@ -104,6 +104,10 @@ class System {
   virtual void Finish() = 0;
 };
 
+// The real system the program runs on, given main's arguments. Defined by the
+// platform layer the build chose.
+std::unique_ptr<System> MakeSystem(int argc, char** argv);
+
 }  // namespace nicktool
 
 #endif  // NICKTOOL_PLATFORM_SYSTEM_H_
