@@ -10,14 +10,16 @@ namespace nicktool {
 BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)
     : file_(file), block_size_(std::max<int64_t>(block_size, 1)) {}
 
-void BlockFieldIo::Load(int64_t offset) {
-  if (static_cast<int64_t>(buffer_.size()) < block_size_) {
-    buffer_.resize(static_cast<size_t>(block_size_));
+void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
+  // A read wider than a block still loads all of its bytes at once.
+  const int64_t want = std::max(block_size_, at_least);
+  if (static_cast<int64_t>(buffer_.size()) < want) {
+    buffer_.resize(static_cast<size_t>(want));
   }
   int64_t got = 0;
-  while (got < block_size_) {
+  while (got < want) {
     const int64_t n =
-        file_.ReadAt(offset + got, buffer_.data() + got, block_size_ - got);
+        file_.ReadAt(offset + got, buffer_.data() + got, want - got);
     if (n < 0) throw FileFailure();
     if (n == 0) break;
     got += n;
@@ -25,7 +27,7 @@ void BlockFieldIo::Load(int64_t offset) {
   size_ = got;
   base_ = offset;
   loaded_ = true;
-  buffer_reaches_end_ = got < block_size_;
+  buffer_reaches_end_ = got < want;
 }
 
 void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
@@ -35,7 +37,7 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
     const int64_t end = base_ + size_;
     return offset + n <= end || buffer_reaches_end_;
   };
-  if (!covered()) Load(offset);
+  if (!covered()) Load(offset, n);
   const int64_t end = base_ + size_;
   const int64_t available = std::clamp<int64_t>(end - offset, 0, n);
   if (available > 0) {

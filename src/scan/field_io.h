@@ -55,7 +55,8 @@ class BlockFieldIo final : public FieldIo {
   void Write(int64_t offset, std::string_view data) override;
 
  private:
-  void Load(int64_t offset);
+  // Loads a block from `offset`, at least `at_least` bytes of it.
+  void Load(int64_t offset, int64_t at_least);
 
   File& file_;
   int64_t block_size_;

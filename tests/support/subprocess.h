@@ -10,18 +10,18 @@ namespace nicktool {
 
 struct RunOptions {
   // The working directory; the test's own when empty.
-  std::string cwd;
+  std::string cwd = {};
   // Bytes fed to standard input, which is a pipe closed after them. When
   // `stdin_open` is set the pipe stays open (no data, no end) until the
   // child exits.
-  std::string stdin_data;
+  std::string stdin_data = {};
   bool stdin_open = false;
   // Run as this user and group (a privilege drop, for tests that need an
   // ordinary user while the suite runs as root); -1 keeps the caller's.
   int uid = -1;
   int gid = -1;
   // Extra environment entries, "NAME=value".
-  std::vector<std::string> env;
+  std::vector<std::string> env = {};
 };
 
 struct RunResult {

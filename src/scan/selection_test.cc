@@ -1,0 +1,257 @@
+// Which records each option code deals with, how their listing line looks,
+// and the exact bytes its clearing and swapping writes put in the file.
+#include "scan/selection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/console_writer.h"
+#include "platform/fake_system.h"
+#include "scan/field_io.h"
+#include "support/record_builder.h"
+
+namespace nicktool {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FieldText, EndsAtAndIncludesTheFirstNul) {
+  const struct {
+    std::string field;
+    std::string text;
+  } cases[] = {
+      {"JD\0xx\0y"s, "JD\0"s},
+      {"\0JD"s, "\0"s},
+      {"NO NUL AT ALL", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FieldText(c.field), c.text) << c.field;
+  }
+}
+
+TEST(AliasMatchesName, ComparesTheTextsWithTheirNulByte) {
+  const std::string name36 = std::string(36, 'N');
+  const std::string alias21 = std::string(21, 'N');
+  const struct {
+    std::string name;
+    std::string alias;
+    bool match;
+  } cases[] = {
+      // The bytes after the NUL do not take part.
+      {BuildField("JOHN DOE", 36, 'x'), BuildField("JOHN DOE", 21, 'y'), true},
+      {BuildField("JOHN DOE", 36), BuildField("john doe", 21), false},
+      {BuildField("JOHN DOE", 36), BuildField("JOHN DO", 21), false},
+      {BuildField("JOHN", 36), BuildField("JOHN DOE", 21), false},
+      {BuildField(std::string(20, 'A'), 36),
+       BuildField(std::string(20, 'A'), 21), true},
+      // Neither field holds a NUL byte: both texts are empty.
+      {name36, alias21, true},
+      {name36, BuildField("", 21), false},
+      {BuildField(std::string(21, 'N'), 36), alias21, false},
+      {BuildField("", 36), BuildField("", 21), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AliasMatchesName(c.name, c.alias), c.match)
+        << FieldText(c.name) << " / " << FieldText(c.alias);
+  }
+}
+
+TEST(AliasIsEmpty, FirstByteZeroOrTwenty) {
+  const struct {
+    std::string alias;
+    bool empty;
+  } cases[] = {
+      {BuildField("", 21), true},      {BuildField("\x14SUE", 21), true},
+      {BuildField(" SUE", 21), false}, {BuildField("SUE", 21), false},
+      {BuildField("\xE1", 21), false}, {BuildField("\x15", 21), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AliasIsEmpty(c.alias), c.empty)
+        << static_cast<int>(static_cast<unsigned char>(c.alias[0]));
+  }
+}
+
+// One record in an in-memory file, processed once with a given option code.
+struct Processed {
+  std::string output;
+  std::vector<FakeSystem::WriteRecord> writes;
+  std::string file;
+  ScanTally tally;
+};
+
+Processed ProcessOne(std::string_view code, const std::string& name,
+                     const std::string& alias, bool redirected = true) {
+  FakeSystem system;
+  system.stdout_redirected = redirected;
+  std::string record(180, '.');
+  record.replace(0, 36, name);
+  record.replace(72, 21, alias);
+  system.AddFile("USER.BBS", record);
+  Processed result;
+  {
+    std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadWrite);
+    DirectFieldIo io(*file);
+    ConsoleWriter out(system);
+    ProcessRecord(code, name, alias, 0, 72, io, out, result.tally);
+    out.Flush();
+  }
+  result.output = system.output;
+  result.writes = system.writes;
+  result.file = system.files["USER.BBS"].data;
+  return result;
+}
+
+// The redirected listing line: the NUL bytes of both columns are left out.
+std::string Line(const std::string& name, const std::string& alias,
+                 const std::string& tail) {
+  return "User: " + name + std::string(35 - name.size(), ' ') +
+         "Alias: " + alias + std::string(20 - alias.size(), ' ') + tail +
+         "\r\n";
+}
+
+TEST(ProcessRecord, OptionTable) {
+  enum Edit { kNothing, kClear, kSwap };
+  // The name is always JOHN DOE; `alias` is the alias's text.
+  const struct {
+    const char* code;
+    const char* alias;
+    bool listed;
+    Edit edit;
+  } cases[] = {
+      {"-L", "JOHN DOE", true, kNothing},
+      {"-L", "JD", true, kNothing},
+      {"-L", "", false, kNothing},
+      {"-LS", "JOHN DOE", true, kNothing},
+      {"-LS", "JD", false, kNothing},
+      {"-LS", "john doe", false, kNothing},
+      {"-C", "JOHN DOE", true, kClear},
+      {"-C", "JD", true, kClear},
+      {"-C", "", false, kNothing},
+      {"-CS", "JOHN DOE", true, kClear},
+      {"-CS", "JD", false, kNothing},
+      {"-CS", "john doe", false, kNothing},
+      {"-LSC", "JOHN DOE", true, kClear},
+      {"-LSC", "JD", true, kNothing},
+      {"-LSC", "john doe", true, kNothing},
+      {"-SW", "JD", true, kSwap},
+      {"-SW", "", false, kNothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " alias " + c.alias);
+    const Processed p =
+        ProcessOne(c.code, BuildField("JOHN DOE", 36), BuildField(c.alias, 21));
+    const char* tail = c.edit == kClear  ? "cleared."
+                       : c.edit == kSwap ? "swapped."
+                                         : "";
+    EXPECT_EQ(p.output, c.listed ? Line("JOHN DOE", c.alias, tail) : "");
+    EXPECT_EQ(p.tally.found, c.listed ? 1 : 0);
+    EXPECT_EQ(p.tally.cleared, c.edit == kClear ? 1 : 0);
+    EXPECT_EQ(p.tally.swapped, c.edit == kSwap ? 1 : 0);
+    EXPECT_EQ(p.tally.total, 0);
+    switch (c.edit) {
+      case kNothing:
+        EXPECT_TRUE(p.writes.empty());
+        break;
+      case kClear:
+        ASSERT_EQ(p.writes.size(), 1u);
+        EXPECT_EQ(p.writes[0].offset, 72);
+        EXPECT_EQ(p.writes[0].bytes, std::string(20, '\0'));
+        break;
+      case kSwap:
+        ASSERT_EQ(p.writes.size(), 2u);
+        EXPECT_EQ(p.writes[0].offset, 0);
+        EXPECT_EQ(p.writes[0].bytes.size(), 35u);
+        EXPECT_EQ(p.writes[1].offset, 72);
+        EXPECT_EQ(p.writes[1].bytes.size(), 20u);
+        break;
+    }
+  }
+}
+
+TEST(ProcessRecord, AFirstAliasByteOfTwentyIsNeverTouched) {
+  // The name equals the alias's text, so the matching codes would take it
+  // but for the mark.
+  const std::string name = BuildField("\x14JOHN DOE", 36);
+  const std::string alias = BuildField("\x14JOHN DOE", 21);
+  for (const char* code : {"-L", "-LS", "-C", "-CS", "-LSC", "-SW"}) {
+    const Processed p = ProcessOne(code, name, alias);
+    EXPECT_EQ(p.output, "") << code;
+    EXPECT_TRUE(p.writes.empty()) << code;
+    EXPECT_EQ(p.tally.found, 0) << code;
+  }
+}
+
+TEST(ProcessRecord, SwapWritesTheWholeAliasFieldAndTwentyNameBytes) {
+  // Padding after the NULs shows which bytes move where.
+  const std::string name = BuildField("JOHN DOE", 36, 'n');
+  const std::string alias = BuildField("JD", 21, 'a');
+  const Processed p = ProcessOne("-SW", name, alias);
+  const std::string new_name =
+      "JD\0"s + std::string(18, 'a') + std::string(14, '\0') + "n";
+  const std::string new_alias = "JOHN DOE\0"s + std::string(11, 'n') + "a";
+  EXPECT_EQ(p.file.substr(0, 36), new_name);
+  EXPECT_EQ(p.file.substr(72, 21), new_alias);
+  EXPECT_EQ(p.file.substr(36, 36), std::string(36, '.'));
+  EXPECT_EQ(p.file.substr(93), std::string(87, '.'));
+}
+
+TEST(ProcessRecord, SwapOfALongNameLeavesTheAliasWithoutANul) {
+  const std::string name = BuildField("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36);
+  const std::string alias = BuildField("JD", 21);
+  const Processed p = ProcessOne("-SW", name, alias);
+  // The 21st byte was the old alias's padding NUL and stays; the first 20
+  // are the name's first 20 characters.
+  EXPECT_EQ(p.file.substr(72, 21), "ABCDEFGHIJKLMNOPQRST\0"s);
+  const std::string no_nul_alias = "ABCDEFGHIJKLMNOPQRSTU";
+  const Processed relisted =
+      ProcessOne("-L", BuildField("JD", 36), no_nul_alias);
+  EXPECT_EQ(relisted.output, "User: JD" + std::string(33, ' ') +
+                                 "Alias: " + std::string(21, ' ') + "\r\n");
+}
+
+TEST(ProcessRecord, FieldsWithoutNulPrintAsBlanks) {
+  const std::string name(36, 'N');
+  const std::string alias(21, 'A');
+  for (const char* code : {"-L", "-LS", "-CS"}) {
+    const Processed p = ProcessOne(code, name, alias);
+    EXPECT_EQ(p.output, "User: " + std::string(36, ' ') +
+                            "Alias: " + std::string(21, ' ') +
+                            (code == std::string("-CS") ? "cleared." : "") +
+                            "\r\n")
+        << code;
+  }
+}
+
+TEST(ProcessRecord, OnTheConsoleTheNulTakesAColumn) {
+  const Processed p = ProcessOne("-CS", BuildField("JOHN DOE", 36),
+                                 BuildField("JOHN DOE", 21), false);
+  EXPECT_EQ(p.output, "User: JOHN DOE" + std::string(28, ' ') +
+                          "Alias: JOHN DOE" + std::string(13, ' ') +
+                          "cleared.\r\n");
+  EXPECT_EQ(p.output.size(), 6u + 36 + 7 + 21 + 8 + 2);
+}
+
+TEST(ProcessRecord, AFailedClearThrowsAfterTheColumns) {
+  FakeSystem system;
+  system.AddFile("USER.BBS", std::string(180, '.'));
+  std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
+  DirectFieldIo io(*file);
+  ConsoleWriter out(system);
+  ScanTally tally;
+  const std::string name = BuildField("JOHN DOE", 36);
+  const std::string alias = BuildField("JOHN DOE", 21);
+  EXPECT_THROW(ProcessRecord("-CS", name, alias, 0, 72, io, out, tally),
+               FileFailure);
+  out.Flush();
+  EXPECT_EQ(system.output, "User: JOHN DOE" + std::string(27, ' ') +
+                               "Alias: JOHN DOE" + std::string(12, ' '));
+  EXPECT_EQ(tally.cleared, 0);
+  EXPECT_EQ(tally.found, 0);
+  EXPECT_EQ(system.files["USER.BBS"].data, std::string(180, '.'));
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,229 @@
+// The program's answers to its command line, from the banner to the end:
+// each case runs in-process on the fake system and as the real binary with
+// its output redirected, and both must print exactly the same bytes.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "platform/fake_system.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+constexpr char kEol[] = "\r\n";
+
+const std::string kTitleLine =
+    "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + kEol;
+  return text;
+}
+
+const std::string kBanner = Lines({
+    "",
+    kTitleLine,
+    "Copyright (C) 2026 The NICKTOOL developers.  Free to use and share.",
+    "",
+});
+
+const std::string kUsage = Lines({
+    "Syntax/Usage:  NICKTOOL <userfile> <option>",
+    "",
+    "Where <userfile> is the complete path to USER.BBS and <option> is one of",
+    "the following:",
+    "",
+    " -L   Lists All Aliases (default)",
+    " -LS  Lists All Aliases that match the User Name",
+    " -LD  Lists All Duplicate Aliases [not implemented]",
+    " -C   Clears All Aliases",
+    " -CS  Clears All Aliases that match the User Name",
+    " -CD  Clears All Duplicate Aliases [not implemented]",
+    " -LSC Lists All Aliases, Clearing those that match the User Name",
+    " -LDC Lists All Aliases, Clearing Duplicates [not implemented]",
+    " -SW  Swaps Alias and Realname fields for all users",
+    "",
+});
+
+const std::string kJoke = Lines({"Real Sysops don't do drugs.  Just Say NO."});
+
+const std::string kNotImplemented =
+    Lines({"The -LD, -CD, and -LDC options are not yet implemented.", ""});
+
+constexpr char kHuh[] = "I don't understand ";              // 19 bytes
+constexpr char kHelp[] = ".  Type 'NICKTOOL ?' for help.";  // 30 bytes
+
+// The unrecognised-option answer, with `between1` and `between2` the line
+// breaks (or nothing) that the fit rule puts before and after the code.
+std::string NotUnderstood(const std::string& code, const char* between1 = "",
+                          const char* between2 = "") {
+  return kHuh + std::string(between1) + code + between2 + kHelp + kEol + kEol;
+}
+
+std::string NotFound(const std::string& path) {
+  return "ERROR: File " + path + " not found.  Type 'NICKTOOL ?' for help." +
+         kEol + kEol;
+}
+
+// An option code of `length` bytes with no blank in it.
+std::string LongCode(size_t length) {
+  return "-" + std::string(length - 1, 'X');
+}
+
+struct DispatchCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string after_banner;
+};
+
+// Names the case in test output, in place of its raw bytes.
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+std::string JoinArgs(const std::vector<std::string>& args) {
+  std::string line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += args[i];
+  }
+  return line;
+}
+
+const std::string kPath = "C:\\BBS\\USER.BBS";
+
+std::vector<DispatchCase> Cases() {
+  return {
+      // The usage text.
+      {"NoTail", {}, kUsage},
+      {"BlanksOnly", {"  ", " "}, kUsage},
+      {"EmptyArgument", {""}, kUsage},
+      {"QuestionMark", {"?"}, kUsage},
+      {"QuestionMarkFirst", {"?X"}, kUsage},
+      {"QuestionMarkAfterBlanks", {"  ?", kPath, "-L"}, kUsage},
+      // The joke and the codes that are not implemented.
+      {"Joke", {kPath, "-LSD"}, kJoke},
+      {"JokeLowerCase", {kPath, "-lsd"}, kJoke},
+      {"NotImplementedLd", {kPath, "-LD"}, kNotImplemented},
+      {"NotImplementedCd", {kPath, "-CD"}, kNotImplemented},
+      {"NotImplementedLdc", {kPath, "-LDC"}, kNotImplemented},
+      {"NotImplementedAfterLeadingBlanks", {"  ", "X", "-ld"}, kNotImplemented},
+      // Unrecognised codes.
+      {"DoubleBlankBeforeCode", {kPath, "", "-LS"}, NotUnderstood(" -LS")},
+      {"QuotedBlankBeforeCode", {kPath, " -LS"}, NotUnderstood(" -LS")},
+      {"CodeWithInnerBlank", {kPath, "-L", "EXTRA"}, NotUnderstood("-L EXTRA")},
+      {"QuestionMarkAsCode", {kPath, "?"}, NotUnderstood("?")},
+      {"UnknownCode", {kPath, "-x"}, NotUnderstood("-X")},
+      {"TrailingTabIsKept", {kPath, "-L\t"}, NotUnderstood("-L\t")},
+      {"CodeNotUpperCasedBeyondZ", {kPath, "-l\xE1"}, NotUnderstood("-L\xE1")},
+      // The fit rule on an 80-column line: 19 bytes, the code, 30 bytes.
+      {"HelpExactlyFillsLine",
+       {kPath, LongCode(31)},
+       NotUnderstood(LongCode(31))},
+      {"HelpOneByteTooLong",
+       {kPath, LongCode(32)},
+       NotUnderstood(LongCode(32), "", kEol)},
+      {"CodeExactlyFillsLine",
+       {kPath, LongCode(61)},
+       NotUnderstood(LongCode(61), "", kEol)},
+      {"CodeOneByteTooLong",
+       {kPath, LongCode(62)},
+       NotUnderstood(LongCode(62), kEol, kEol)},
+      {"CodePastLineWidth",
+       {kPath, LongCode(81)},
+       NotUnderstood(LongCode(81), kEol, kEol)},
+      {"CodeOf256Bytes",
+       {kPath, LongCode(256)},
+       NotUnderstood(LongCode(256), kEol, kEol)},
+      // Codes that pass dispatch reach the scan, which cannot find the file.
+      {"ListLowerCaseReachesScan", {kPath, "-ls"}, NotFound(kPath)},
+      {"ListReachesScan", {kPath, "-L"}, NotFound(kPath)},
+      {"SwapReachesScan", {kPath, "-SW"}, NotFound(kPath)},
+      {"TrailingBlanksDropped", {kPath, "-ls", " "}, NotFound(kPath)},
+      {"PathAloneMeansList", {kPath}, NotFound(kPath)},
+      {"TabIsAPath", {"\t"}, NotFound("\t")},
+      {"LoneCodeIsAPath", {"-L"}, NotFound("-L")},
+  };
+}
+
+class DispatchTest : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, InProcess) {
+  FakeSystem system;
+  system.command_line = JoinArgs(GetParam().args);
+  system.stdout_redirected = true;
+  system.line_width = 80;
+  EXPECT_EQ(RunProgram(system), 0);
+  EXPECT_EQ(system.output, kBanner + GetParam().after_banner);
+  EXPECT_EQ(system.writes.size(), 0u);
+  EXPECT_EQ(system.open_handles, 0);
+  EXPECT_EQ(system.finish_calls, 1);
+}
+
+TEST_P(DispatchTest, RealBinary) {
+  TempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  const RunResult result =
+      RunProgramBinary(NicktoolBinary(), GetParam().args, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, kBanner + GetParam().after_banner);
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DispatchTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<DispatchCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(Banner, SecondLineHoldsTheSingleByteE1) {
+  const RunResult result = RunProgramBinary(NicktoolBinary(), {"?"});
+  const size_t start = result.out.find(kEol) + 2;
+  const size_t end = result.out.find(kEol, start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string line = result.out.substr(start, end - start);
+  EXPECT_EQ(
+      line,
+      "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS");
+  int high_bytes = 0;
+  for (unsigned char c : line) high_bytes += c >= 0x80 ? 1 : 0;
+  EXPECT_EQ(high_bytes, 1);
+  EXPECT_EQ(line.substr(13, 4), "\xE1:  ");
+}
+
+TEST(Banner, ShowsSharpSOnAUtf8Console) {
+  FakeSystem system;
+  system.stdout_redirected = false;
+  system.utf8 = true;
+  system.command_line = "?";
+  RunProgram(system);
+  EXPECT_EQ(system.output.substr(0, 2 + kTitleLine.size() + 3),
+            std::string(kEol) +
+                "NICKTOOL 0.07\xC3\x9F:  A Program to List/Clear Aliases "
+                "from USER.BBS" +
+                kEol);
+}
+
+TEST(FitRule, LongItemBreaksEvenWhenTheLineIsWideEnough) {
+  // On a 1000-column line only the length rule can break before the code.
+  const struct {
+    size_t length;
+    const char* before;
+  } cases[] = {{255, ""}, {256, kEol}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    FakeSystem system;
+    system.line_width = 1000;
+    system.command_line = kPath + " " + LongCode(c.length);
+    RunProgram(system);
+    EXPECT_EQ(system.output,
+              kBanner + NotUnderstood(LongCode(c.length), c.before));
+  }
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,189 @@
+// The pseudo-terminal session: openpty, then fork with the slave side made
+// the child's controlling terminal; the parent reads the master side.
+#include "support/pty_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace nicktool {
+
+namespace {
+
+int64_t NowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::string& program,
+                       const std::vector<std::string>& args,
+                       const PtyOptions& options) {
+  struct winsize size {};
+  size.ws_col = options.columns;
+  size.ws_row = options.rows;
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
+    return;
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  initial_settings_ = Settings();
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_strings = options.env;
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return;
+  }
+  if (pid_ == 0) {
+    close(master_);
+    // A new session with the slave as its controlling terminal and as
+    // standard input, output and error.
+    const int slave = dup(slave_);
+    if (slave < 0 || login_tty(slave) != 0) _exit(126);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !Reap()) {
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtySession::ReadOutput(int timeout_ms) {
+  struct pollfd fd {};
+  fd.fd = master_;
+  fd.events = POLLIN;
+  if (poll(&fd, 1, timeout_ms) <= 0 || (fd.revents & POLLIN) == 0) return;
+  char buf[4096];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) output_.append(buf, static_cast<size_t>(n));
+}
+
+bool PtySession::Reap() {
+  if (exited_) return true;
+  int status = 0;
+  const pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done != pid_) return false;
+  exited_ = true;
+  if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+  if (exit_status_ == 126 || exit_status_ == 127) {
+    ADD_FAILURE() << "the child could not be started";
+  }
+  return true;
+}
+
+bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  while (output_.find(text) == std::string::npos) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    ReadOutput(static_cast<int>(std::min<int64_t>(left, 10)));
+  }
+  return true;
+}
+
+bool PtySession::WaitForSettings(
+    const std::function<bool(const termios&)>& done, int timeout_ms) {
+  const int64_t deadline = NowMs() + timeout_ms;
+  while (!done(Settings())) {
+    if (NowMs() >= deadline) return false;
+    ReadOutput(2);
+  }
+  return true;
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "could not type at the terminal";
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool PtySession::WaitForExit(int timeout_ms) {
+  if (pid_ <= 0) return false;
+  const int64_t deadline = NowMs() + timeout_ms;
+  while (!Reap()) {
+    if (NowMs() >= deadline) return false;
+    ReadOutput(10);
+  }
+  // What the child wrote last may still be on its way.
+  size_t seen;
+  do {
+    seen = output_.size();
+    ReadOutput(20);
+  } while (output_.size() != seen);
+  return true;
+}
+
+termios PtySession::Settings() const {
+  termios settings{};
+  if (tcgetattr(slave_, &settings) != 0) {
+    ADD_FAILURE() << "tcgetattr failed: " << std::strerror(errno);
+  }
+  return settings;
+}
+
+std::string PtySession::TakeUnreadInput() {
+  // Input held back for an unfinished line is released by leaving
+  // canonical mode; nothing then waits for more.
+  termios raw = Settings();
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string unread;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(slave_, buf, sizeof buf)) > 0) {
+    unread.append(buf, static_cast<size_t>(n));
+  }
+  return unread;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace nicktool
