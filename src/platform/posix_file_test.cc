@@ -1,0 +1,117 @@
+// The backup copy on a POSIX file system: a copy longer than one buffer,
+// the refusal to copy a file onto itself, the target replaced whole by a
+// rename, and sources or targets that are no regular file.
+#include "platform/posix_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+std::set<std::string> Entries(const std::string& directory) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(CopyFileSafely, CopiesContentLongerThanOneBufferAndTheMode) {
+  TempDir dir;
+  std::string content;
+  for (int i = 0; content.size() < 2'500'000; ++i) {
+    content += std::to_string(i * 7919) + ',';
+  }
+  const std::string from = dir.Join("USER.BBS");
+  WriteFileBytes(from, content);
+  chmod(from.c_str(), 0604);
+
+  EXPECT_EQ(CopyFileSafely(from, dir.Join("USER.BAK")), CopyResult::kCopied);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), content);
+  EXPECT_EQ(StatOf(dir.Join("USER.BAK")).st_mode & 07777, 0604u);
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+TEST(CopyFileSafely, RefusesToCopyAFileOntoItself) {
+  TempDir dir;
+  const std::string from = dir.Join("USER.BBS");
+  WriteFileBytes(from, "records");
+  ASSERT_EQ(link(from.c_str(), dir.Join("LINKED.BBS").c_str()), 0);
+  // The same name, a name that differs only in case, and a second name of
+  // the same file.
+  for (const std::string& to :
+       {from, dir.Join("user.bbs"), dir.Join("LINKED.BBS")}) {
+    SCOPED_TRACE(to);
+    EXPECT_EQ(CopyFileSafely(from, to), CopyResult::kFailed);
+    EXPECT_EQ(ReadFileBytes(from), "records");
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"LINKED.BBS", "USER.BBS"}));
+  }
+}
+
+TEST(CopyFileSafely, ReplacesTheTargetWholeByARename) {
+  TempDir dir;
+  const std::string from = dir.Join("USER.BBS");
+  const std::string to = dir.Join("USER.BAK");
+  WriteFileBytes(from, "new records");
+  WriteFileBytes(to, "an older and longer backup");
+  // A second name of the old backup shows whether it was rewritten in
+  // place or replaced by a new file.
+  ASSERT_EQ(link(to.c_str(), dir.Join("OLD.BAK").c_str()), 0);
+  const ino_t old_inode = StatOf(to).st_ino;
+
+  EXPECT_EQ(CopyFileSafely(from, to), CopyResult::kCopied);
+  EXPECT_EQ(ReadFileBytes(to), "new records");
+  EXPECT_NE(StatOf(to).st_ino, old_inode);
+  EXPECT_EQ(ReadFileBytes(dir.Join("OLD.BAK")), "an older and longer backup");
+  EXPECT_EQ(Entries(dir.path()),
+            (std::set<std::string>{"OLD.BAK", "USER.BAK", "USER.BBS"}));
+}
+
+TEST(CopyFileSafely, FailsOnWhatIsNoRegularFileAndHarmsNothing) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "records");
+  WriteFileBytes(dir.Join("USER.BAK"), "earlier backup");
+  mkdir(dir.Join("DIR").c_str(), 0755);
+  const struct {
+    const char* what;
+    std::string from;
+    std::string to;
+  } kCases[] = {
+      {"missing source", dir.Join("NOSUCH.BBS"), dir.Join("USER.BAK")},
+      {"directory as source", dir.Join("DIR"), dir.Join("USER.BAK")},
+      {"directory as target", dir.Join("USER.BBS"), dir.Join("DIR")},
+      {"target in a missing directory", dir.Join("USER.BBS"),
+       dir.Join("NOSUCH/USER.BAK")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CopyFileSafely(c.from, c.to), CopyResult::kFailed);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "earlier backup");
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"DIR", "USER.BAK", "USER.BBS"}));
+    EXPECT_TRUE(Entries(dir.Join("DIR")).empty());
+  }
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,168 @@
+// The real binary scanning real files: names that are no usable user file
+// (missing, a directory, a FIFO) end in the one not-found message, a typed
+// path finds its file whatever the case on disk, and a read-only user file
+// is listed up to its first edit and left unchanged.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/record_builder.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+// Runs a program under it so that a run that blocks fails the test (exit
+// status 124) instead of hanging the suite.
+constexpr char kTimeout[] = "/usr/bin/timeout";
+
+std::string NotFound(const std::string& path) {
+  return "ERROR: File " + path + " not found.  Type 'NICKTOOL ?' for help." +
+         "\r\n\r\n";
+}
+
+// What follows the four banner lines.
+std::string AfterBanner(const std::string& output) {
+  size_t at = 0;
+  for (int line = 0; line < 4; ++line) {
+    at = output.find("\r\n", at);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no banner in: " << output;
+      return "";
+    }
+    at += 2;
+  }
+  return output.substr(at);
+}
+
+RunResult RunNicktool(const std::vector<std::string>& args,
+                      RunOptions options) {
+  RunResult result;
+  if (access(kTimeout, X_OK) == 0) {
+    std::vector<std::string> wrapped = {"--kill-after=5", "30",
+                                        NicktoolBinary()};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    result = RunProgramBinary(kTimeout, wrapped, options);
+  } else {
+    result = RunProgramBinary(NicktoolBinary(), args, options);
+  }
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0) << "124 means the run did not end";
+  EXPECT_EQ(result.err, "");
+  return result;
+}
+
+std::string SampleUserFile() {
+  return BuildRecord({.name = "NOBODY", .alias = ""}) +
+         BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"}) +
+         BuildRecord({.name = "JOHN DOE", .alias = "JD"});
+}
+
+TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessage) {
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    std::string after_banner;
+  } kCases[] = {
+      {"missing file",
+       [](const TempDir&) {},
+       {"USER.BBS", "-L"},
+       NotFound("USER.BBS")},
+      {"missing directory",
+       [](const TempDir& dir) {
+         WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+       },
+       {"NOBBS\\USER.BBS", "-LSC"},
+       NotFound("NOBBS\\USER.BBS")},
+      {"directory",
+       [](const TempDir& dir) { mkdir(dir.Join("USER.BBS").c_str(), 0755); },
+       {"USER.BBS", "-L"},
+       NotFound("USER.BBS")},
+      {"directory, clearing",
+       [](const TempDir& dir) { mkdir(dir.Join("USER.BBS").c_str(), 0755); },
+       {"USER.BBS", "-CS"},
+       NotFound("USER.BBS")},
+      // Opening a FIFO for reading would wait for a writer that never
+      // comes; the backup copy must not wait on it either.
+      {"FIFO",
+       [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
+       {"USER.BBS", "-L"},
+       NotFound("USER.BBS")},
+      {"FIFO, clearing",
+       [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
+       {"USER.BBS", "-LSC"},
+       NotFound("USER.BBS")},
+      {"FIFO, swapping",
+       [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
+       {"USER.BBS", "-SW"},
+       NotFound("USER.BBS")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.setup(dir);
+    const RunResult result = RunNicktool(c.args, {.cwd = dir.path()});
+    EXPECT_EQ(AfterBanner(result.out), c.after_banner);
+    // No backup could be made from it.
+    EXPECT_FALSE(FileExists(dir.Join("USER.BAK")));
+  }
+}
+
+TEST(ScanE2eTest, TypedPathFindsTheFileWhateverItsCase) {
+  TempDir dir;
+  mkdir(dir.Join("Sub").c_str(), 0755);
+  const std::string user = dir.Join("Sub/Users.BBS");
+  const std::string original = SampleUserFile();
+  WriteFileBytes(user, original);
+
+  // The command tail arrives upper-cased, as SUB\USERS.BBS.
+  const RunResult result =
+      RunNicktool({"sub\\users.bbs", "-SW"}, {.cwd = dir.path()});
+  EXPECT_EQ(AfterBanner(result.out),
+            "User: MARY ROE                           Alias: MARY ROE       "
+            "     swapped.\r\n"
+            "User: JOHN DOE                           Alias: JD             "
+            "     swapped.\r\n"
+            "\r\n"
+            "Found 2 aliases out of a total of 3 users and swapped 2 "
+            "aliases.\r\n");
+  std::string expected = original;
+  expected.replace(180, 35, BuildField("MARY ROE", 35));
+  expected.replace(180 + 72, 20, BuildField("MARY ROE", 20));
+  expected.replace(360, 35, BuildField("JD", 35));
+  expected.replace(360 + 72, 20, BuildField("JOHN DOE", 20));
+  EXPECT_EQ(ReadFileBytes(user), expected);
+  EXPECT_FALSE(FileExists(dir.Join("SUB")));
+  EXPECT_FALSE(FileExists(dir.Join("Sub/USERS.BBS")));
+}
+
+TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
+  TempDir dir;
+  const std::string user = dir.Join("USER.BBS");
+  const std::string original = SampleUserFile();
+  WriteFileBytes(user, original);
+  chmod(user.c_str(), 0444);
+  // The suite runs as root in CI, and root may write a read-only file, so
+  // the program then runs as the unprivileged "nobody" (65534); the
+  // directory is open to it.
+  RunOptions options{.cwd = dir.path()};
+  if (geteuid() == 0) options.uid = options.gid = 65534;
+
+  const RunResult result = RunNicktool({"USER.BBS", "-CS"}, options);
+  // Redirected, the line stands at column 68 when the clear fails; the
+  // message's first item just fills it and the path starts the next line.
+  EXPECT_EQ(AfterBanner(result.out),
+            "User: MARY ROE                           Alias: MARY ROE       "
+            "     ERROR: File \r\n"
+            "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n"
+            "\r\n");
+  EXPECT_EQ(ReadFileBytes(user), original);
+}
+
+}  // namespace
+}  // namespace nicktool
