@@ -2,8 +2,9 @@
 // with the input's first byte choosing the option code and the rest as the
 // user file, and aborts on any run that breaks the program's promises: the
 // walk ends in time, listings write nothing, edits touch only the name and
-// alias bytes of the record being listed, and the output is made of the
-// program's own lines.
+// alias bytes of the record being listed and write what the option says,
+// the output is made of the program's own lines, and the block reader
+// agrees with plain field reads whatever its block size.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,10 +85,15 @@ class CheckingIo final : public FieldIo {
 struct PlainWalk {
   std::string output;  // the listing and the closing lines
   std::vector<FakeSystem::WriteRecord> writes;
+  std::string data;  // the user file afterwards
   int64_t passes = 0;
 };
 
-PlainWalk WalkPlainly(const std::string& data, std::string_view code) {
+// Walks `data` outside the program: with plain field reads, each write
+// checked, when `block_size` is 0; else on the block reader with blocks that
+// small, which the walk treats as it does the program's own.
+PlainWalk WalkPlainly(const std::string& data, std::string_view code,
+                      int64_t block_size = 0) {
   FakeSystem system;
   system.AddFile(kUserFile, data);
   PlainWalk walk;
@@ -95,18 +101,114 @@ PlainWalk WalkPlainly(const std::string& data, std::string_view code) {
     ConsoleWriter out(system);
     std::unique_ptr<File> file = system.Open(kUserFile, OpenMode::kReadWrite);
     Check(file != nullptr, "the plain walk opens the file");
-    CheckingIo io(*file);
     ScanTally tally;
-    WalkRecords(code, io, out, tally);
+    if (block_size == 0) {
+      CheckingIo io(*file);
+      WalkRecords(code, io, out, tally);
+      Check(tally.total == io.passes(), "the tally counts every pass");
+    } else {
+      BlockFieldIo io(*file, block_size);
+      WalkRecords(code, io, out, tally);
+    }
+    walk.passes = tally.total;
     file->Close();
     PrintScanReport(tally, code, out);
     out.Flush();
-    walk.passes = io.passes();
-    Check(tally.total == walk.passes, "the tally counts every pass");
   }
   walk.output = system.output;
   walk.writes = system.writes;
+  walk.data = system.files[kUserFile].data;
   return walk;
+}
+
+bool SameWrites(const std::vector<FakeSystem::WriteRecord>& a,
+                const std::vector<FakeSystem::WriteRecord>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].file != b[i].file || a[i].offset != b[i].offset ||
+        a[i].bytes != b[i].bytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The walk worked out field by field on a copy of the file, without the
+// program's code: what each pass should list and write, and the file after.
+struct Expected {
+  std::string listing;  // as redirected output shows it
+  std::vector<FakeSystem::WriteRecord> writes;
+  std::string data;
+  int64_t found = 0;
+  int64_t marked = 0;
+  int64_t passes = 0;
+};
+
+// A field's bytes at `at`, NUL bytes past the end of the file.
+std::string FieldAt(const std::string& data, int64_t at, int64_t width) {
+  std::string field(static_cast<size_t>(width), '\0');
+  for (int64_t i = 0; i < width; ++i) {
+    if (at + i < static_cast<int64_t>(data.size())) {
+      field[static_cast<size_t>(i)] = data[static_cast<size_t>(at + i)];
+    }
+  }
+  return field;
+}
+
+// A listing column in redirected output: the bytes before the field's NUL,
+// then blanks up to one short of the field's width (the NUL is not written);
+// a field with no NUL shows as a full width of blanks.
+std::string ColumnText(const std::string& field) {
+  const size_t nul = field.find('\0');
+  if (nul == std::string::npos) return std::string(field.size(), ' ');
+  return field.substr(0, nul) + std::string(field.size() - nul - 1, ' ');
+}
+
+Expected ExpectedWalk(std::string data, std::string_view code) {
+  Expected e;
+  auto write = [&](int64_t at, const std::string& bytes) {
+    const size_t end = static_cast<size_t>(at) + bytes.size();
+    if (data.size() < end) data.resize(end, '\0');
+    data.replace(static_cast<size_t>(at), bytes.size(), bytes);
+    e.writes.push_back({kUserFile, at, bytes});
+  };
+  auto text = [](const std::string& field) {
+    const size_t nul = field.find('\0');
+    return nul == std::string::npos ? std::string() : field.substr(0, nul + 1);
+  };
+  for (int64_t at = 0;;) {
+    ++e.passes;
+    const std::string name = FieldAt(data, at + kNameOffset, kNameWidth);
+    const std::string alias = FieldAt(data, at + kAliasOffset, kAliasWidth);
+    // A size byte past the end reads as 0, and a length of 0 is where the
+    // walk stops: the pass after the last record, or a record that would
+    // lead back to itself.
+    const int64_t length =
+        static_cast<unsigned char>(FieldAt(data, at + kSizeOffset, 1)[0]) *
+        kSizeUnit;
+    const bool match = text(name) == text(alias);
+    const bool selected = (code != "-LS" && code != "-CS") || match;
+    const auto first = static_cast<unsigned char>(alias[0]);
+    if (selected && first != 0 && first != kNoAliasMark) {
+      ++e.found;
+      e.listing += "User: " + ColumnText(name) + "Alias: " + ColumnText(alias);
+      if (code == "-C" || ((code == "-CS" || code == "-LSC") && match)) {
+        write(at + kAliasOffset, std::string(kAliasWriteWidth, '\0'));
+        e.listing += "cleared.";
+        ++e.marked;
+      } else if (code == "-SW") {
+        write(at + kNameOffset, alias + std::string(14, '\0'));
+        write(at + kAliasOffset, name.substr(0, kAliasWriteWidth));
+        e.listing += "swapped.";
+        ++e.marked;
+      }
+      e.listing += "\r\n";
+    }
+    if (length == 0) break;
+    at += length;
+  }
+  e.data = std::move(data);
+  return e;
 }
 
 // Reads a fixed-width column at `at`: `bytes` bytes of anything, or
@@ -164,21 +266,21 @@ Listing ParseListing(std::string_view out, size_t at, std::string_view code) {
   return listing;
 }
 
-std::string ExpectedClosing(std::string_view code, const Listing& listing,
-                            int64_t passes) {
-  if (listing.lines == 0) {
+std::string ExpectedClosing(std::string_view code, int64_t lines,
+                            int64_t marked, int64_t passes) {
+  if (lines == 0) {
     if (code == "-L") return "No Aliases Found.\r\n";
     if (code == "-LS" || code == "-CS" || code == "-LSC") {
       return "No Matching Aliases Found\r\n";
     }
     return "";
   }
-  std::string line = "\r\nFound " + std::to_string(listing.lines) +
+  std::string line = "\r\nFound " + std::to_string(lines) +
                      " aliases out of a total of " +
                      std::to_string(passes - 1) + " users";
-  if (listing.marked > 0) {
+  if (marked > 0) {
     line += code == "-SW" ? " and swapped " : " and cleared ";
-    line += std::to_string(listing.marked) + " aliases";
+    line += std::to_string(marked) + " aliases";
   }
   return line + ".\r\n";
 }
@@ -195,23 +297,44 @@ void CheckOneRun(std::string_view code, const std::string& data) {
   Check(system.finish_calls == 1 && !system.key_mode_at_finish,
         "the keyboard restored at the end");
 
+  // Each pass but the last reads a whole size byte (so starts at least 162
+  // bytes before the end) and steps on by at least 20 bytes.
   const PlainWalk plain = WalkPlainly(data, code);
-  const auto records = static_cast<int64_t>(data.size()) / kSizeUnit;
-  Check(plain.passes <= records + 2, "the walk ends within size/20 + 2 passes");
+  const auto size = static_cast<int64_t>(data.size());
+  const int64_t bound = (size >= 162 ? (size - 162) / kSizeUnit + 1 : 0) + 1;
+  Check(plain.passes <= bound,
+        "the walk ends within (size - 162)/20 + 2 passes");
 
-  // The program's writes are the plain walk's, in the same order.
-  Check(system.writes.size() == plain.writes.size(), "the same writes");
-  for (size_t i = 0; i < plain.writes.size(); ++i) {
-    Check(system.writes[i].file == kUserFile &&
-              system.writes[i].offset == plain.writes[i].offset &&
-              system.writes[i].bytes == plain.writes[i].bytes,
-          "the same writes");
+  // The block reader agrees with plain reads at every block size, whether
+  // fields straddle its blocks or blocks are smaller than a field.
+  for (const int64_t block :
+       {int64_t{1}, int64_t{64}, int64_t{181}, 1 + size % 397}) {
+    const PlainWalk blocks = WalkPlainly(data, code, block);
+    Check(blocks.passes == plain.passes && blocks.output == plain.output &&
+              blocks.data == plain.data &&
+              SameWrites(blocks.writes, plain.writes),
+          "small blocks walk as plain reads do");
   }
+
+  // The program's writes are the plain walk's, in the same order, and both
+  // are what the record fields ask for.
+  Check(SameWrites(system.writes, plain.writes), "the same writes");
+  const Expected expected = ExpectedWalk(data, code);
+  Check(plain.passes == expected.passes, "one pass per record and one more");
+  Check(SameWrites(system.writes, expected.writes),
+        "the writes the listed records ask for");
+  Check(system.files[kUserFile].data == expected.data,
+        "the user file changed only by those writes");
   const bool lists_only = code == "-L" || code == "-LS";
   Check(!lists_only || system.writes.empty(), "a listing writes nothing");
+  Check(!lists_only || system.files[kUserFile].data == data,
+        "a listing leaves the file as it was");
   Check(code != "-SW" || system.writes.size() % 2 == 0,
         "a swap writes the name and the alias");
-  if (code == "-C" || code == "-CS" || code == "-LSC") {
+  const bool backs_up = code == "-C" || code == "-CS" || code == "-LSC";
+  Check(system.files.size() == (backs_up ? 2u : 1u),
+        "a backup for the clearing options only, and no other file");
+  if (backs_up) {
     Check(system.files[kBackupFile].data == data,
           "the backup holds the file as it was");
   }
@@ -233,12 +356,17 @@ void CheckOneRun(std::string_view code, const std::string& data) {
   }
   Check(out.substr(at) == plain.output, "the plain walk's listing");
   const Listing listing = ParseListing(out, at, code);
-  Check(listing.marked ==
-            static_cast<int64_t>(code == "-SW" ? system.writes.size() / 2
-                                               : system.writes.size()),
+  Check(listing.marked == static_cast<int64_t>(code == "-SW"
+                                                   ? system.writes.size() / 2
+                                                   : system.writes.size()),
         "one mark per edit");
-  Check(out.substr(listing.end) == ExpectedClosing(code, listing, plain.passes),
+  Check(out.substr(listing.end) ==
+            ExpectedClosing(code, listing.lines, listing.marked, plain.passes),
         "the closing lines");
+  Check(out.substr(at) == expected.listing +
+                              ExpectedClosing(code, expected.found,
+                                              expected.marked, expected.passes),
+        "the listing lines the records ask for");
 }
 
 }  // namespace

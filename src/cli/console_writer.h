@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class ConsoleWriter final {
   // Writes one text item (after a line end when the fit rule asks for one),
   // then a line end when `end_line` is set. Never fails.
   void WriteText(std::string_view text, bool end_line = false);
+
+  // Writes text items one after the other, as that many WriteText calls
+  // would. Items that fit in the rest of the line together go in one go.
+  void WriteItems(std::span<const std::string_view> items);
 
   // Writes one count item in the count format; no line end follows.
   void WriteCount(int64_t value);

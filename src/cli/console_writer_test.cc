@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fake_system.h"
 
@@ -103,6 +105,61 @@ TEST(FitRule, CountItemIsPlacedAsAWhole) {
     out.WriteCount(c.value);
     // No line end follows a count.
     EXPECT_EQ(Written(out, system), c.expected);
+  }
+}
+
+TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
+  using namespace std::string_literals;
+  // A listing line: a name and an alias, each with its NUL, and padding.
+  const std::vector<std::string> listing = {
+      "User: ",  "JOHN DOE\0"s, std::string(27, ' '),
+      "Alias: ", "JD\0"s,       std::string(18, ' ')};
+  const struct {
+    const char* what;
+    int width;
+    size_t column;  // set up by a first item of this many bytes
+    std::vector<std::string> items;
+  } cases[] = {
+      {"a listing line at column 0", 80, 0, listing},
+      {"a listing line on a 40-column line", 40, 0, listing},
+      {"items that exactly fill the rest", 20, 10, {"abcd", "efghij"}},
+      {"one byte too many for the rest", 20, 10, {"abcd", "efghijk"}},
+      {"NULs that leave room the fit rule does not count",
+       20,
+       10,
+       {"ab\0"s, "cdefghi\0"s}},
+      {"NULs and empty items all over", 80, 3, {"\0a\0\0b"s, "", "\0"s, "c"}},
+      {"a column already past the width", 10, 12, {"a", "b"}},
+      {"items of 256 bytes together",
+       1000,
+       0,
+       {std::string(200, 'x'), std::string(56, 'y')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool redirected : {true, false}) {
+      SCOPED_TRACE(redirected ? "redirected" : "console");
+      std::string written[2];
+      int64_t column[2];
+      for (const bool together : {true, false}) {
+        FakeSystem system;
+        system.line_width = c.width;
+        system.stdout_redirected = redirected;
+        ConsoleWriter out(system);
+        out.WriteText(std::string(c.column, '-'));
+        if (together) {
+          const std::vector<std::string_view> items(c.items.begin(),
+                                                    c.items.end());
+          out.WriteItems(items);
+        } else {
+          for (const std::string& item : c.items) out.WriteText(item);
+        }
+        written[together] = Written(out, system);
+        column[together] = out.column();
+      }
+      EXPECT_EQ(written[true], written[false]);
+      EXPECT_EQ(column[true], column[false]);
+    }
   }
 }
 

@@ -52,7 +52,8 @@ std::string ResolvePath(std::string_view typed) {
   std::string component;
   size_t i = 0;
   if (!typed.empty() && (typed[0] == '/' || typed[0] == '\\')) {
-    path = "/";
+    // Not `path = "/"`: that trips a false -Wrestrict in GCC 12 at -O3.
+    path.assign(1, '/');
     i = 1;
   }
   auto take = [&](bool last) {
@@ -86,7 +87,7 @@ void SplitPath(const std::string& path, std::string* directory,
                std::string* name) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
-    *directory = ".";
+    directory->assign(1, '.');  // as above, not `= "."`
     *name = path;
   } else {
     *directory = slash == 0 ? "/" : path.substr(0, slash);

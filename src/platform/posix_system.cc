@@ -16,7 +16,21 @@
 namespace nicktool {
 
 namespace {
+
 constexpr size_t kOutputBuffer = 1 << 16;
+
+void WriteOut(std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t done = write(STDOUT_FILENO, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;  // nobody is reading; the work goes on regardless
+    data += done;
+    left -= static_cast<size_t>(done);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<System> MakeSystem(int argc, char** argv) {
@@ -38,20 +52,17 @@ PosixSystem::PosixSystem(int argc, char** argv) {
 PosixSystem::~PosixSystem() { Finish(); }
 
 void PosixSystem::Write(std::string_view bytes) {
+  // A piece as large as the buffer goes out as it is, not through it.
+  if (out_.empty() && bytes.size() >= kOutputBuffer) {
+    WriteOut(bytes);
+    return;
+  }
   out_.append(bytes);
   if (out_.size() >= kOutputBuffer) Flush();
 }
 
 void PosixSystem::Flush() {
-  const char* data = out_.data();
-  size_t left = out_.size();
-  while (left > 0) {
-    const ssize_t done = write(STDOUT_FILENO, data, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;  // nobody is reading; the work goes on regardless
-    data += done;
-    left -= static_cast<size_t>(done);
-  }
+  WriteOut(out_);
   out_.clear();
 }
 

@@ -30,7 +30,7 @@ void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   buffer_reaches_end_ = got < want;
 }
 
-void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
+void BlockFieldIo::ReadBeyondBlock(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
   auto covered = [&] {
     if (!loaded_ || offset < base_) return false;
@@ -44,7 +44,9 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
     std::memcpy(out.data(), buffer_.data() + (offset - base_),
                 static_cast<size_t>(available));
   }
-  std::memset(out.data() + available, 0, static_cast<size_t>(n - available));
+  if (available < n) {
+    std::memset(out.data() + available, 0, static_cast<size_t>(n - available));
+  }
   at_end_ = available < n;
 }
 

@@ -5,6 +5,7 @@
 #define NICKTOOL_SCAN_FIELD_IO_H_
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <string_view>
@@ -51,10 +52,33 @@ class BlockFieldIo final : public FieldIo {
 
   explicit BlockFieldIo(File& file, int64_t block_size = kDefaultBlock);
 
-  void Read(int64_t offset, std::span<char> out) override;
+  // Bytes the held block has are copied from it here, inline, since the
+  // walk reads every field of every record this way.
+  void Read(int64_t offset, std::span<char> out) override {
+    if (const char* held = Held(offset, static_cast<int64_t>(out.size()))) {
+      std::memcpy(out.data(), held, out.size());
+      return;
+    }
+    ReadBeyondBlock(offset, out);
+  }
   void Write(int64_t offset, std::string_view data) override;
 
+  // The `n` bytes at `offset` where the held block has them all, with the
+  // end-of-file flag cleared as reading them would; null when it does not,
+  // and then nothing has changed. The bytes are good until the next Read or
+  // Write.
+  const char* Held(int64_t offset, int64_t n) {
+    if (!loaded_ || offset < base_ || offset + n > base_ + size_) {
+      return nullptr;
+    }
+    at_end_ = false;
+    return buffer_.data() + (offset - base_);
+  }
+
  private:
+  // A read of bytes the held block does not have: past the end of the
+  // file, or in another block.
+  void ReadBeyondBlock(int64_t offset, std::span<char> out);
   // Loads a block from `offset`, at least `at_least` bytes of it.
   void Load(int64_t offset, int64_t at_least);
 

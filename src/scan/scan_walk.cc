@@ -2,7 +2,9 @@
 #include "scan/scan_walk.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "cli/program_end.h"
 #include "scan/user_record.h"
@@ -33,26 +35,59 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-void WalkRecords(std::string_view option_code, FieldIo& io, ConsoleWriter& out,
-                 ScanTally& tally) {
+// The walk proper, for any field access. On the program's own path `Io` is
+// the block reader itself: its reads are not virtual calls, and a record
+// whose fields the held block has is looked at where it lies, its name and
+// alias copied out only when it has an alias (most records have none, and
+// ProcessRecord does nothing for them). Any other record gets the three
+// reads in their order.
+template <typename Io>
+void Walk(std::string_view option_code, Io& io, ConsoleWriter& out,
+          ScanTally& tally) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
   std::array<char, kSizeWidth> size;
   int64_t record = 0;  // offset of the current record
   while (!io.AtEnd()) {
-    io.Read(record + kNameOffset, name);
-    io.Read(record + kAliasOffset, alias);
-    io.Read(record + kSizeOffset, size);
+    const char* held = nullptr;
+    if constexpr (std::is_same_v<Io, BlockFieldIo>) {
+      held = io.Held(record, kSizeOffset + kSizeWidth);
+    }
+    bool look = true;
+    if (held != nullptr) {
+      size[0] = held[kSizeOffset];
+      look = !AliasIsEmpty(std::string_view(held + kAliasOffset, kAliasWidth));
+      if (look) {
+        std::memcpy(name.data(), held + kNameOffset, kNameWidth);
+        std::memcpy(alias.data(), held + kAliasOffset, kAliasWidth);
+      }
+    } else {
+      io.Read(record + kNameOffset, name);
+      io.Read(record + kAliasOffset, alias);
+      io.Read(record + kSizeOffset, size);
+    }
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
-    ProcessRecord(option_code, std::string_view(name.data(), name.size()),
-                  std::string_view(alias.data(), alias.size()),
-                  record + kNameOffset, record + kAliasOffset, io, out, tally);
+    if (look) {
+      ProcessRecord(option_code, std::string_view(name.data(), name.size()),
+                    std::string_view(alias.data(), alias.size()),
+                    record + kNameOffset, record + kAliasOffset, io, out,
+                    tally);
+    }
     record += length;
     ++tally.total;
     // A length of 0 would read the same record again for ever.
     if (length == 0) break;
+  }
+}
+
+}  // namespace
+
+void WalkRecords(std::string_view option_code, FieldIo& io, ConsoleWriter& out,
+                 ScanTally& tally) {
+  if (auto* block = dynamic_cast<BlockFieldIo*>(&io)) {
+    Walk(option_code, *block, out, tally);
+  } else {
+    Walk(option_code, io, out, tally);
   }
 }
 

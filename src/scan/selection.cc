@@ -13,12 +13,10 @@ constexpr std::string_view kBlanks = "                                     ";
 static_assert(kBlanks.size() >= kNameWidth && kBlanks.size() >= kAliasWidth);
 constexpr char kBlankAlias[kAliasWriteWidth] = {};
 
-// Prints a field's text and pads it to `width` columns on the console (the
+// The blanks that pad a field's text to `width` columns on the console (the
 // NUL byte shows as a blank there; redirected, it is left out).
-void PrintColumn(std::string_view field, size_t width, ConsoleWriter& out) {
-  const std::string_view text = FieldText(field);
-  out.WriteText(text);
-  out.WriteText(kBlanks.substr(0, width - text.size()));
+std::string_view Padding(std::string_view text, size_t width) {
+  return kBlanks.substr(0, width - text.size());
 }
 
 }  // namespace
@@ -33,25 +31,23 @@ bool AliasMatchesName(std::string_view name, std::string_view alias) {
   return FieldText(name) == FieldText(alias);
 }
 
-bool AliasIsEmpty(std::string_view alias) {
-  const auto first = static_cast<unsigned char>(alias[0]);
-  return first == 0 || first == kNoAliasMark;
-}
-
 void ProcessRecord(std::string_view option_code, std::string_view name,
                    std::string_view alias, int64_t name_offset,
                    int64_t alias_offset, FieldIo& io, ConsoleWriter& out,
                    ScanTally& tally) {
-  // Decided on the fields as read, before any write.
-  const bool match = AliasMatchesName(name, alias);
+  // Most records have no alias, so that is looked at first. Both tests are
+  // on the fields as read, before any write.
+  if (AliasIsEmpty(alias)) return;
+  const std::string_view name_text = FieldText(name);
+  const std::string_view alias_text = FieldText(alias);
+  const bool match = name_text == alias_text;  // AliasMatchesName
   const bool matching_only = option_code == "-LS" || option_code == "-CS";
   if (matching_only && !match) return;
-  if (AliasIsEmpty(alias)) return;
 
-  out.WriteText("User: ");
-  PrintColumn(name, kNameWidth, out);
-  out.WriteText("Alias: ");
-  PrintColumn(alias, kAliasWidth, out);
+  const std::string_view columns[] = {
+      "User: ",  name_text,  Padding(name_text, kNameWidth),
+      "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
+  out.WriteItems(columns);
 
   const bool clear = option_code == "-C" ||
                      ((option_code == "-CS" || option_code == "-LSC") && match);

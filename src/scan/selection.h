@@ -8,6 +8,7 @@
 
 #include "cli/console_writer.h"
 #include "scan/field_io.h"
+#include "scan/user_record.h"
 
 namespace nicktool {
 
@@ -27,7 +28,10 @@ std::string_view FieldText(std::string_view field);
 bool AliasMatchesName(std::string_view name, std::string_view alias);
 
 // No alias: the first byte is 0 or 20.
-bool AliasIsEmpty(std::string_view alias);
+inline bool AliasIsEmpty(std::string_view alias) {
+  const auto first = static_cast<unsigned char>(alias[0]);
+  return first == 0 || first == kNoAliasMark;
+}
 
 // Deals with one record, read as `name` (36 bytes) and `alias` (21 bytes)
 // from the given file offsets. Prints its listing line, writes through `io`

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Times nicktool against `cat FILE > /dev/null` of the same warm file: the
+# listings (-L, -LS) on a 1,000,000-record user file, clearing the matching
+# aliases (-CS, backup included) on a fresh copy of it, and swapping (-SW) on
+# a fresh copy of a 100,000-record file. Runs are interleaved with cat's and
+# the median of the per-round ratios is reported, with each run's peak
+# resident memory.
+#
+#   bench/run_bench.sh [ROUNDS]      (default 7)
+#
+# NICKTOOL_BENCH_BUILD overrides the build directory (default build-bench/).
+set -euo pipefail
+
+rounds=${1:-7}
+if [[ ! $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -eq 0 ]; then
+  echo "usage: $0 [ROUNDS]" >&2
+  exit 2
+fi
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${NICKTOOL_BENCH_BUILD:-$repo/build-bench}
+
+# make_user_file is built with the tests (it uses their record builder), so
+# the tests are configured in, but only the two programs are built.
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DNICKTOOL_TESTS=ON >/dev/null
+cmake --build "$build" --target nicktool make_user_file -j2 >/dev/null
+nicktool=$build/nicktool
+make_user_file=$build/tests/make_user_file
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/nicktool-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The program takes the file name from its command line and upper-cases it;
+# upper-case names in the working directory keep the lookup plain.
+cd "$work"
+echo "generating user files in $work"
+"$make_user_file" bench BIG.BBS 1000000
+"$make_user_file" bench SMALL.BBS 100000
+
+# Microseconds on a clock that does not fork to be read.
+now_us() {
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((10#$t))
+  else
+    echo $(($(date +%s%N) / 1000))
+  fi
+}
+
+# Runs a command with stdin from /dev/null and stdout to /dev/null and
+# prints its wall time in microseconds.
+time_us() {
+  local start end
+  start=$(now_us)
+  "$@" </dev/null >/dev/null
+  end=$(now_us)
+  echo $((end - start))
+}
+
+# Peak resident memory of a command, in KiB.
+peak_kib() {
+  if /usr/bin/time -f %M true >/dev/null 2>&1; then
+    /usr/bin/time -f %M -o "$work/rss" "$@" </dev/null >/dev/null
+    tail -n 1 "$work/rss"
+  else
+    python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL,
+               stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+  fi
+}
+
+median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{v[NR] = $1}
+  END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a / b}'; }
+
+# Fresh copies for the writing runs, made before the clock starts; the old
+# backup goes too, so every run makes its backup the same way.
+fresh() {
+  rm -f "$2" "${2%.*}.BAK"
+  cp "$1" "$2"
+}
+
+declare -A times ratios
+record() { # record KEY MICROSECONDS CAT_MICROSECONDS
+  times[$1]+="$2 "
+  times[$1.cat]+="$3 "
+  ratios[$1]+="$(ratio "$2" "$3") "
+}
+
+# One untimed pass warms the files and shows the closing lines.
+fresh BIG.BBS WORK.BBS
+fresh SMALL.BBS SWAP.BBS
+declare -A summary
+for run in "BIG.BBS -L" "BIG.BBS -LS" "WORK.BBS -CS" "SWAP.BBS -SW"; do
+  # shellcheck disable=SC2086 # the file and the option are two words
+  summary[$run]=$("$nicktool" $run </dev/null | tail -n 1 | tr -d '\r')
+done
+cat BIG.BBS SMALL.BBS >/dev/null
+
+echo "timing $rounds interleaved rounds"
+for ((i = 1; i <= rounds; i++)); do
+  c=$(time_us cat BIG.BBS)
+  record L "$(time_us "$nicktool" BIG.BBS -L)" "$c"
+  c=$(time_us cat BIG.BBS)
+  record LS "$(time_us "$nicktool" BIG.BBS -LS)" "$c"
+  fresh BIG.BBS WORK.BBS
+  c=$(time_us cat WORK.BBS)
+  record CS "$(time_us "$nicktool" WORK.BBS -CS)" "$c"
+  fresh SMALL.BBS SWAP.BBS
+  c=$(time_us cat SWAP.BBS)
+  record SW "$(time_us "$nicktool" SWAP.BBS -SW)" "$c"
+done
+
+declare -A rss
+rss[L]=$(peak_kib "$nicktool" BIG.BBS -L)
+rss[LS]=$(peak_kib "$nicktool" BIG.BBS -LS)
+fresh BIG.BBS WORK.BBS
+rss[CS]=$(peak_kib "$nicktool" WORK.BBS -CS)
+fresh SMALL.BBS SWAP.BBS
+rss[SW]=$(peak_kib "$nicktool" SWAP.BBS -SW)
+rss[cat]=$(peak_kib cat BIG.BBS)
+
+echo
+for run in "BIG.BBS -L" "BIG.BBS -LS" "WORK.BBS -CS" "SWAP.BBS -SW"; do
+  printf '%-13s %s\n' "${run#* }:" "${summary[$run]}"
+done
+echo
+printf '%-5s %9s %11s %9s %7s %10s\n' run records "nicktool ms" "cat ms" ratio \
+  "peak RSS"
+for key in L LS CS SW; do
+  records=1000000
+  [ "$key" = SW ] && records=100000
+  printf '%-5s %9d %11.1f %9.1f %7.2f %7.1f MiB\n' "-$key" "$records" \
+    "$(median <<<"${times[$key]}" | awk '{print $1 / 1000}')" \
+    "$(median <<<"${times[$key.cat]}" | awk '{print $1 / 1000}')" \
+    "$(median <<<"${ratios[$key]}")" \
+    "$(awk -v k="${rss[$key]}" 'BEGIN {print k / 1024}')"
+done
+printf '%-5s %9s %11s %9s %7s %7.1f MiB\n' cat "" "" "" "" \
+  "$(awk -v k="${rss[cat]}" 'BEGIN {print k / 1024}')"
+echo "(ratio: median over $rounds rounds of nicktool's time over cat's on the" \
+  "same file; targets: -L and -LS at most 1.5, peak RSS under 16 MB)"
