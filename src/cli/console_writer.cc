@@ -14,20 +14,27 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Items this long always start on a fresh line, whatever the width.
 constexpr size_t kLongItem = 256;
 
-// Takes the NUL bytes out of [first, last); returns the new end.
-char* RemoveNuls(char* first, char* last) {
-  auto find_nul = [last](char* from) {
-    auto* nul = static_cast<char*>(
-        std::memchr(from, '\0', static_cast<size_t>(last - from)));
-    return nul != nullptr ? nul : last;
-  };
-  char* out = find_nul(first);
-  if (out == last) return last;
-  for (char* from = out + 1; from < last;) {
-    char* const stop = find_nul(from);
-    std::memmove(out, from, static_cast<size_t>(stop - from));
-    out += stop - from;
-    from = stop + 1;
+// Copies [from, to) to `out` without its NUL bytes; returns the end of what
+// was written. Eight bytes at a time where they hold no NUL, as most do.
+char* CopyLeavingOutNuls(const char* from, const char* to, char* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  for (; to - from >= 8; from += 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (((word - kOnes) & ~word & kHighs) == 0) {  // no zero byte in it
+      std::memcpy(out, &word, 8);
+      out += 8;
+    } else {
+      for (int i = 0; i < 8; ++i) {
+        *out = from[i];
+        out += from[i] != '\0';
+      }
+    }
+  }
+  for (; from < to; ++from) {
+    *out = *from;
+    out += *from != '\0';
   }
   return out;
 }
@@ -37,7 +44,8 @@ char* RemoveNuls(char* first, char* last) {
 ConsoleWriter::ConsoleWriter(System& system)
     : system_(system),
       redirected_(system.StdoutRedirected()),
-      width_(system.LineWidth()) {
+      width_(system.LineWidth()),
+      pending_(new char[kBufferSize]) {
   const bool utf8 = system.ConsoleUtf8();
   // Each form is built as a std::string: assigning a literal here trips a
   // false -Wrestrict in GCC 12 at -O3.
@@ -73,17 +81,29 @@ void ConsoleWriter::WriteRaw(std::string_view text) {
       const auto* nul = static_cast<const char*>(
           std::memchr(from, '\0', static_cast<size_t>(end - from)));
       const char* const stop = nul != nullptr ? nul : end;
-      pending_.append(from, static_cast<size_t>(stop - from));
+      Append(from, static_cast<size_t>(stop - from));
       column_ += stop - from;
       from = stop + 1;
     }
   } else {
     for (char c : text) {
-      pending_ += console_form_[static_cast<unsigned char>(c)];
+      const std::string& form = console_form_[static_cast<unsigned char>(c)];
+      Append(form.data(), form.size());
       ++column_;
     }
   }
-  if (pending_.size() >= 1 << 16) Flush();
+}
+
+void ConsoleWriter::Append(const char* bytes, size_t n) {
+  if (kBufferSize - pending_size_ < n) {
+    Flush();
+    if (n > kBufferSize) {
+      system_.Write(std::string_view(bytes, n));
+      return;
+    }
+  }
+  std::memcpy(pending_.get() + pending_size_, bytes, n);
+  pending_size_ += n;
 }
 
 void ConsoleWriter::WriteText(std::string_view text, bool end_line) {
@@ -99,18 +119,15 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
   // the rest of the line together the fit rule ends no line before any.
   if (total < kLongItem && column_ + static_cast<int64_t>(total) <= width_) {
     if (redirected_) {
-      // Gathered into one piece, then its NULs left out.
-      char line[kLongItem];
-      char* end = line;
+      // Straight into the output, with the NULs left out.
+      if (kBufferSize - pending_size_ < total) Flush();
+      char* const first = pending_.get() + pending_size_;
+      char* out = first;
       for (std::string_view item : items) {
-        if (item.empty()) continue;
-        std::memcpy(end, item.data(), item.size());
-        end += item.size();
+        out = CopyLeavingOutNuls(item.data(), item.data() + item.size(), out);
       }
-      end = RemoveNuls(line, end);
-      pending_.append(line, static_cast<size_t>(end - line));
-      column_ += end - line;
-      if (pending_.size() >= 1 << 16) Flush();
+      pending_size_ += static_cast<size_t>(out - first);
+      column_ += out - first;
     } else {
       for (std::string_view item : items) WriteRaw(item);
     }
@@ -122,15 +139,14 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
 void ConsoleWriter::WriteCount(int64_t value) { WriteText(FormatCount(value)); }
 
 void ConsoleWriter::EndLine() {
-  pending_ += kLineEnd;
+  Append(kLineEnd.data(), kLineEnd.size());
   column_ = 0;
-  if (pending_.size() >= 1 << 16) Flush();
 }
 
 void ConsoleWriter::Flush() {
-  if (!pending_.empty()) {
-    system_.Write(pending_);
-    pending_.clear();
+  if (pending_size_ > 0) {
+    system_.Write(std::string_view(pending_.get(), pending_size_));
+    pending_size_ = 0;
   }
   system_.Flush();
 }

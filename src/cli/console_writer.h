@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +48,13 @@ class ConsoleWriter final {
   bool redirected() const { return redirected_; }
 
  private:
+  // Output is handed on in pieces of at most this size.
+  static constexpr size_t kBufferSize = 1 << 16;
+
   void Fit(size_t length);
+  // Adds `n` bytes to the output, handing on what is buffered when they do
+  // not fit.
+  void Append(const char* bytes, size_t n);
 
   System& system_;
   bool redirected_;
@@ -55,7 +62,8 @@ class ConsoleWriter final {
   int64_t column_ = 0;
   // What each byte becomes on a terminal.
   std::array<std::string, 256> console_form_;
-  std::string pending_;
+  std::unique_ptr<char[]> pending_;
+  size_t pending_size_ = 0;
 };
 
 }  // namespace nicktool

@@ -18,6 +18,7 @@ namespace nicktool {
 namespace {
 
 constexpr size_t kOutputBuffer = 1 << 16;
+constexpr size_t kDirectWrite = 1 << 12;
 
 void WriteOut(std::string_view bytes) {
   const char* data = bytes.data();
@@ -52,8 +53,11 @@ PosixSystem::PosixSystem(int argc, char** argv) {
 PosixSystem::~PosixSystem() { Finish(); }
 
 void PosixSystem::Write(std::string_view bytes) {
-  // A piece as large as the buffer goes out as it is, not through it.
-  if (out_.empty() && bytes.size() >= kOutputBuffer) {
+  // A large piece (the console writer hands on its output in pieces of
+  // many kilobytes) goes out as it is, after what is buffered, rather than
+  // being copied through the buffer.
+  if (bytes.size() >= kDirectWrite) {
+    Flush();
     WriteOut(bytes);
     return;
   }

@@ -55,24 +55,23 @@ class BlockFieldIo final : public FieldIo {
   // Bytes the held block has are copied from it here, inline, since the
   // walk reads every field of every record this way.
   void Read(int64_t offset, std::span<char> out) override {
-    if (const char* held = Held(offset, static_cast<int64_t>(out.size()))) {
-      std::memcpy(out.data(), held, out.size());
+    const std::span<const char> held = HeldFrom(offset);
+    if (held.size() >= out.size()) {
+      std::memcpy(out.data(), held.data(), out.size());
+      at_end_ = false;
       return;
     }
     ReadBeyondBlock(offset, out);
   }
   void Write(int64_t offset, std::string_view data) override;
 
-  // The `n` bytes at `offset` where the held block has them all, with the
-  // end-of-file flag cleared as reading them would; null when it does not,
-  // and then nothing has changed. The bytes are good until the next Read or
-  // Write.
-  const char* Held(int64_t offset, int64_t n) {
-    if (!loaded_ || offset < base_ || offset + n > base_ + size_) {
-      return nullptr;
-    }
-    at_end_ = false;
-    return buffer_.data() + (offset - base_);
+  // The held block's bytes from `offset` to its end; empty when `offset`
+  // is outside it. They are the file's current bytes there, good until the
+  // next Read or Write.
+  std::span<const char> HeldFrom(int64_t offset) const {
+    if (!loaded_ || offset < base_ || offset >= base_ + size_) return {};
+    return std::span<const char>(buffer_.data() + (offset - base_),
+                                 static_cast<size_t>(base_ + size_ - offset));
   }
 
  private:

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "cli/program_end.h"
 #include "scan/user_record.h"
@@ -35,44 +34,76 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// The walk proper, for any field access. On the program's own path `Io` is
-// the block reader itself: its reads are not virtual calls, and a record
-// whose fields the held block has is looked at where it lies, its name and
-// alias copied out only when it has an alias (most records have none, and
-// ProcessRecord does nothing for them). Any other record gets the three
-// reads in their order.
-template <typename Io>
-void Walk(std::string_view option_code, Io& io, ConsoleWriter& out,
+// How far into a record the walk reads: up to and including its size byte.
+constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
+
+// Deals with the record at `record` whose name and alias are as given.
+void Look(std::string_view option_code, int64_t record, const char* name,
+          const char* alias, FieldIo& io, ConsoleWriter& out,
           ScanTally& tally) {
+  ProcessRecord(option_code, std::string_view(name, kNameWidth),
+                std::string_view(alias, kAliasWidth), record + kNameOffset,
+                record + kAliasOffset, io, out, tally);
+}
+
+// Walks on from `record` through the records whose fields the block reader
+// holds, looking at them where they lie: reading them through Read would
+// give the same bytes and leave the end-of-file flag clear, as it is while
+// the walk goes on. A record's name and alias are copied out only when it
+// has an alias; most records have none, and ProcessRecord does nothing for
+// them. Returns false when a record of length 0 has ended the walk.
+bool WalkHeld(std::string_view option_code, BlockFieldIo& io,
+              ConsoleWriter& out, ScanTally& tally, int64_t& record) {
+  std::array<char, kNameWidth> name;
+  std::array<char, kAliasWidth> alias;
+  bool more = true;
+  std::span<const char> held = io.HeldFrom(record);
+  while (static_cast<int64_t>(held.size()) >= kRecordReach) {
+    const char* const fields = held.data();
+    const int64_t length =
+        static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
+    const bool has_alias =
+        !AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth));
+    if (has_alias) {
+      std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
+      std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
+      Look(option_code, record, name.data(), alias.data(), io, out, tally);
+    }
+    ++tally.total;
+    if (length == 0) {  // it would be read again for ever
+      more = false;
+      break;
+    }
+    record += length;
+    if (has_alias) {
+      held = io.HeldFrom(record);  // a write may have moved the block
+    } else if (held.size() > static_cast<size_t>(length)) {
+      held = held.subspan(static_cast<size_t>(length));
+    } else {
+      held = {};
+    }
+  }
+  return more;
+}
+
+// The walk proper, for any field access; on the program's own path `io` is
+// the block reader, and the records it holds are walked in place. Any other
+// record gets the three reads in their order.
+void Walk(std::string_view option_code, FieldIo& io, BlockFieldIo* block,
+          ConsoleWriter& out, ScanTally& tally) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
   std::array<char, kSizeWidth> size;
   int64_t record = 0;  // offset of the current record
   while (!io.AtEnd()) {
-    const char* held = nullptr;
-    if constexpr (std::is_same_v<Io, BlockFieldIo>) {
-      held = io.Held(record, kSizeOffset + kSizeWidth);
+    if (block != nullptr && !WalkHeld(option_code, *block, out, tally, record)) {
+      break;
     }
-    bool look = true;
-    if (held != nullptr) {
-      size[0] = held[kSizeOffset];
-      look = !AliasIsEmpty(std::string_view(held + kAliasOffset, kAliasWidth));
-      if (look) {
-        std::memcpy(name.data(), held + kNameOffset, kNameWidth);
-        std::memcpy(alias.data(), held + kAliasOffset, kAliasWidth);
-      }
-    } else {
-      io.Read(record + kNameOffset, name);
-      io.Read(record + kAliasOffset, alias);
-      io.Read(record + kSizeOffset, size);
-    }
+    io.Read(record + kNameOffset, name);
+    io.Read(record + kAliasOffset, alias);
+    io.Read(record + kSizeOffset, size);
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
-    if (look) {
-      ProcessRecord(option_code, std::string_view(name.data(), name.size()),
-                    std::string_view(alias.data(), alias.size()),
-                    record + kNameOffset, record + kAliasOffset, io, out,
-                    tally);
-    }
+    Look(option_code, record, name.data(), alias.data(), io, out, tally);
     record += length;
     ++tally.total;
     // A length of 0 would read the same record again for ever.
@@ -84,11 +115,7 @@ void Walk(std::string_view option_code, Io& io, ConsoleWriter& out,
 
 void WalkRecords(std::string_view option_code, FieldIo& io, ConsoleWriter& out,
                  ScanTally& tally) {
-  if (auto* block = dynamic_cast<BlockFieldIo*>(&io)) {
-    Walk(option_code, *block, out, tally);
-  } else {
-    Walk(option_code, io, out, tally);
-  }
+  Walk(option_code, io, dynamic_cast<BlockFieldIo*>(&io), out, tally);
 }
 
 ScanTally RunScan(System& system, ConsoleWriter& out, const Invocation& call) {
