@@ -10,20 +10,12 @@
 #include <set>
 #include <string>
 
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
 namespace {
-
-constexpr std::string_view kWarning =
-    "WARNING:  You have selected the -C option, which will clear ALL the "
-    "Aliases\r\n"
-    "in your userfile.  In case you have done something silly and selected "
-    "this\r\n"
-    "option by accident, you now have 10 seconds to press any key to "
-    "abort.\r\n"
-    "\r\n";
 
 // One alias equal to its name, one not, one record without an alias.
 std::string SampleUserFile() {
@@ -48,20 +40,6 @@ unsigned Mode(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mode & 07777;
-}
-
-// What follows the four banner lines.
-std::string AfterBanner(const std::string& output) {
-  size_t at = 0;
-  for (int line = 0; line < 4; ++line) {
-    at = output.find("\r\n", at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "no banner in: " << output;
-      return "";
-    }
-    at += 2;
-  }
-  return output.substr(at);
 }
 
 bool IsIllegalFunctionCallReport(const std::string& text) {
@@ -151,15 +129,15 @@ TEST_F(BackupE2eTest, PathLengthRefusalsLeaveTheFileUntouched) {
     bool refused;
   } kCases[] = {
       {"U.B", true},
-      {std::string(53, 'U') + ".BBS", true},  // 57 characters
-      {std::string(52, 'U') + ".BBS", false}, // 56 characters
+      {std::string(53, 'U') + ".BBS", true},   // 57 characters
+      {std::string(52, 'U') + ".BBS", false},  // 56 characters
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFileBytes(dir.Join(c.name), SampleUserFile());
-    const RunResult result =
-        RunProgramBinary(NicktoolBinary(), {c.name, "-CS"}, {.cwd = dir.path()});
+    const RunResult result = RunProgramBinary(NicktoolBinary(), {c.name, "-CS"},
+                                              {.cwd = dir.path()});
     EXPECT_EQ(result.exit_status, 0);
     if (c.refused) {
       EXPECT_TRUE(IsIllegalFunctionCallReport(AfterBanner(result.out)))
@@ -189,8 +167,8 @@ TEST_F(BackupE2eTest, ExistingBackupIsReplaced) {
     SCOPED_TRACE(c.existing_backup);
     TempDir dir;
     WriteFileBytes(dir.Join(c.user_file), SampleUserFile());
-    WriteFileBytes(dir.Join(c.existing_backup), "an older, longer backup " +
-                                                    std::string(1000, 'x'));
+    WriteFileBytes(dir.Join(c.existing_backup),
+                   "an older, longer backup " + std::string(1000, 'x'));
     RunProgramBinary(NicktoolBinary(), {"USER.BBS", "-CS"},
                      {.cwd = dir.path()});
     EXPECT_EQ(ReadFileBytes(dir.Join(c.existing_backup)), SampleUserFile());
@@ -247,11 +225,11 @@ TEST_F(BackupE2eTest, RedirectedInputEndsTheWindowAtOnce) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
-    const RunResult result = RunProgramBinary(
-        NicktoolBinary(), {"USER.BBS", "-C"},
-        {.cwd = dir.path(), .stdin_data = c.stdin_data});
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {"USER.BBS", "-C"},
+                         {.cwd = dir.path(), .stdin_data = c.stdin_data});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(AfterBanner(result.out), kWarning);
+    EXPECT_EQ(AfterBanner(result.out), kClearAllWarning);
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
   }

@@ -9,6 +9,7 @@
 
 #include "cli/run.h"
 #include "platform/fake_system.h"
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 
 namespace nicktool {
@@ -178,13 +179,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(AllWorkingCodes, FaultSweep,
                          testing::Values("-L", "-LS", "-C", "-CS", "-LSC",
                                          "-SW"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c; ++c) {
-                             if (*c != '-') name += *c;
-                           }
-                           return name;
-                         });
+                         OptionCodeName);
 
 }  // namespace
 }  // namespace nicktool

@@ -9,19 +9,11 @@
 #include "cli/run.h"
 #include "guard/abort_window.h"
 #include "platform/fake_system.h"
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 
 namespace nicktool {
 namespace {
-
-constexpr std::string_view kWarning =
-    "WARNING:  You have selected the -C option, which will clear ALL the "
-    "Aliases\r\n"
-    "in your userfile.  In case you have done something silly and selected "
-    "this\r\n"
-    "option by accident, you now have 10 seconds to press any key to "
-    "abort.\r\n"
-    "\r\n";
 
 constexpr std::string_view kReportTail =
     " in line No line number in module NICKTOOL at address ";
@@ -32,22 +24,6 @@ std::string SampleUserFile() {
   return BuildRecord({.name = "JOHN DOE", .alias = "JD"}) +
          BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"}) +
          BuildRecord({.name = "NOBODY", .alias = ""});
-}
-
-// What follows the four banner lines; fails the test when the output does not
-// open with the banner.
-std::string AfterBanner(const std::string& output) {
-  EXPECT_EQ(output.rfind("\r\nNICKTOOL 0.07", 0), 0u) << output;
-  size_t at = 0;
-  for (int line = 0; line < 4; ++line) {
-    at = output.find("\r\n", at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "no banner in: " << output;
-      return "";
-    }
-    at += 2;
-  }
-  return output.substr(at);
 }
 
 bool Opened(const FakeSystem& fake, const std::string& file) {
@@ -104,7 +80,7 @@ TEST(AbortWindowTest, KeyWithinTheWindowAbortsWithNothingWritten) {
     run.Run();
 
     // Nothing follows the warning and its empty line.
-    EXPECT_EQ(AfterBanner(run.fake.output), kWarning);
+    EXPECT_EQ(AfterBanner(run.fake.output), kClearAllWarning);
     // The program ends when the key comes, not when the window runs out.
     EXPECT_EQ(run.fake.now_ns, c.key.at_ns);
     EXPECT_FALSE(Opened(run.fake, "USER.BBS"));
@@ -136,7 +112,7 @@ TEST(AbortWindowTest, NoKeyUntilExpiryClearsEveryAlias) {
     run.Run();
 
     const std::string after = AfterBanner(run.fake.output);
-    ASSERT_EQ(after.rfind(kWarning, 0), 0u) << after;
+    ASSERT_EQ(after.rfind(kClearAllWarning, 0), 0u) << after;
     EXPECT_NE(after.find("Found 2 aliases out of a total of 3 users and "
                          "cleared 2 aliases.\r\n"),
               std::string::npos)
@@ -162,7 +138,7 @@ TEST(AbortWindowTest, MissingUserFileIsReportedAfterTheWindow) {
   fake.command_line = "USER.BBS -C";
   RunProgram(fake);
   EXPECT_EQ(AfterBanner(fake.output),
-            std::string(kWarning) +
+            std::string(kClearAllWarning) +
                 "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
                 "help.\r\n\r\n");
   EXPECT_GE(fake.now_ns, kAbortWindowNs);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 #include "support/subprocess.h"
 
@@ -19,25 +20,6 @@ namespace {
 // Runs a program under it so that a run that blocks fails the test (exit
 // status 124) instead of hanging the suite.
 constexpr char kTimeout[] = "/usr/bin/timeout";
-
-std::string NotFound(const std::string& path) {
-  return "ERROR: File " + path + " not found.  Type 'NICKTOOL ?' for help." +
-         "\r\n\r\n";
-}
-
-// What follows the four banner lines.
-std::string AfterBanner(const std::string& output) {
-  size_t at = 0;
-  for (int line = 0; line < 4; ++line) {
-    at = output.find("\r\n", at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "no banner in: " << output;
-      return "";
-    }
-    at += 2;
-  }
-  return output.substr(at);
-}
 
 RunResult RunNicktool(const std::vector<std::string>& args,
                       RunOptions options) {
@@ -72,35 +54,35 @@ TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessage) {
       {"missing file",
        [](const TempDir&) {},
        {"USER.BBS", "-L"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
       {"missing directory",
        [](const TempDir& dir) {
          WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
        },
        {"NOBBS\\USER.BBS", "-LSC"},
-       NotFound("NOBBS\\USER.BBS")},
+       NotFoundMessage("NOBBS\\USER.BBS")},
       {"directory",
        [](const TempDir& dir) { mkdir(dir.Join("USER.BBS").c_str(), 0755); },
        {"USER.BBS", "-L"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
       {"directory, clearing",
        [](const TempDir& dir) { mkdir(dir.Join("USER.BBS").c_str(), 0755); },
        {"USER.BBS", "-CS"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
       // Opening a FIFO for reading would wait for a writer that never
       // comes; the backup copy must not wait on it either.
       {"FIFO",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-L"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
       {"FIFO, clearing",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-LSC"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
       {"FIFO, swapping",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-SW"},
-       NotFound("USER.BBS")},
+       NotFoundMessage("USER.BBS")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -15,6 +15,7 @@
 
 #include "cli/run.h"
 #include "platform/fake_system.h"
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 
 namespace nicktool {
@@ -24,30 +25,7 @@ using Writes = std::vector<FakeSystem::WriteRecord>;
 
 constexpr char kUserFile[] = "USER.BBS";
 
-constexpr std::string_view kWarning =
-    "WARNING:  You have selected the -C option, which will clear ALL the "
-    "Aliases\r\n"
-    "in your userfile.  In case you have done something silly and selected "
-    "this\r\n"
-    "option by accident, you now have 10 seconds to press any key to "
-    "abort.\r\n"
-    "\r\n";
-
 const std::string kNul20(20, '\0');
-
-// What follows the four banner lines.
-std::string AfterBanner(const std::string& output) {
-  size_t at = 0;
-  for (int line = 0; line < 4; ++line) {
-    at = output.find("\r\n", at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "no banner in: " << output;
-      return "";
-    }
-    at += 2;
-  }
-  return output.substr(at);
-}
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
@@ -57,11 +35,6 @@ std::string Line(const std::string& name, const std::string& alias,
                  const std::string& end = "") {
   return "User: " + name + Blanks(35 - name.size()) + "Alias: " + alias +
          Blanks(20 - alias.size()) + end + "\r\n";
-}
-
-std::string NotFound(const std::string& path) {
-  return "ERROR: File " + path + " not found.  Type 'NICKTOOL ?' for help." +
-         "\r\n\r\n";
 }
 
 std::string Apply(std::string data, const Writes& writes) {
@@ -191,8 +164,9 @@ TEST(ScanOptionsTest, EachCodeListsAndWritesExactlyItsRecords) {
        mary + full("") + "\r\nFound 2 aliases out of a total of 7 users.\r\n",
        {}},
       {"-C",
-       std::string(kWarning) + with(john, "cleared.") + with(mary, "cleared.") +
-           with(jane, "cleared.") + full("cleared.") + with(alex, "cleared.") +
+       std::string(kClearAllWarning) + with(john, "cleared.") +
+           with(mary, "cleared.") + with(jane, "cleared.") + full("cleared.") +
+           with(alex, "cleared.") +
            "\r\nFound 5 aliases out of a total of 7 users and cleared 5 "
            "aliases.\r\n",
        Concat({Clear(kJohn), Clear(kMary), Clear(kJane), Clear(kFull),
@@ -263,7 +237,7 @@ TEST(ScanReportRunTest, ClosingLinesFollowTheCounts) {
       {"no aliases", no_aliases, "-LS", "No Matching Aliases Found\r\n"},
       {"no aliases", no_aliases, "-CS", "No Matching Aliases Found\r\n"},
       {"no aliases", no_aliases, "-LSC", "No Matching Aliases Found\r\n"},
-      {"no aliases", no_aliases, "-C", std::string(kWarning)},
+      {"no aliases", no_aliases, "-C", std::string(kClearAllWarning)},
       {"no aliases", no_aliases, "-SW", ""},
       {"empty file", "", "-SW", ""},
       {"none matching", none_matching, "-LS", "No Matching Aliases Found\r\n"},
@@ -302,14 +276,14 @@ TEST(ScanTrapTest, UnusableFilesGiveTheOneMessage) {
     const char* code;
     std::string after_banner;
   } kCases[] = {
-      {"a directory", "USER.BBS", "-L", NotFound("USER.BBS")},
-      {"a directory, swapping", "USER.BBS", "-SW", NotFound("USER.BBS")},
+      {"a directory", "USER.BBS", "-L", NotFoundMessage("USER.BBS")},
+      {"a directory, swapping", "USER.BBS", "-SW", NotFoundMessage("USER.BBS")},
       {"a missing directory", "NOBBS\\USER.BBS", "-L",
-       NotFound("NOBBS\\USER.BBS")},
+       NotFoundMessage("NOBBS\\USER.BBS")},
       {"a missing directory, after the silent copy", "NOBBS\\USER.BBS", "-CS",
-       NotFound("NOBBS\\USER.BBS")},
+       NotFoundMessage("NOBBS\\USER.BBS")},
       // On 80 columns: "ERROR: File " is 12 bytes, the rest 40.
-      {"path of 28 fills the line", path28, "-L", NotFound(path28)},
+      {"path of 28 fills the line", path28, "-L", NotFoundMessage(path28)},
       {"path of 29 pushes the rest down", path29, "-L",
        "ERROR: File " + path29 + "\r\n" + rest},
       {"path of 68 pushes the rest down", path68, "-SW",
@@ -345,7 +319,7 @@ TEST(ScanTrapTest, ReadOnlyFileListsUpToTheFirstWriteThenTraps) {
       // and "ERROR: File " no longer fits.
       {"console", false,
        "User: MARY ROE" + Blanks(28) + "Alias: MARY ROE" + Blanks(13) + "\r\n" +
-           NotFound("USER.BBS")},
+           NotFoundMessage("USER.BBS")},
       // Redirected, the line stands at 68: "ERROR: File " just fills it
       // and the path starts the next line.
       {"redirected", true,
@@ -441,7 +415,8 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
       {"-L", j + m + "\r\nFound 2 aliases out of a total of 1 users.\r\n", {}},
       {"-LS", m + "\r\nFound 1 aliases out of a total of 1 users.\r\n", {}},
       {"-C",
-       std::string(kWarning) + with(j, "cleared.") + with(m, "cleared.") +
+       std::string(kClearAllWarning) + with(j, "cleared.") +
+           with(m, "cleared.") +
            "\r\nFound 2 aliases out of a total of 1 users and cleared 2 "
            "aliases.\r\n",
        Concat({Clear(0), Clear(180)})},

@@ -21,6 +21,7 @@
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
 #include "scan/user_record.h"
+#include "support/program_texts.h"
 
 namespace nicktool {
 namespace {
@@ -137,13 +138,7 @@ TEST_P(Truncation, EveryCutMatchesThePlainWalk) {
 
 INSTANTIATE_TEST_SUITE_P(CodesThatDoNotWait, Truncation,
                          testing::Values("-L", "-LS", "-CS", "-LSC", "-SW"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c; ++c) {
-                             if (*c != '-') name += *c;
-                           }
-                           return name;
-                         });
+                         OptionCodeName);
 
 }  // namespace
 }  // namespace nicktool

@@ -1,0 +1,33 @@
+// The program's texts and output shapes shared by the whole-program tests.
+#include "support/program_texts.h"
+
+namespace nicktool {
+
+std::string AfterBanner(const std::string& output) {
+  EXPECT_TRUE(output.starts_with("\r\nNICKTOOL 0.07")) << output;
+  size_t at = 0;
+  for (int line = 0; line < 4; ++line) {
+    at = output.find("\r\n", at);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no banner in: " << output;
+      return "";
+    }
+    at += 2;
+  }
+  return output.substr(at);
+}
+
+std::string NotFoundMessage(const std::string& path) {
+  return "ERROR: File " + path +
+         " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
+}
+
+std::string OptionCodeName(const testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c != '\0'; ++c) {
+    if (*c != '-') name += *c;
+  }
+  return name;
+}
+
+}  // namespace nicktool

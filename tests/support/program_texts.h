@@ -1,0 +1,39 @@
+// The program's own texts and output shapes that many whole-program tests
+// compare against, written out here once.
+#ifndef NICKTOOL_TESTS_SUPPORT_PROGRAM_TEXTS_H_
+#define NICKTOOL_TESTS_SUPPORT_PROGRAM_TEXTS_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace nicktool {
+
+// The banner's title line, with its single byte 0xE1.
+inline constexpr std::string_view kTitleLine =
+    "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS\r\n";
+
+// The warning before the clear-all abort window, with its empty line.
+inline constexpr std::string_view kClearAllWarning =
+    "WARNING:  You have selected the -C option, which will clear ALL the "
+    "Aliases\r\n"
+    "in your userfile.  In case you have done something silly and selected "
+    "this\r\n"
+    "option by accident, you now have 10 seconds to press any key to "
+    "abort.\r\n"
+    "\r\n";
+
+// What redirected output holds after the four banner lines; fails the
+// calling test (and returns "") when it has no banner.
+std::string AfterBanner(const std::string& output);
+
+// The failure trap's message for `path`, on one line, and its empty line.
+std::string NotFoundMessage(const std::string& path);
+
+// A test name for an option code parameter: "-LSC" becomes "LSC".
+std::string OptionCodeName(const testing::TestParamInfo<const char*>& info);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_TESTS_SUPPORT_PROGRAM_TEXTS_H_
