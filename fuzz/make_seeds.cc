@@ -13,13 +13,13 @@
 namespace {
 
 using nicktool::BuildRecord;
-using nicktool::RecordSpec;
+using nicktool::UserEntry;
 
 enum Code : char { kL = 0, kLS = 1, kC = 2, kCS = 3, kLSC = 4, kSW = 5 };
 
-std::string Records(const std::vector<RecordSpec>& specs) {
+std::string Records(const std::vector<UserEntry>& entries) {
   std::string data;
-  for (const RecordSpec& spec : specs) data += BuildRecord(spec);
+  for (const UserEntry& entry : entries) data += BuildRecord(entry);
   return data;
 }
 
@@ -38,10 +38,10 @@ std::string Mixed() {
 std::string Overlapping() {
   std::string data;
   for (unsigned char size = 1; size <= 8; ++size) {
-    RecordSpec spec{"NAME" + std::to_string(size), "NAME" + std::to_string(size),
-                    size};
-    if (size % 2 == 0) spec.alias = "OTHER";
-    data += BuildRecord(spec);
+    UserEntry entry{"NAME" + std::to_string(size),
+                    "NAME" + std::to_string(size), size};
+    if (size % 2 == 0) entry.alias = "OTHER";
+    data += BuildRecord(entry);
   }
   return data;
 }

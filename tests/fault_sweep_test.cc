@@ -26,13 +26,13 @@ constexpr char kTrapPath[] = "USER.BBS";
 std::string MakeUserFile() {
   std::string data;
   for (int i = 0; i < 1459; ++i) {
-    RecordSpec spec{"USER " + std::to_string(i), ""};
-    if (i == 0) spec = {"SYSOP", "SYSOP"};
-    if (i == 1) spec = {"JOHN DOE", "JD"};
-    if (i == 2) spec = {"MARY SMITH", "\x14OLD"};
-    if (i == 1456) spec = {"ALICE COOPER", "ALICE COOPER"};
-    if (i == 1458) spec = {"EVE BLACK", "EVE"};
-    data += BuildRecord(spec);
+    UserEntry entry{"USER " + std::to_string(i), ""};
+    if (i == 0) entry = {"SYSOP", "SYSOP"};
+    if (i == 1) entry = {"JOHN DOE", "JD"};
+    if (i == 2) entry = {"MARY SMITH", "\x14OLD"};
+    if (i == 1456) entry = {"ALICE COOPER", "ALICE COOPER"};
+    if (i == 1458) entry = {"EVE BLACK", "EVE"};
+    data += BuildRecord(entry);
   }
   return data;
 }

@@ -14,21 +14,21 @@
 
 namespace {
 
-std::vector<nicktool::RecordSpec> SampleRecords() {
-  using nicktool::RecordSpec;
+std::vector<nicktool::UserEntry> SampleRecords() {
+  using nicktool::UserEntry;
   return {
-      RecordSpec{"SYSOP", "SYSOP"},
-      RecordSpec{"JOHN DOE", "JD"},
-      RecordSpec{"MARY SMITH", ""},
-      RecordSpec{"ALICE COOPER", "ALICE COOPER"},
-      RecordSpec{"BOB JONES", "\x14OLD ALIAS"},
-      RecordSpec{"CAROL WHITE", "carol white"},
-      RecordSpec{"DAVE BROWN", "THE ELEVENTH DOCTOR!!"},  // 21 bytes, no NUL
-      RecordSpec{"EVE BLACK", "EVE"},
-      RecordSpec{"FRANK MILLER", "FRANK MILLER"},
-      RecordSpec{"GRACE HOPPER", "AMAZING GRACE"},
-      RecordSpec{"HENRY FORD", ""},
-      RecordSpec{"IRIS WEST", "FLASH FAN"},
+      UserEntry{"SYSOP", "SYSOP"},
+      UserEntry{"JOHN DOE", "JD"},
+      UserEntry{"MARY SMITH", ""},
+      UserEntry{"ALICE COOPER", "ALICE COOPER"},
+      UserEntry{"BOB JONES", "\x14OLD ALIAS"},
+      UserEntry{"CAROL WHITE", "carol white"},
+      UserEntry{"DAVE BROWN", "THE ELEVENTH DOCTOR!!"},  // 21 bytes, no NUL
+      UserEntry{"EVE BLACK", "EVE"},
+      UserEntry{"FRANK MILLER", "FRANK MILLER"},
+      UserEntry{"GRACE HOPPER", "AMAZING GRACE"},
+      UserEntry{"HENRY FORD", ""},
+      UserEntry{"IRIS WEST", "FLASH FAN"},
   };
 }
 
@@ -44,17 +44,18 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   std::string data;
   if (what == "sample" && argc == 3) {
-    for (const auto& spec : SampleRecords()) data += BuildRecord(spec);
+    for (const auto& entry : SampleRecords()) data += BuildRecord(entry);
   } else if (what == "bench" && argc == 4) {
     const long count = std::strtol(argv[3], nullptr, 10);
     data.reserve(static_cast<size_t>(count) * 180);
     for (long i = 0; i < count; ++i) {
-      nicktool::RecordSpec spec;
-      spec.name = "USER NUMBER " + std::to_string(i);
+      nicktool::UserEntry entry;
+      entry.name = "USER NUMBER " + std::to_string(i);
       if (i % 10 == 0) {
-        spec.alias = (i % 1000 == 0) ? spec.name : "HANDLE" + std::to_string(i);
+        entry.alias =
+            (i % 1000 == 0) ? entry.name : "HANDLE" + std::to_string(i);
       }
-      data += BuildRecord(spec);
+      data += BuildRecord(entry);
     }
   } else {
     std::fprintf(stderr,

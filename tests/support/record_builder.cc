@@ -14,14 +14,14 @@ std::string BuildField(std::string_view text, size_t width, char pad) {
   return field;
 }
 
-std::string BuildRecord(const RecordSpec& spec) {
+std::string BuildRecord(const UserEntry& entry) {
   const size_t length = std::max<size_t>(
-      static_cast<size_t>(spec.size) * kSizeUnit, kSizeOffset + kSizeWidth);
-  std::string record(length, spec.filler);
-  record.replace(kNameOffset, kNameWidth, BuildField(spec.name, kNameWidth));
+      static_cast<size_t>(entry.size) * kSizeUnit, kSizeOffset + kSizeWidth);
+  std::string record(length, entry.filler);
+  record.replace(kNameOffset, kNameWidth, BuildField(entry.name, kNameWidth));
   record.replace(kAliasOffset, kAliasWidth,
-                 BuildField(spec.alias, kAliasWidth));
-  record[kSizeOffset] = static_cast<char>(spec.size);
+                 BuildField(entry.alias, kAliasWidth));
+  record[kSizeOffset] = static_cast<char>(entry.size);
   return record;
 }
 

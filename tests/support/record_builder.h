@@ -9,7 +9,8 @@
 
 namespace nicktool {
 
-struct RecordSpec {
+// One user as the fixture writer stores it.
+struct UserEntry {
   // Field bytes as stored: a NUL is added after the text when it is shorter
   // than the field (36 bytes for the name, 21 for the alias); a text that
   // fills the field is stored with no NUL.
@@ -21,9 +22,9 @@ struct RecordSpec {
   char filler = '.';
 };
 
-// One record of `spec.size` * 20 bytes (at least up to the size byte when
-// `spec.size` is below 9, so the fields of a short record still fit).
-std::string BuildRecord(const RecordSpec& spec);
+// One record of `entry.size` * 20 bytes (at least up to the size byte when
+// `entry.size` is below 9, so the fields of a short record still fit).
+std::string BuildRecord(const UserEntry& entry);
 
 // A field of `width` bytes holding `text` and a NUL when it is shorter, the
 // rest `pad`.
