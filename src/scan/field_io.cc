@@ -30,7 +30,7 @@ void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   buffer_reaches_end_ = got < want;
 }
 
-void BlockFieldIo::ReadBeyondBlock(int64_t offset, std::span<char> out) {
+void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
   auto covered = [&] {
     if (!loaded_ || offset < base_) return false;

@@ -5,7 +5,6 @@
 #define NICKTOOL_SCAN_FIELD_IO_H_
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <span>
 #include <string_view>
@@ -52,17 +51,7 @@ class BlockFieldIo final : public FieldIo {
 
   explicit BlockFieldIo(File& file, int64_t block_size = kDefaultBlock);
 
-  // Bytes the held block has are copied from it here, inline, since the
-  // walk reads every field of every record this way.
-  void Read(int64_t offset, std::span<char> out) override {
-    const std::span<const char> held = HeldFrom(offset);
-    if (held.size() >= out.size()) {
-      std::memcpy(out.data(), held.data(), out.size());
-      at_end_ = false;
-      return;
-    }
-    ReadBeyondBlock(offset, out);
-  }
+  void Read(int64_t offset, std::span<char> out) override;
   void Write(int64_t offset, std::string_view data) override;
 
   // The held block's bytes from `offset` to its end; empty when `offset`
@@ -75,9 +64,6 @@ class BlockFieldIo final : public FieldIo {
   }
 
  private:
-  // A read of bytes the held block does not have: past the end of the
-  // file, or in another block.
-  void ReadBeyondBlock(int64_t offset, std::span<char> out);
   // Loads a block from `offset`, at least `at_least` bytes of it.
   void Load(int64_t offset, int64_t at_least);
 

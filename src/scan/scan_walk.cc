@@ -56,7 +56,6 @@ bool WalkHeld(std::string_view option_code, BlockFieldIo& io,
               ConsoleWriter& out, ScanTally& tally, int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
-  bool more = true;
   std::span<const char> held = io.HeldFrom(record);
   while (static_cast<int64_t>(held.size()) >= kRecordReach) {
     const char* const fields = held.data();
@@ -70,10 +69,7 @@ bool WalkHeld(std::string_view option_code, BlockFieldIo& io,
       Look(option_code, record, name.data(), alias.data(), io, out, tally);
     }
     ++tally.total;
-    if (length == 0) {  // it would be read again for ever
-      more = false;
-      break;
-    }
+    if (length == 0) return false;  // it would be read again for ever
     record += length;
     if (has_alias) {
       held = io.HeldFrom(record);  // a write may have moved the block
@@ -83,7 +79,7 @@ bool WalkHeld(std::string_view option_code, BlockFieldIo& io,
       held = {};
     }
   }
-  return more;
+  return true;
 }
 
 // The walk proper, for any field access; on the program's own path `io` is
@@ -96,7 +92,8 @@ void Walk(std::string_view option_code, FieldIo& io, BlockFieldIo* block,
   std::array<char, kSizeWidth> size;
   int64_t record = 0;  // offset of the current record
   while (!io.AtEnd()) {
-    if (block != nullptr && !WalkHeld(option_code, *block, out, tally, record)) {
+    if (block != nullptr &&
+        !WalkHeld(option_code, *block, out, tally, record)) {
       break;
     }
     io.Read(record + kNameOffset, name);
