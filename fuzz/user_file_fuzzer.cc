@@ -23,6 +23,7 @@
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
 #include "scan/user_record.h"
+#include "support/program_texts.h"
 
 namespace nicktool {
 namespace {
@@ -31,17 +32,6 @@ constexpr std::array<std::string_view, 6> kCodes = {"-L",  "-LS",  "-C",
                                                     "-CS", "-LSC", "-SW"};
 constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
-
-constexpr std::string_view kTitleLine =
-    "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS\r\n";
-constexpr std::string_view kWarning =
-    "WARNING:  You have selected the -C option, which will clear ALL the "
-    "Aliases\r\n"
-    "in your userfile.  In case you have done something silly and selected "
-    "this\r\n"
-    "option by accident, you now have 10 seconds to press any key to "
-    "abort.\r\n"
-    "\r\n";
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -351,8 +341,9 @@ void CheckOneRun(std::string_view code, const std::string& data) {
   Check(out.substr(at, 2) == "\r\n", "the banner's empty last line");
   at += 2;
   if (code == "-C") {
-    Check(out.substr(at, kWarning.size()) == kWarning, "the -C warning");
-    at += kWarning.size();
+    Check(out.substr(at, kClearAllWarning.size()) == kClearAllWarning,
+          "the -C warning");
+    at += kClearAllWarning.size();
   }
   Check(out.substr(at) == plain.output, "the plain walk's listing");
   const Listing listing = ParseListing(out, at, code);

@@ -24,18 +24,6 @@ std::string SampleUserFile() {
          BuildRecord({.name = "NOBODY", .alias = ""});
 }
 
-std::set<std::string> Entries(const std::string& directory) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
 unsigned Mode(const std::string& path) {
   struct stat st {};
   stat(path.c_str(), &st);
@@ -80,7 +68,7 @@ TEST_F(BackupE2eTest, ClearingCodesLeaveAnExactCopyWithTheSameMode) {
     // The copy was made before the clearing, which did change the file.
     EXPECT_NE(ReadFileBytes(user), SampleUserFile());
     // Nothing else is left behind, no temporary file either.
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{"USER.BAK", "USER.BBS"}));
   }
 }
@@ -90,7 +78,8 @@ TEST_F(BackupE2eTest, OtherCodesMakeNoBackup) {
     SCOPED_TRACE(code);
     WriteFileBytes(dir_.Join("USER.BBS"), SampleUserFile());
     const RunResult result = Run({"USER.BBS", code});
-    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"USER.BBS"}));
+    EXPECT_EQ(DirectoryEntries(dir_.path()),
+              (std::set<std::string>{"USER.BBS"}));
     EXPECT_EQ(result.out.find("WARNING"), std::string::npos);
   }
 }
@@ -143,7 +132,7 @@ TEST_F(BackupE2eTest, PathLengthRefusalsLeaveTheFileUntouched) {
       EXPECT_TRUE(IsIllegalFunctionCallReport(AfterBanner(result.out)))
           << result.out;
       EXPECT_EQ(ReadFileBytes(dir.Join(c.name)), SampleUserFile());
-      EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{c.name}));
+      EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{c.name}));
     } else {
       EXPECT_NE(result.out.find("cleared 1 aliases."), std::string::npos)
           << result.out;
@@ -172,7 +161,7 @@ TEST_F(BackupE2eTest, ExistingBackupIsReplaced) {
     RunProgramBinary(NicktoolBinary(), {"USER.BBS", "-CS"},
                      {.cwd = dir.path()});
     EXPECT_EQ(ReadFileBytes(dir.Join(c.existing_backup)), SampleUserFile());
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{c.user_file, c.existing_backup}));
   }
 }
@@ -201,7 +190,8 @@ TEST_F(BackupE2eTest, FailedCopyIsSilentAndKeepsTheEarlierBackup) {
             "Found 1 aliases out of a total of 3 users and cleared 1 "
             "aliases.\r\n");
   EXPECT_EQ(ReadFileBytes(locked + "/USER.BAK"), "earlier backup");
-  EXPECT_EQ(Entries(locked), (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+  EXPECT_EQ(DirectoryEntries(locked),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
 TEST_F(BackupE2eTest, MissingUserFileIsReportedAfterTheSilentCopy) {
@@ -209,7 +199,7 @@ TEST_F(BackupE2eTest, MissingUserFileIsReportedAfterTheSilentCopy) {
   EXPECT_EQ(AfterBanner(result.out),
             "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
             "help.\r\n\r\n");
-  EXPECT_TRUE(Entries(dir_.path()).empty());
+  EXPECT_TRUE(DirectoryEntries(dir_.path()).empty());
 }
 
 TEST_F(BackupE2eTest, RedirectedInputEndsTheWindowAtOnce) {

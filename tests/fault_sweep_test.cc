@@ -179,7 +179,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(AllWorkingCodes, FaultSweep,
                          testing::Values("-L", "-LS", "-C", "-CS", "-LSC",
                                          "-SW"),
-                         OptionCodeName);
+                         OptionCodeName());
 
 }  // namespace
 }  // namespace nicktool

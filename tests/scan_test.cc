@@ -37,6 +37,11 @@ std::string Line(const std::string& name, const std::string& alias,
          Blanks(20 - alias.size()) + end + "\r\n";
 }
 
+// `line` with `end` ("cleared." or "swapped.") put before its line end.
+std::string WithEnd(std::string line, const std::string& end) {
+  return line.insert(line.size() - 2, end);
+}
+
 std::string Apply(std::string data, const Writes& writes) {
   for (const auto& w : writes) {
     if (data.size() < w.offset + w.bytes.size()) {
@@ -145,9 +150,6 @@ TEST(ScanOptionsTest, EachCodeListsAndWritesExactlyItsRecords) {
   const auto full = [](const std::string& end) {
     return "User: " + Blanks(36) + "Alias: " + Blanks(21) + end + "\r\n";
   };
-  const auto with = [](std::string line, const std::string& end) {
-    return line.insert(line.size() - 2, end);
-  };
 
   const struct {
     const char* code;
@@ -164,26 +166,27 @@ TEST(ScanOptionsTest, EachCodeListsAndWritesExactlyItsRecords) {
        mary + full("") + "\r\nFound 2 aliases out of a total of 7 users.\r\n",
        {}},
       {"-C",
-       std::string(kClearAllWarning) + with(john, "cleared.") +
-           with(mary, "cleared.") + with(jane, "cleared.") + full("cleared.") +
-           with(alex, "cleared.") +
+       std::string(kClearAllWarning) + WithEnd(john, "cleared.") +
+           WithEnd(mary, "cleared.") + WithEnd(jane, "cleared.") +
+           full("cleared.") + WithEnd(alex, "cleared.") +
            "\r\nFound 5 aliases out of a total of 7 users and cleared 5 "
            "aliases.\r\n",
        Concat({Clear(kJohn), Clear(kMary), Clear(kJane), Clear(kFull),
                Clear(kAlex)})},
       {"-CS",
-       with(mary, "cleared.") + full("cleared.") +
+       WithEnd(mary, "cleared.") + full("cleared.") +
            "\r\nFound 2 aliases out of a total of 7 users and cleared 2 "
            "aliases.\r\n",
        Concat({Clear(kMary), Clear(kFull)})},
       {"-LSC",
-       john + with(mary, "cleared.") + jane + full("cleared.") + alex +
+       john + WithEnd(mary, "cleared.") + jane + full("cleared.") + alex +
            "\r\nFound 5 aliases out of a total of 7 users and cleared 2 "
            "aliases.\r\n",
        Concat({Clear(kMary), Clear(kFull)})},
       {"-SW",
-       with(john, "swapped.") + with(mary, "swapped.") +
-           with(jane, "swapped.") + full("swapped.") + with(alex, "swapped.") +
+       WithEnd(john, "swapped.") + WithEnd(mary, "swapped.") +
+           WithEnd(jane, "swapped.") + full("swapped.") +
+           WithEnd(alex, "swapped.") +
            "\r\nFound 5 aliases out of a total of 7 users and swapped 5 "
            "aliases.\r\n",
        Concat({Swap(kJohn, JohnAlias(), JohnName()),
@@ -402,9 +405,6 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
 
   const std::string j = Line("JOHN DOE", "JD");
   const std::string m = Line("MARY ROE", "MARY ROE");
-  const auto with = [](std::string line, const std::string& end) {
-    return line.insert(line.size() - 2, end);
-  };
   // The pass that cannot step on is the walk's last and, like the pass past
   // the end of a whole file, is not counted as a user.
   const struct {
@@ -415,25 +415,25 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
       {"-L", j + m + "\r\nFound 2 aliases out of a total of 1 users.\r\n", {}},
       {"-LS", m + "\r\nFound 1 aliases out of a total of 1 users.\r\n", {}},
       {"-C",
-       std::string(kClearAllWarning) + with(j, "cleared.") +
-           with(m, "cleared.") +
+       std::string(kClearAllWarning) + WithEnd(j, "cleared.") +
+           WithEnd(m, "cleared.") +
            "\r\nFound 2 aliases out of a total of 1 users and cleared 2 "
            "aliases.\r\n",
        Concat({Clear(0), Clear(180)})},
       {"-CS",
-       with(m, "cleared.") +
+       WithEnd(m, "cleared.") +
            "\r\nFound 1 aliases out of a total of 1 users and cleared 1 "
            "aliases.\r\n",
        Clear(180)},
       {"-LSC",
-       j + with(m, "cleared.") +
+       j + WithEnd(m, "cleared.") +
            "\r\nFound 2 aliases out of a total of 1 users and cleared 1 "
            "aliases.\r\n",
        Clear(180)},
       // Each swap clears the end-of-file flag; MARY ROE is still swapped
       // only once.
       {"-SW",
-       with(j, "swapped.") + with(m, "swapped.") +
+       WithEnd(j, "swapped.") + WithEnd(m, "swapped.") +
            "\r\nFound 2 aliases out of a total of 1 users and swapped 2 "
            "aliases.\r\n",
        Concat({Swap(0, Stored("JD", 21), Stored("JOHN DOE", 36)),

@@ -138,7 +138,7 @@ TEST_P(Truncation, EveryCutMatchesThePlainWalk) {
 
 INSTANTIATE_TEST_SUITE_P(CodesThatDoNotWait, Truncation,
                          testing::Values("-L", "-LS", "-CS", "-LSC", "-SW"),
-                         OptionCodeName);
+                         OptionCodeName());
 
 }  // namespace
 }  // namespace nicktool

@@ -16,18 +16,6 @@
 namespace nicktool {
 namespace {
 
-std::set<std::string> Entries(const std::string& directory) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -47,7 +35,7 @@ TEST(CopyFileSafely, CopiesContentLongerThanOneBufferAndTheMode) {
   EXPECT_EQ(CopyFileSafely(from, dir.Join("USER.BAK")), CopyResult::kCopied);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), content);
   EXPECT_EQ(StatOf(dir.Join("USER.BAK")).st_mode & 07777, 0604u);
-  EXPECT_EQ(Entries(dir.path()),
+  EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
@@ -63,7 +51,7 @@ TEST(CopyFileSafely, RefusesToCopyAFileOntoItself) {
     SCOPED_TRACE(to);
     EXPECT_EQ(CopyFileSafely(from, to), CopyResult::kFailed);
     EXPECT_EQ(ReadFileBytes(from), "records");
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{"LINKED.BBS", "USER.BBS"}));
   }
 }
@@ -83,7 +71,7 @@ TEST(CopyFileSafely, ReplacesTheTargetWholeByARename) {
   EXPECT_EQ(ReadFileBytes(to), "new records");
   EXPECT_NE(StatOf(to).st_ino, old_inode);
   EXPECT_EQ(ReadFileBytes(dir.Join("OLD.BAK")), "an older and longer backup");
-  EXPECT_EQ(Entries(dir.path()),
+  EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"OLD.BAK", "USER.BAK", "USER.BBS"}));
 }
 
@@ -107,9 +95,9 @@ TEST(CopyFileSafely, FailsOnWhatIsNoRegularFileAndHarmsNothing) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CopyFileSafely(c.from, c.to), CopyResult::kFailed);
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "earlier backup");
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{"DIR", "USER.BAK", "USER.BBS"}));
-    EXPECT_TRUE(Entries(dir.Join("DIR")).empty());
+    EXPECT_TRUE(DirectoryEntries(dir.Join("DIR")).empty());
   }
 }
 

@@ -1,6 +1,8 @@
 // The program's texts and output shapes shared by the whole-program tests.
 #include "support/program_texts.h"
 
+#include <gtest/gtest.h>
+
 namespace nicktool {
 
 std::string AfterBanner(const std::string& output) {
@@ -20,14 +22,6 @@ std::string AfterBanner(const std::string& output) {
 std::string NotFoundMessage(const std::string& path) {
   return "ERROR: File " + path +
          " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
-}
-
-std::string OptionCodeName(const testing::TestParamInfo<const char*>& info) {
-  std::string name;
-  for (const char* c = info.param; *c != '\0'; ++c) {
-    if (*c != '-') name += *c;
-  }
-  return name;
 }
 
 }  // namespace nicktool

@@ -31,8 +31,18 @@ std::string AfterBanner(const std::string& output);
 // The failure trap's message for `path`, on one line, and its empty line.
 std::string NotFoundMessage(const std::string& path);
 
-// A test name for an option code parameter: "-LSC" becomes "LSC".
-std::string OptionCodeName(const testing::TestParamInfo<const char*>& info);
+// Names a test by its option code parameter (a TestParamInfo whose param is
+// the code): "-LSC" becomes "LSC".
+struct OptionCodeName {
+  template <typename ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    std::string name;
+    for (const char* c = info.param; *c != '\0'; ++c) {
+      if (*c != '-') name += *c;
+    }
+    return name;
+  }
+};
 
 }  // namespace nicktool
 

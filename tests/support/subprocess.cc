@@ -1,6 +1,7 @@
 // Child processes and scratch directories for the end-to-end tests.
 #include "support/subprocess.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,18 @@ std::string ReadFileBytes(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> DirectoryEntries(const std::string& directory) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
 }
 
 }  // namespace nicktool

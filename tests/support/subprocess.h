@@ -3,6 +3,7 @@
 #ifndef NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
 #define NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ class TempDir final {
 void WriteFileBytes(const std::string& path, const std::string& data);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in `directory`, without "." and ".."; empty when it cannot be
+// read.
+std::set<std::string> DirectoryEntries(const std::string& directory);
 
 }  // namespace nicktool
 
