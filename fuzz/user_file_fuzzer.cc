@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 #include "cli/run.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "scan/field_io.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
-#include "scan/user_record.h"
+#include "core/user_record.h"
 #include "support/program_texts.h"
 
 namespace nicktool {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "support/subprocess.h"
 
 namespace nicktool {

@@ -8,7 +8,7 @@
 
 #include "cli/run.h"
 #include "guard/abort_window.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
 

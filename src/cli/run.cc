@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "cli/console_writer.h"
-#include "cli/entry.h"
-#include "cli/program_end.h"
+#include "console/console_writer.h"
+#include "cli/command_line.h"
+#include "console/program_end.h"
 #include "guard/abort_window.h"
 #include "guard/backup.h"
 #include "scan/scan_report.h"

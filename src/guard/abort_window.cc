@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cli/program_end.h"
+#include "console/program_end.h"
 
 namespace nicktool {
 

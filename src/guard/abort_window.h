@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 #include "platform/system.h"
 
 namespace nicktool {

@@ -2,7 +2,7 @@
 // which the system makes without any command interpreter.
 #include "guard/backup.h"
 
-#include "cli/program_end.h"
+#include "console/program_end.h"
 
 namespace nicktool {
 

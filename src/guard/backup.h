@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console_writer.h"
-#include "cli/entry.h"
+#include "console/console_writer.h"
+#include "cli/command_line.h"
 #include "platform/system.h"
 
 namespace nicktool {

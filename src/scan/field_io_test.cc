@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_writer.h"
-#include "platform/fake_system.h"
+#include "console/console_writer.h"
+#include "support/fake_system.h"
 #include "scan/scan_walk.h"
-#include "scan/selection.h"
+#include "scan/record_edit.h"
 #include "support/record_builder.h"
 
 namespace nicktool {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "cli/console_writer.h"
-#include "scan/selection.h"
+#include "console/console_writer.h"
+#include "scan/record_edit.h"
 
 namespace nicktool {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "cli/console_writer.h"
-#include "platform/fake_system.h"
+#include "console/console_writer.h"
+#include "support/fake_system.h"
 
 namespace nicktool {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/program_end.h"
-#include "scan/user_record.h"
+#include "console/program_end.h"
+#include "core/user_record.h"
 
 namespace nicktool {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/console_writer.h"
-#include "cli/entry.h"
+#include "console/console_writer.h"
+#include "cli/command_line.h"
 #include "platform/system.h"
 #include "scan/field_io.h"
-#include "scan/selection.h"
+#include "scan/record_edit.h"
 
 namespace nicktool {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "scan/user_record.h"
+#include "core/user_record.h"
 
 namespace nicktool {
 

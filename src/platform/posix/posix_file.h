@@ -1,7 +1,7 @@
 // Files on a POSIX system: opening a regular file by a typed name, reading
 // and writing at offsets, and the backup copy.
-#ifndef NICKTOOL_PLATFORM_POSIX_FILE_H_
-#define NICKTOOL_PLATFORM_POSIX_FILE_H_
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
 
 #include <memory>
 #include <string_view>
@@ -36,4 +36,4 @@ CopyResult CopyFileSafely(std::string_view from, std::string_view to);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_POSIX_FILE_H_
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_

@@ -1,7 +1,7 @@
 // Turning a path typed on a DOS-style command line (upper-cased, backslashes,
 // a trailing blank) into a POSIX path that names the file on disk.
-#ifndef NICKTOOL_PLATFORM_POSIX_PATH_H_
-#define NICKTOOL_PLATFORM_POSIX_PATH_H_
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_PATH_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_PATH_H_
 
 #include <string>
 #include <string_view>
@@ -22,4 +22,4 @@ void SplitPath(const std::string& path, std::string* directory,
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_POSIX_PATH_H_
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_PATH_H_

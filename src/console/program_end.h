@@ -1,13 +1,13 @@
 // The ways the program ends. Each end throws ProgramEnd, which unwinds to the
 // top of the run, so every file closes and the terminal is restored on the
 // way; the exit status is 0 on every path.
-#ifndef NICKTOOL_CLI_PROGRAM_END_H_
-#define NICKTOOL_CLI_PROGRAM_END_H_
+#ifndef NICKTOOL_CONSOLE_PROGRAM_END_H_
+#define NICKTOOL_CONSOLE_PROGRAM_END_H_
 
 #include <exception>
 #include <string_view>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -30,4 +30,4 @@ class ProgramEnd final : public std::exception {
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CLI_PROGRAM_END_H_
+#endif  // NICKTOOL_CONSOLE_PROGRAM_END_H_

@@ -1,6 +1,6 @@
 // Terminal handling with termios. The saved settings are also put back if a
 // termination signal arrives while keys are being read.
-#include "platform/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

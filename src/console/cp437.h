@@ -1,7 +1,7 @@
 // The PC's character set (code page 437), for showing bytes on a terminal
 // that speaks Unicode.
-#ifndef NICKTOOL_CLI_CP437_H_
-#define NICKTOOL_CLI_CP437_H_
+#ifndef NICKTOOL_CONSOLE_CP437_H_
+#define NICKTOOL_CONSOLE_CP437_H_
 
 #include <string>
 
@@ -15,4 +15,4 @@ std::string Utf8Encode(char32_t code_point);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CLI_CP437_H_
+#endif  // NICKTOOL_CONSOLE_CP437_H_

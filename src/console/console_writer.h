@@ -1,8 +1,8 @@
 // Every line the program shows goes through the ConsoleWriter: it places
 // items on the line by the fit rule, formats counts, and renders bytes for a
 // terminal or for redirected output.
-#ifndef NICKTOOL_CLI_CONSOLE_WRITER_H_
-#define NICKTOOL_CLI_CONSOLE_WRITER_H_
+#ifndef NICKTOOL_CONSOLE_CONSOLE_WRITER_H_
+#define NICKTOOL_CONSOLE_CONSOLE_WRITER_H_
 
 #include <array>
 #include <cstdint>
@@ -68,4 +68,4 @@ class ConsoleWriter final {
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CLI_CONSOLE_WRITER_H_
+#endif  // NICKTOOL_CONSOLE_CONSOLE_WRITER_H_

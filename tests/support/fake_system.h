@@ -1,8 +1,8 @@
 // An in-memory System for tests: files held as byte strings, scripted keys,
 // a clock that moves only when told or when the program waits, recorded
 // output, and a failure injected at any chosen operation.
-#ifndef NICKTOOL_PLATFORM_FAKE_SYSTEM_H_
-#define NICKTOOL_PLATFORM_FAKE_SYSTEM_H_
+#ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
+#define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
 #include <cstdint>
 #include <deque>
@@ -94,4 +94,4 @@ class FakeSystem final : public System {
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_FAKE_SYSTEM_H_
+#endif  // NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_

@@ -1,6 +1,6 @@
 // The console writer: where the fit rule breaks lines, how counts are placed,
 // and what each byte becomes on a terminal and in redirected output.
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 
 namespace nicktool {
 namespace {

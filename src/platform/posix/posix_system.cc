@@ -1,6 +1,6 @@
 // The POSIX System: buffered standard output, the monotonic clock, and the
 // file and terminal pieces put together.
-#include "platform/posix_system.h"
+#include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "platform/posix_file.h"
+#include "platform/posix/posix_file.h"
 
 namespace nicktool {
 

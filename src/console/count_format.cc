@@ -1,6 +1,6 @@
 // Count formatting, done on the exact integer so no count is ever rounded
 // below eight digits.
-#include "cli/count_format.h"
+#include "console/count_format.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // Output placement and rendering. On a terminal no byte of an item ever
 // reaches the screen as a control byte: each shows as its PC glyph.
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 
 #include <cstring>
 
-#include "cli/count_format.h"
-#include "cli/cp437.h"
+#include "console/count_format.h"
+#include "console/cp437.h"
 
 namespace nicktool {
 

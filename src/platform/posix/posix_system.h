@@ -1,10 +1,10 @@
 // The System of a POSIX machine: the real terminal, files and clock.
-#ifndef NICKTOOL_PLATFORM_POSIX_SYSTEM_H_
-#define NICKTOOL_PLATFORM_POSIX_SYSTEM_H_
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 
 #include <string>
 
-#include "platform/posix_terminal.h"
+#include "platform/posix/posix_terminal.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -42,4 +42,4 @@ class PosixSystem final : public System {
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_POSIX_SYSTEM_H_
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_

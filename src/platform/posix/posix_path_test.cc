@@ -1,6 +1,6 @@
 // The lookup of typed paths on a case-sensitive POSIX file system: blanks,
 // backslashes, exact and case-folded matches, and names that do not exist.
-#include "platform/posix_path.h"
+#include "platform/posix/posix_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

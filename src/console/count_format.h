@@ -1,8 +1,8 @@
 // The printed form of a count: a sign position, the value, a trailing blank;
 // values of eight digits or more in exponent form with seven significant
 // digits.
-#ifndef NICKTOOL_CLI_COUNT_FORMAT_H_
-#define NICKTOOL_CLI_COUNT_FORMAT_H_
+#ifndef NICKTOOL_CONSOLE_COUNT_FORMAT_H_
+#define NICKTOOL_CONSOLE_COUNT_FORMAT_H_
 
 #include <cstdint>
 #include <string>
@@ -15,4 +15,4 @@ std::string FormatCount(int64_t value);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CLI_COUNT_FORMAT_H_
+#endif  // NICKTOOL_CONSOLE_COUNT_FORMAT_H_

@@ -7,8 +7,8 @@
 //       72     21  alias: text, ended by a NUL byte when shorter;
 //                  a first byte of 0 or 20 means no alias
 //      161      1  size:  record length in units of 20 bytes
-#ifndef NICKTOOL_SCAN_USER_RECORD_H_
-#define NICKTOOL_SCAN_USER_RECORD_H_
+#ifndef NICKTOOL_CORE_USER_RECORD_H_
+#define NICKTOOL_CORE_USER_RECORD_H_
 
 #include <cstdint>
 
@@ -32,4 +32,4 @@ inline constexpr unsigned char kNoAliasMark = 20;
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_USER_RECORD_H_
+#endif  // NICKTOOL_CORE_USER_RECORD_H_

@@ -1,5 +1,5 @@
 // The normal end and the run-time failure report.
-#include "cli/program_end.h"
+#include "console/program_end.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // POSIX file access with every system call's interruptions and short
 // transfers handled.
-#include "platform/posix_file.h"
+#include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_path.h"
+#include "platform/posix/posix_path.h"
 
 namespace nicktool {
 

@@ -1,12 +1,12 @@
 // The front of the program: the command tail, the banner, the usage text and
 // the option dispatch with its answers.
-#ifndef NICKTOOL_CLI_ENTRY_H_
-#define NICKTOOL_CLI_ENTRY_H_
+#ifndef NICKTOOL_CLI_COMMAND_LINE_H_
+#define NICKTOOL_CLI_COMMAND_LINE_H_
 
 #include <string>
 #include <string_view>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 
 namespace nicktool {
 
@@ -32,4 +32,4 @@ Invocation Dispatch(std::string_view command_tail, ConsoleWriter& out);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CLI_ENTRY_H_
+#endif  // NICKTOOL_CLI_COMMAND_LINE_H_

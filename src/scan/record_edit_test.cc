@@ -1,14 +1,14 @@
 // Which records each option code deals with, how their listing line looks,
 // and the exact bytes its clearing and swapping writes put in the file.
-#include "scan/selection.h"
+#include "scan/record_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/console_writer.h"
-#include "platform/fake_system.h"
+#include "console/console_writer.h"
+#include "support/fake_system.h"
 #include "scan/field_io.h"
 #include "support/record_builder.h"
 

@@ -1,14 +1,14 @@
 // What happens to one record: whether its alias is dealt with under the
 // option code, its listing line, and the clearing or swapping writes.
-#ifndef NICKTOOL_SCAN_SELECTION_H_
-#define NICKTOOL_SCAN_SELECTION_H_
+#ifndef NICKTOOL_SCAN_RECORD_EDIT_H_
+#define NICKTOOL_SCAN_RECORD_EDIT_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 #include "scan/field_io.h"
-#include "scan/user_record.h"
+#include "core/user_record.h"
 
 namespace nicktool {
 
@@ -44,4 +44,4 @@ void ProcessRecord(std::string_view option_code, std::string_view name,
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_SELECTION_H_
+#endif  // NICKTOOL_SCAN_RECORD_EDIT_H_

@@ -1,9 +1,9 @@
 // Selection, listing line and edits for one record.
-#include "scan/selection.h"
+#include "scan/record_edit.h"
 
 #include <string>
 
-#include "scan/user_record.h"
+#include "core/user_record.h"
 
 namespace nicktool {
 

@@ -1,5 +1,5 @@
 // The count format on the values where its rules change.
-#include "cli/count_format.h"
+#include "console/count_format.h"
 
 #include <gtest/gtest.h>
 

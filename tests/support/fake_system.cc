@@ -1,5 +1,5 @@
 // The in-memory System used by the tests.
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 
 #include <algorithm>
 

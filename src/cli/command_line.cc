@@ -1,9 +1,9 @@
 // The banner, the usage text and the dispatch on the option code.
-#include "cli/entry.h"
+#include "cli/command_line.h"
 
 #include <array>
 
-#include "cli/program_end.h"
+#include "console/program_end.h"
 
 namespace nicktool {
 

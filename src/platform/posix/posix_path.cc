@@ -1,5 +1,5 @@
 // Case-insensitive path lookup, one component at a time.
-#include "platform/posix_path.h"
+#include "platform/posix/posix_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The backup copy on a POSIX file system: a copy longer than one buffer,
 // the refusal to copy a file onto itself, the target replaced whole by a
 // rename, and sources or targets that are no regular file.
-#include "platform/posix_file.h"
+#include "platform/posix/posix_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

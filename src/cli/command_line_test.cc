@@ -1,12 +1,12 @@
 // The command tail rules and the split of a valid tail into the user-file
 // path and the option code.
-#include "cli/entry.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 
 namespace nicktool {
 namespace {

@@ -1,7 +1,7 @@
 // The terminal side of a POSIX system: telling terminals from redirection,
 // the line width, and reading single keys without echo.
-#ifndef NICKTOOL_PLATFORM_POSIX_TERMINAL_H_
-#define NICKTOOL_PLATFORM_POSIX_TERMINAL_H_
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 
 #include <termios.h>
 
@@ -49,4 +49,4 @@ class PosixTerminal final {
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_POSIX_TERMINAL_H_
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
