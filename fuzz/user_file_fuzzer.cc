@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_writer.h"
 #include "cli/run.h"
-#include "support/fake_system.h"
+#include "console/console_writer.h"
+#include "core/user_record.h"
 #include "scan/field_io.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
-#include "core/user_record.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 
 namespace nicktool {
@@ -94,15 +94,15 @@ PlainWalk WalkPlainly(const std::string& data, std::string_view code,
     ScanTally tally;
     if (block_size == 0) {
       CheckingIo io(*file);
-      WalkRecords(code, io, out, tally);
-      Check(tally.total == io.passes(), "the tally counts every pass");
+      WalkRecords(*FindOption(code), io, out, tally);
+      Check(tally.passes == io.passes(), "the tally counts every pass");
     } else {
       BlockFieldIo io(*file, block_size);
-      WalkRecords(code, io, out, tally);
+      WalkRecords(*FindOption(code), io, out, tally);
     }
-    walk.passes = tally.total;
+    walk.passes = tally.passes;
     file->Close();
-    PrintScanReport(tally, code, out);
+    PrintScanReport(tally, *FindOption(code), out);
     out.Flush();
   }
   walk.output = system.output;

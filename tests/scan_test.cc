@@ -29,14 +29,6 @@ const std::string kNul20(20, '\0');
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
-// A listing line as redirected output has it: the NUL that ends each field
-// is left out, so the name column is 35 bytes and the alias column 20.
-std::string Line(const std::string& name, const std::string& alias,
-                 const std::string& end = "") {
-  return "User: " + name + Blanks(35 - name.size()) + "Alias: " + alias +
-         Blanks(20 - alias.size()) + end + "\r\n";
-}
-
 // `line` with `end` ("cleared." or "swapped.") put before its line end.
 std::string WithEnd(std::string line, const std::string& end) {
   return line.insert(line.size() - 2, end);
@@ -142,10 +134,10 @@ Writes Concat(const std::vector<Writes>& parts) {
 Writes Clear(int64_t record) { return {{kUserFile, record + 72, kNul20}}; }
 
 TEST(ScanOptionsTest, EachCodeListsAndWritesExactlyItsRecords) {
-  const std::string john = Line("JOHN DOE", "JD");
-  const std::string mary = Line("MARY ROE", "MARY ROE");
-  const std::string jane = Line("JANE ROE", "jane roe");
-  const std::string alex = Line("ALEXANDRA WILLIAMSON-SMYTHE", "ALEX");
+  const std::string john = ListingLine("JOHN DOE", "JD");
+  const std::string mary = ListingLine("MARY ROE", "MARY ROE");
+  const std::string jane = ListingLine("JANE ROE", "jane roe");
+  const std::string alex = ListingLine("ALEXANDRA WILLIAMSON-SMYTHE", "ALEX");
   // Fields with no NUL byte print as blanks, 36 and 21 of them.
   const auto full = [](const std::string& end) {
     return "User: " + Blanks(36) + "Alias: " + Blanks(21) + end + "\r\n";
@@ -246,16 +238,16 @@ TEST(ScanReportRunTest, ClosingLinesFollowTheCounts) {
       {"none matching", none_matching, "-LS", "No Matching Aliases Found\r\n"},
       {"none matching", none_matching, "-CS", "No Matching Aliases Found\r\n"},
       {"one of three cleared", one_matching, "-LSC",
-       Line("JOHN DOE", "JD") + Line("JANE ROE", "jane roe") +
-           Line("MARY ROE", "MARY ROE", "cleared.") +
+       ListingLine("JOHN DOE", "JD") + ListingLine("JANE ROE", "jane roe") +
+           ListingLine("MARY ROE", "MARY ROE", "cleared.") +
            "\r\nFound 3 aliases out of a total of 3 users and cleared 1 "
            "aliases.\r\n"},
       {"one swapped", one_matching.substr(0, 180), "-SW",
-       Line("JOHN DOE", "JD", "swapped.") +
+       ListingLine("JOHN DOE", "JD", "swapped.") +
            "\r\nFound 1 aliases out of a total of 1 users and swapped 1 "
            "aliases.\r\n"},
       {"short last record counts as a user", short_last, "-L",
-       Line("JOHN DOE", "JD") + Line("MARY ROE", "MARY ROE") +
+       ListingLine("JOHN DOE", "JD") + ListingLine("MARY ROE", "MARY ROE") +
            "\r\nFound 2 aliases out of a total of 2 users.\r\n"},
   };
   for (const auto& c : kCases) {
@@ -403,8 +395,8 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
       {"last record cut before its size byte", john + mary.substr(0, 161)},
   };
 
-  const std::string j = Line("JOHN DOE", "JD");
-  const std::string m = Line("MARY ROE", "MARY ROE");
+  const std::string j = ListingLine("JOHN DOE", "JD");
+  const std::string m = ListingLine("MARY ROE", "MARY ROE");
   // The pass that cannot step on is the walk's last and, like the pass past
   // the end of a whole file, is not counted as a user.
   const struct {

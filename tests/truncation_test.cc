@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_writer.h"
 #include "cli/command_line.h"
 #include "cli/run.h"
-#include "support/fake_system.h"
+#include "console/console_writer.h"
+#include "core/user_record.h"
 #include "scan/field_io.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
-#include "core/user_record.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 
 namespace nicktool {
@@ -89,9 +89,9 @@ Result RunPlainWalk(const std::string& data, const std::string& code) {
     std::unique_ptr<File> file = system.Open(kUserFile, OpenMode::kReadWrite);
     RecordNotingIo io(*file);
     ScanTally tally;
-    WalkRecords(code, io, out, tally);
+    WalkRecords(*FindOption(code), io, out, tally);
     file->Close();
-    PrintScanReport(tally, code, out);
+    PrintScanReport(tally, *FindOption(code), out);
     out.Flush();
     result.record_starts = io.starts();
   }

@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "console/program_end.h"
-
 namespace nicktool {
 
 namespace {
@@ -38,11 +36,6 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-bool IsWorkingCode(std::string_view code) {
-  return code == "-C" || code == "-L" || code == "-LS" || code == "-CS" ||
-         code == "-LSC" || code == "-SW";
-}
-
 }  // namespace
 
 std::string MakeCommandTail(std::string_view raw) {
@@ -65,43 +58,42 @@ void PrintBanner(ConsoleWriter& out) {
   out.WriteText("", true);
 }
 
-Invocation Dispatch(std::string_view command_tail, ConsoleWriter& out) {
+std::optional<Invocation> Dispatch(std::string_view command_tail,
+                                   ConsoleWriter& out) {
   const std::string_view t = TrimTrailingBlanks(command_tail);
   if (t.empty() || command_tail.front() == '?') {
     for (std::string_view line : kUsage) out.WriteText(line, true);
-    EndProgram();
+    return std::nullopt;
   }
 
   // Only the first blank splits; nothing is trimmed after the split.
   const size_t blank = t.find(' ');
-  Invocation call;
-  if (blank == std::string_view::npos) {
-    call.user_file_path = std::string(t);
-    call.option_code = "-L";
-  } else {
-    call.user_file_path = std::string(t.substr(0, blank + 1));
-    call.option_code = std::string(t.substr(blank + 1));
+  std::string_view path = t;
+  std::string_view code = "-L";
+  if (blank != std::string_view::npos) {
+    path = t.substr(0, blank + 1);
+    code = t.substr(blank + 1);
   }
 
-  const std::string& code = call.option_code;
   if (code == "-LSD") {
     out.WriteText("Real Sysops don't do drugs.  Just Say NO.", true);
-    EndProgram();
+    return std::nullopt;
   }
   if (code == "-CD" || code == "-LD" || code == "-LDC") {
     out.WriteText("The -LD, -CD, and -LDC options are not yet implemented.",
                   true);
     out.WriteText("", true);
-    EndProgram();
+    return std::nullopt;
   }
-  if (!IsWorkingCode(code)) {
+  const OptionRow* const option = FindOption(code);
+  if (option == nullptr) {
     out.WriteText("I don't understand ");
     out.WriteText(code);
     out.WriteText(".  Type 'NICKTOOL ?' for help.", true);
     out.WriteText("", true);
-    EndProgram();
+    return std::nullopt;
   }
-  return call;
+  return Invocation{std::string(path), *option};
 }
 
 }  // namespace nicktool

@@ -3,21 +3,14 @@
 #ifndef NICKTOOL_CLI_COMMAND_LINE_H_
 #define NICKTOOL_CLI_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console_writer.h"
+#include "core/invocation.h"
 
 namespace nicktool {
-
-// What a valid command asks for.
-struct Invocation {
-  // The path as typed (upper-cased), ending with the blank that separated it
-  // from the option code when one followed.
-  std::string user_file_path;
-  // One of "-L", "-LS", "-C", "-CS", "-LSC", "-SW".
-  std::string option_code;
-};
 
 // Applies the command-tail rules to the raw command line: leading blanks
 // skipped, cut at the first CR or NUL, a to z upper-cased.
@@ -26,9 +19,11 @@ std::string MakeCommandTail(std::string_view raw);
 // Prints the four banner lines.
 void PrintBanner(ConsoleWriter& out);
 
-// Answers the usage request and the option codes that do no work, each of
-// which ends the program; otherwise returns the path and the option code.
-Invocation Dispatch(std::string_view command_tail, ConsoleWriter& out);
+// Answers the usage request and the option codes that do no work and
+// returns nothing, after which the program ends; otherwise returns the path
+// and the option's row, having printed nothing.
+std::optional<Invocation> Dispatch(std::string_view command_tail,
+                                   ConsoleWriter& out);
 
 }  // namespace nicktool
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "support/fake_system.h"
@@ -58,9 +59,10 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
     SCOPED_TRACE(c.tail);
     FakeSystem system;
     ConsoleWriter out(system);
-    const Invocation call = Dispatch(c.tail, out);
-    EXPECT_EQ(call.user_file_path, c.path);
-    EXPECT_EQ(call.option_code, c.code);
+    const std::optional<Invocation> call = Dispatch(c.tail, out);
+    ASSERT_TRUE(call.has_value());
+    EXPECT_EQ(call->user_file_path, c.path);
+    EXPECT_EQ(call->option.code, c.code);
     out.Flush();
     EXPECT_EQ(system.output, "");
   }

@@ -1,12 +1,13 @@
 // The program's straight run of steps: banner, dispatch, safeguards, scan,
-// report. Every end unwinds to here.
+// report. A step that ends the program says so and the run returns there.
 #include "cli/run.h"
 
 #include <new>
+#include <optional>
 
-#include "console/console_writer.h"
 #include "cli/command_line.h"
-#include "console/program_end.h"
+#include "console/console_writer.h"
+#include "console/run_failure.h"
 #include "guard/abort_window.h"
 #include "guard/backup.h"
 #include "scan/scan_report.h"
@@ -19,12 +20,16 @@ namespace {
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
   const std::string tail = MakeCommandTail(system.CommandLine());
-  const Invocation call = Dispatch(tail, out);
-  MakeBackup(system, out, call);
-  if (call.option_code == "-C") RunAbortWindow(system, out);
-  const ScanTally tally = RunScan(system, out, call);
-  PrintScanReport(tally, call.option_code, out);
-  EndProgram();
+  const std::optional<Invocation> call = Dispatch(tail, out);
+  if (!call) return;
+  if (!MakeBackup(system, out, *call)) return;
+  if (call->option.opens_abort_window &&
+      RunAbortWindow(system, out) == AbortWindowEnd::kCalledOff) {
+    return;
+  }
+  const std::optional<ScanTally> tally = RunScan(system, out, *call);
+  if (!tally) return;
+  PrintScanReport(*tally, call->option, out);
 }
 
 }  // namespace
@@ -34,12 +39,8 @@ int RunProgram(System& system) {
     ConsoleWriter out(system);
     try {
       RunSteps(system, out);
-    } catch (const ProgramEnd&) {
     } catch (const std::bad_alloc&) {
-      try {
-        FailRun(system, out, "Out of memory");
-      } catch (const ProgramEnd&) {
-      }
+      ReportRunFailure(system, out, "Out of memory");
     }
     out.Flush();
   }

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "console/program_end.h"
-
 namespace nicktool {
 
 namespace {
@@ -25,7 +23,7 @@ class KeyPollScope final {
 
 }  // namespace
 
-void RunAbortWindow(System& system, ConsoleWriter& out) {
+AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
   out.WriteText(
       "WARNING:  You have selected the -C option, which will clear ALL the "
       "Aliases",
@@ -46,8 +44,8 @@ void RunAbortWindow(System& system, ConsoleWriter& out) {
     const int64_t left = deadline - system.NowNs();
     const KeyPoll poll =
         system.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
-    if (poll != KeyPoll::kNone) EndProgram();
-    if (system.NowNs() >= deadline) return;
+    if (poll != KeyPoll::kNone) return AbortWindowEnd::kCalledOff;
+    if (system.NowNs() >= deadline) return AbortWindowEnd::kRanOut;
   }
 }
 

@@ -15,10 +15,15 @@ inline constexpr int64_t kAbortWindowNs =
 // How long one poll waits for a key, so the wait does not spin.
 inline constexpr int64_t kPollWaitNs = 5'000'000;
 
-// Prints the warning and waits for a key for the length of the window. A key
-// (or the end of redirected input) ends the program with no further output;
-// when the window runs out the function returns and the scan goes on.
-void RunAbortWindow(System& system, ConsoleWriter& out);
+// How the abort window ended.
+enum class AbortWindowEnd {
+  kRanOut,     // no key came: the scan goes on
+  kCalledOff,  // a key (or the end of redirected input): the program ends
+               // with no further output
+};
+
+// Prints the warning and waits for a key for the length of the window.
+[[nodiscard]] AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out);
 
 }  // namespace nicktool
 

@@ -2,7 +2,7 @@
 // which the system makes without any command interpreter.
 #include "guard/backup.h"
 
-#include "console/program_end.h"
+#include "console/run_failure.h"
 
 namespace nicktool {
 
@@ -12,11 +12,6 @@ constexpr size_t kMaxCommand = 124;
 // Characters cut from the end of the path: the blank and ".BBS".
 constexpr size_t kCutFromPath = 5;
 }  // namespace
-
-bool WantsBackup(std::string_view option_code) {
-  return (option_code.size() >= 2 && option_code[1] == 'C') ||
-         (option_code.size() >= 4 && option_code[3] == 'C');
-}
 
 std::optional<std::string> BackupName(std::string_view user_file_path) {
   if (user_file_path.size() < kCutFromPath) return std::nullopt;
@@ -35,19 +30,22 @@ std::string BackupCommand(std::string_view user_file_path,
   return command;
 }
 
-void MakeBackup(System& system, ConsoleWriter& out, const Invocation& call) {
-  if (!WantsBackup(call.option_code)) return;
+bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call) {
+  if (!call.option.makes_backup) return true;
   const std::optional<std::string> target = BackupName(call.user_file_path);
-  if (!target) FailRun(system, out, "Illegal function call");
-  if (BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
-    FailRun(system, out, "Illegal function call");
+  if (!target ||
+      BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
+    ReportRunFailure(system, out, "Illegal function call");
+    return false;
   }
   std::string_view source = call.user_file_path;
   while (!source.empty() && source.back() == ' ') source.remove_suffix(1);
   out.Flush();
   if (system.CopyFile(source, *target) == CopyResult::kNoMemory) {
-    FailRun(system, out, "Out of memory");
+    ReportRunFailure(system, out, "Out of memory");
+    return false;
   }
+  return true;
 }
 
 }  // namespace nicktool

@@ -7,14 +7,10 @@
 #include <string_view>
 
 #include "console/console_writer.h"
-#include "cli/command_line.h"
+#include "core/invocation.h"
 #include "platform/system.h"
 
 namespace nicktool {
-
-// True for the option codes that get a backup: those whose second or fourth
-// character is "C".
-bool WantsBackup(std::string_view option_code);
 
 // The backup's name: the path as typed, less its last five characters (the
 // separating blank and an extension such as .BBS), then ".BAK". Empty when
@@ -26,12 +22,14 @@ std::optional<std::string> BackupName(std::string_view user_file_path);
 std::string BackupCommand(std::string_view user_file_path,
                           std::string_view backup_name);
 
-// Makes the backup for the clearing option codes; does nothing for the
-// others. A path too short for a backup name, or one whose copy command
-// would be too long, ends the program with the "Illegal function call"
-// report; no copy buffer ends it with "Out of memory". A copy that fails in
-// any other way is silent and the program carries on.
-void MakeBackup(System& system, ConsoleWriter& out, const Invocation& call);
+// Makes the backup for the options whose row asks for one; does nothing for
+// the others. Returns false when the run must end: a path too short for a
+// backup name, or one whose copy command would be too long, has printed the
+// "Illegal function call" report, and no copy buffer the "Out of memory"
+// one. A copy that fails in any other way is silent and returns true, so
+// the program carries on.
+[[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
+                              const Invocation& call);
 
 }  // namespace nicktool
 

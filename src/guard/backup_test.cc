@@ -1,5 +1,6 @@
-// Unit tests of the backup rules: which option codes get a backup, the
-// backup's name and the length of the copy command that decides refusals.
+// Unit tests of the backup rules: the backup's name and the length of the
+// copy command that decides refusals. (Which option codes get a backup is
+// tested with the option table.)
 #include "guard/backup.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,6 @@
 
 namespace nicktool {
 namespace {
-
-TEST(WantsBackupTest, OnlyCodesWithCSecondOrFourth) {
-  const struct {
-    const char* code;
-    bool wanted;
-  } kCases[] = {
-      {"-C", true},   {"-CS", true},  {"-LSC", true}, {"-L", false},
-      {"-LS", false}, {"-SW", false}, {"", false},    {"C", false},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(WantsBackup(c.code), c.wanted) << "code \"" << c.code << "\"";
-  }
-}
 
 TEST(BackupNameTest, DropsTheBlankAndTheLastFourCharacters) {
   const struct {

@@ -39,6 +39,15 @@ class FieldIo {
 
   bool AtEnd() const { return at_end_; }
 
+  // The bytes this reader holds from `offset` on, as the file has them now
+  // and good until the next Read or Write, for the walk to look at in place;
+  // empty when it holds none there. A reader that holds nothing keeps this
+  // default.
+  virtual std::span<const char> HeldFrom(int64_t offset) const {
+    (void)offset;
+    return {};
+  }
+
  protected:
   bool at_end_ = false;
 };
@@ -55,9 +64,8 @@ class BlockFieldIo final : public FieldIo {
   void Write(int64_t offset, std::string_view data) override;
 
   // The held block's bytes from `offset` to its end; empty when `offset`
-  // is outside it. They are the file's current bytes there, good until the
-  // next Read or Write.
-  std::span<const char> HeldFrom(int64_t offset) const {
+  // is outside it.
+  std::span<const char> HeldFrom(int64_t offset) const override {
     if (!loaded_ || offset < base_ || offset >= base_ + size_) return {};
     return std::span<const char>(buffer_.data() + (offset - base_),
                                  static_cast<size_t>(base_ + size_ - offset));

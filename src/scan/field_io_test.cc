@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/console_writer.h"
-#include "support/fake_system.h"
-#include "scan/scan_walk.h"
 #include "scan/record_edit.h"
+#include "scan/scan_walk.h"
+#include "support/fake_system.h"
 #include "support/record_builder.h"
 
 namespace nicktool {
@@ -185,7 +185,7 @@ WalkResult Walk(const std::string& data, std::string_view code,
     std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadWrite);
     std::unique_ptr<FieldIo> io = MakeIo(*file, reader);
     ConsoleWriter out(system);
-    WalkRecords(code, *io, out, result.tally);
+    WalkRecords(*FindOption(code), *io, out, result.tally);
     out.Flush();
   }
   result.output = system.output;
@@ -252,7 +252,7 @@ TEST(FieldIo, BlockReaderWalksLikeTheDirectReader) {
         ASSERT_EQ(block.tally.found, direct.tally.found);
         ASSERT_EQ(block.tally.cleared, direct.tally.cleared);
         ASSERT_EQ(block.tally.swapped, direct.tally.swapped);
-        ASSERT_EQ(block.tally.total, direct.tally.total);
+        ASSERT_EQ(block.tally.passes, direct.tally.passes);
         ASSERT_EQ(block.file, direct.file);
       }
     }

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "core/user_record.h"
-
 namespace nicktool {
 
 namespace {
@@ -31,43 +29,42 @@ bool AliasMatchesName(std::string_view name, std::string_view alias) {
   return FieldText(name) == FieldText(alias);
 }
 
-void ProcessRecord(std::string_view option_code, std::string_view name,
-                   std::string_view alias, int64_t name_offset,
-                   int64_t alias_offset, FieldIo& io, ConsoleWriter& out,
-                   ScanTally& tally) {
+void RecordEditor::Edit(const RecordFields& record) {
+  const std::string_view name = record.name;
+  const std::string_view alias = record.alias;
   // Most records have no alias, so that is looked at first. Both tests are
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
   const std::string_view name_text = FieldText(name);
   const std::string_view alias_text = FieldText(alias);
   const bool match = name_text == alias_text;  // AliasMatchesName
-  const bool matching_only = option_code == "-LS" || option_code == "-CS";
-  if (matching_only && !match) return;
+  if (option_.lists_only_matching && !match) return;
 
   const std::string_view columns[] = {
       "User: ",  name_text,  Padding(name_text, kNameWidth),
       "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
-  out.WriteItems(columns);
+  out_.WriteItems(columns);
 
-  const bool clear = option_code == "-C" ||
-                     ((option_code == "-CS" || option_code == "-LSC") && match);
+  const bool clear = option_.clears == ClearRule::kAll ||
+                     (option_.clears == ClearRule::kMatching && match);
   if (clear) {
-    io.Write(alias_offset, std::string_view(kBlankAlias, kAliasWriteWidth));
-    out.WriteText("cleared.");
-    ++tally.cleared;
-  } else if (option_code == "-SW") {
+    io_.Write(record.offset + kAliasOffset,
+              std::string_view(kBlankAlias, kAliasWriteWidth));
+    out_.WriteText("cleared.");
+    ++tally_.cleared;
+  } else if (option_.swaps) {
     // The new name is the whole old alias field and NUL padding; the new
     // alias is the first 20 bytes of the old name, whatever they hold.
     std::string new_name(alias);
     new_name.resize(kNameWriteWidth, '\0');
     const std::string new_alias(name.substr(0, kAliasWriteWidth));
-    io.Write(name_offset, new_name);
-    io.Write(alias_offset, new_alias);
-    out.WriteText("swapped.");
-    ++tally.swapped;
+    io_.Write(record.offset + kNameOffset, new_name);
+    io_.Write(record.offset + kAliasOffset, new_alias);
+    out_.WriteText("swapped.");
+    ++tally_.swapped;
   }
-  out.EndLine();
-  ++tally.found;
+  out_.EndLine();
+  ++tally_.found;
 }
 
 }  // namespace nicktool

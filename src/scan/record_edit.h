@@ -1,5 +1,5 @@
-// What happens to one record: whether its alias is dealt with under the
-// option code, its listing line, and the clearing or swapping writes.
+// Editing one record: whether its alias is dealt with under the option, its
+// listing line, and the clearing or swapping writes.
 #ifndef NICKTOOL_SCAN_RECORD_EDIT_H_
 #define NICKTOOL_SCAN_RECORD_EDIT_H_
 
@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "console/console_writer.h"
-#include "scan/field_io.h"
+#include "core/option.h"
 #include "core/user_record.h"
+#include "scan/field_io.h"
 
 namespace nicktool {
 
@@ -17,7 +18,14 @@ struct ScanTally {
   int64_t found = 0;    // aliases listed
   int64_t cleared = 0;  // aliases cleared
   int64_t swapped = 0;  // records swapped
-  int64_t total = 0;    // passes of the walk, the extra one included
+  int64_t passes = 0;   // passes of the walk, the extra one included
+};
+
+// One record's fields as the walk read them.
+struct RecordFields {
+  int64_t offset = 0;      // where the record starts in the file
+  std::string_view name;   // kNameWidth bytes
+  std::string_view alias;  // kAliasWidth bytes
 };
 
 // A field's text up to and including its first NUL byte; empty when the
@@ -33,14 +41,26 @@ inline bool AliasIsEmpty(std::string_view alias) {
   return first == 0 || first == kNoAliasMark;
 }
 
-// Deals with one record, read as `name` (36 bytes) and `alias` (21 bytes)
-// from the given file offsets. Prints its listing line, writes through `io`
-// and counts in `tally` as `option_code` asks. A failed write throws
-// FileFailure with the bytes written before it in place.
-void ProcessRecord(std::string_view option_code, std::string_view name,
-                   std::string_view alias, int64_t name_offset,
-                   int64_t alias_offset, FieldIo& io, ConsoleWriter& out,
-                   ScanTally& tally);
+// Deals with records one at a time as the option asks: prints the listing
+// line through `out`, writes through `io` and counts in `tally`.
+class RecordEditor final {
+ public:
+  RecordEditor(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
+               ScanTally& tally)
+      : option_(option), io_(io), out_(out), tally_(tally) {}
+  RecordEditor(const RecordEditor&) = delete;
+  RecordEditor& operator=(const RecordEditor&) = delete;
+
+  // Deals with one record. A failed write throws FileFailure with the bytes
+  // written before it in place.
+  void Edit(const RecordFields& record);
+
+ private:
+  const OptionRow& option_;
+  FieldIo& io_;
+  ConsoleWriter& out_;
+  ScanTally& tally_;
+};
 
 }  // namespace nicktool
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "console/console_writer.h"
-#include "support/fake_system.h"
 #include "scan/field_io.h"
+#include "support/fake_system.h"
+#include "support/program_texts.h"
 #include "support/record_builder.h"
 
 namespace nicktool {
@@ -95,7 +96,8 @@ Processed ProcessOne(std::string_view code, const std::string& name,
     std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadWrite);
     DirectFieldIo io(*file);
     ConsoleWriter out(system);
-    ProcessRecord(code, name, alias, 0, 72, io, out, result.tally);
+    RecordEditor(*FindOption(code), io, out, result.tally)
+        .Edit({0, name, alias});
     out.Flush();
   }
   result.output = system.output;
@@ -104,15 +106,7 @@ Processed ProcessOne(std::string_view code, const std::string& name,
   return result;
 }
 
-// The redirected listing line: the NUL bytes of both columns are left out.
-std::string Line(const std::string& name, const std::string& alias,
-                 const std::string& tail) {
-  return "User: " + name + std::string(35 - name.size(), ' ') +
-         "Alias: " + alias + std::string(20 - alias.size(), ' ') + tail +
-         "\r\n";
-}
-
-TEST(ProcessRecord, OptionTable) {
+TEST(RecordEditor, OptionTable) {
   enum Edit { kNothing, kClear, kSwap };
   // The name is always JOHN DOE; `alias` is the alias's text.
   const struct {
@@ -146,11 +140,11 @@ TEST(ProcessRecord, OptionTable) {
     const char* tail = c.edit == kClear  ? "cleared."
                        : c.edit == kSwap ? "swapped."
                                          : "";
-    EXPECT_EQ(p.output, c.listed ? Line("JOHN DOE", c.alias, tail) : "");
+    EXPECT_EQ(p.output, c.listed ? ListingLine("JOHN DOE", c.alias, tail) : "");
     EXPECT_EQ(p.tally.found, c.listed ? 1 : 0);
     EXPECT_EQ(p.tally.cleared, c.edit == kClear ? 1 : 0);
     EXPECT_EQ(p.tally.swapped, c.edit == kSwap ? 1 : 0);
-    EXPECT_EQ(p.tally.total, 0);
+    EXPECT_EQ(p.tally.passes, 0);
     switch (c.edit) {
       case kNothing:
         EXPECT_TRUE(p.writes.empty());
@@ -171,7 +165,7 @@ TEST(ProcessRecord, OptionTable) {
   }
 }
 
-TEST(ProcessRecord, AFirstAliasByteOfTwentyIsNeverTouched) {
+TEST(RecordEditor, AFirstAliasByteOfTwentyIsNeverTouched) {
   // The name equals the alias's text, so the matching codes would take it
   // but for the mark.
   const std::string name = BuildField("\x14JOHN DOE", 36);
@@ -184,7 +178,7 @@ TEST(ProcessRecord, AFirstAliasByteOfTwentyIsNeverTouched) {
   }
 }
 
-TEST(ProcessRecord, SwapWritesTheWholeAliasFieldAndTwentyNameBytes) {
+TEST(RecordEditor, SwapWritesTheWholeAliasFieldAndTwentyNameBytes) {
   // Padding after the NULs shows which bytes move where.
   const std::string name = BuildField("JOHN DOE", 36, 'n');
   const std::string alias = BuildField("JD", 21, 'a');
@@ -198,7 +192,7 @@ TEST(ProcessRecord, SwapWritesTheWholeAliasFieldAndTwentyNameBytes) {
   EXPECT_EQ(p.file.substr(93), std::string(87, '.'));
 }
 
-TEST(ProcessRecord, SwapOfALongNameLeavesTheAliasWithoutANul) {
+TEST(RecordEditor, SwapOfALongNameLeavesTheAliasWithoutANul) {
   const std::string name = BuildField("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36);
   const std::string alias = BuildField("JD", 21);
   const Processed p = ProcessOne("-SW", name, alias);
@@ -212,7 +206,7 @@ TEST(ProcessRecord, SwapOfALongNameLeavesTheAliasWithoutANul) {
                                  "Alias: " + std::string(21, ' ') + "\r\n");
 }
 
-TEST(ProcessRecord, FieldsWithoutNulPrintAsBlanks) {
+TEST(RecordEditor, FieldsWithoutNulPrintAsBlanks) {
   const std::string name(36, 'N');
   const std::string alias(21, 'A');
   for (const char* code : {"-L", "-LS", "-CS"}) {
@@ -225,7 +219,7 @@ TEST(ProcessRecord, FieldsWithoutNulPrintAsBlanks) {
   }
 }
 
-TEST(ProcessRecord, OnTheConsoleTheNulTakesAColumn) {
+TEST(RecordEditor, OnTheConsoleTheNulTakesAColumn) {
   const Processed p = ProcessOne("-CS", BuildField("JOHN DOE", 36),
                                  BuildField("JOHN DOE", 21), false);
   EXPECT_EQ(p.output, "User: JOHN DOE" + std::string(28, ' ') +
@@ -234,7 +228,7 @@ TEST(ProcessRecord, OnTheConsoleTheNulTakesAColumn) {
   EXPECT_EQ(p.output.size(), 6u + 36 + 7 + 21 + 8 + 2);
 }
 
-TEST(ProcessRecord, AFailedClearThrowsAfterTheColumns) {
+TEST(RecordEditor, AFailedClearThrowsAfterTheColumns) {
   FakeSystem system;
   system.AddFile("USER.BBS", std::string(180, '.'));
   std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
@@ -243,8 +237,9 @@ TEST(ProcessRecord, AFailedClearThrowsAfterTheColumns) {
   ScanTally tally;
   const std::string name = BuildField("JOHN DOE", 36);
   const std::string alias = BuildField("JOHN DOE", 21);
-  EXPECT_THROW(ProcessRecord("-CS", name, alias, 0, 72, io, out, tally),
-               FileFailure);
+  EXPECT_THROW(
+      RecordEditor(*FindOption("-CS"), io, out, tally).Edit({0, name, alias}),
+      FileFailure);
   out.Flush();
   EXPECT_EQ(system.output, "User: JOHN DOE" + std::string(27, ' ') +
                                "Alias: JOHN DOE" + std::string(12, ' '));

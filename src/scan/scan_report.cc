@@ -3,13 +3,18 @@
 
 namespace nicktool {
 
-void PrintScanReport(const ScanTally& tally, std::string_view option_code,
+void PrintScanReport(const ScanTally& tally, const OptionRow& option,
                      ConsoleWriter& out) {
   if (tally.found == 0) {
-    if (option_code == "-L") {
-      out.WriteText("No Aliases Found.", true);
-    } else if (option_code.size() >= 3 && option_code[2] == 'S') {
-      out.WriteText("No Matching Aliases Found", true);
+    switch (option.no_alias_line) {
+      case NoAliasLine::kNoAliases:
+        out.WriteText("No Aliases Found.", true);
+        break;
+      case NoAliasLine::kNoMatchingAliases:
+        out.WriteText("No Matching Aliases Found", true);
+        break;
+      case NoAliasLine::kNone:
+        break;
     }
     return;
   }
@@ -18,7 +23,7 @@ void PrintScanReport(const ScanTally& tally, std::string_view option_code,
   out.WriteCount(tally.found);
   out.WriteText("aliases out of a total of");
   // The walk's last pass reads past the end and is no user.
-  out.WriteCount(tally.total - 1);
+  out.WriteCount(tally.passes - 1);
   out.WriteText("users");
   if (tally.cleared > 0) {
     out.WriteText(" and cleared");

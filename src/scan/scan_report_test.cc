@@ -14,7 +14,7 @@ namespace {
 std::string Report(const ScanTally& tally, std::string_view code) {
   FakeSystem system;
   ConsoleWriter out(system);
-  PrintScanReport(tally, code, out);
+  PrintScanReport(tally, *FindOption(code), out);
   out.Flush();
   return system.output;
 }

@@ -4,27 +4,51 @@
 #define NICKTOOL_SCAN_SCAN_WALK_H_
 
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
 #include "console/console_writer.h"
-#include "cli/command_line.h"
+#include "core/invocation.h"
+#include "core/option.h"
 #include "platform/system.h"
 #include "scan/field_io.h"
 #include "scan/record_edit.h"
 
 namespace nicktool {
 
-// Walks the records reachable through `io` from the first, handing each to
-// ProcessRecord, until a pass whose record length is 0 (the pass after the
-// last whole record is such a pass) or the end-of-file flag ends it.
-// Throws FileFailure when a read or write fails.
-void WalkRecords(std::string_view option_code, FieldIo& io, ConsoleWriter& out,
+// The walk over the records reachable through a field reader from the first,
+// handing each to the record editor, until a pass whose record length is 0
+// (the pass after the last whole record is such a pass) or the end-of-file
+// flag ends it. Records the reader holds are looked at in place.
+class RecordWalk final {
+ public:
+  RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
+             ScanTally& tally)
+      : io_(io), tally_(tally), editor_(option, io, out, tally) {}
+  RecordWalk(const RecordWalk&) = delete;
+  RecordWalk& operator=(const RecordWalk&) = delete;
+
+  // Walks once. Throws FileFailure when a read or write fails.
+  void Run();
+
+ private:
+  // Walks on from `record` through the records the reader holds; false when
+  // a record of length 0 has ended the walk.
+  bool WalkHeld(int64_t& record);
+
+  FieldIo& io_;
+  ScanTally& tally_;
+  RecordEditor editor_;
+};
+
+// RecordWalk(option, io, out, tally).Run().
+void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
                  ScanTally& tally);
 
 // Opens the user file, walks it and closes it, returning the counts. Any
-// failure from the first open on prints the one not-found message and ends
-// the program.
-ScanTally RunScan(System& system, ConsoleWriter& out, const Invocation& call);
+// failure from the first open on prints the one not-found message and
+// returns nothing; the program then ends.
+std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
+                                 const Invocation& call);
 
 }  // namespace nicktool
 

@@ -3,16 +3,11 @@
 
 #include <algorithm>
 
+#include "platform/path_rules.h"
+
 namespace nicktool {
 
 namespace {
-
-std::string Normalize(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  std::string name(typed);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) {
@@ -85,7 +80,7 @@ bool FakeSystem::Step(std::string description) {
 }
 
 std::string FakeSystem::Lookup(std::string_view typed) const {
-  const std::string name = Normalize(typed);
+  const std::string name = NormalizeTypedPath(typed);
   if (files.count(name) != 0) return name;
   // std::map is in byte order, so the first match is the least.
   for (const auto& [stored, file] : files) {
@@ -96,7 +91,7 @@ std::string FakeSystem::Lookup(std::string_view typed) const {
 
 std::string FakeSystem::NameForCreate(std::string_view typed) const {
   const std::string found = Lookup(typed);
-  return found.empty() ? Normalize(typed) : found;
+  return found.empty() ? NormalizeTypedPath(typed) : found;
 }
 
 void FakeSystem::BeginKeyPoll() {
@@ -126,7 +121,7 @@ std::unique_ptr<File> FakeSystem::Open(std::string_view name, OpenMode mode) {
                     : mode == OpenMode::kReadWrite ? "rw"
                                                    : "wo";
   const std::string stored = Lookup(name);
-  if (Step("open " + Normalize(name) + " " + how)) return nullptr;
+  if (Step("open " + NormalizeTypedPath(name) + " " + how)) return nullptr;
   if (stored.empty()) return nullptr;
   const FakeFile& file = files[stored];
   if (file.directory) return nullptr;
@@ -137,7 +132,7 @@ std::unique_ptr<File> FakeSystem::Open(std::string_view name, OpenMode mode) {
 CopyResult FakeSystem::CopyFile(std::string_view from, std::string_view to) {
   if (copy_out_of_memory) return CopyResult::kNoMemory;
   const std::string source = Lookup(from);
-  if (Step("copy-open " + Normalize(from))) return CopyResult::kFailed;
+  if (Step("copy-open " + NormalizeTypedPath(from))) return CopyResult::kFailed;
   if (source.empty() || files[source].directory) return CopyResult::kFailed;
   const std::string target = NameForCreate(to);
   if (target == source) return CopyResult::kFailed;

@@ -19,6 +19,12 @@ std::string AfterBanner(const std::string& output) {
   return output.substr(at);
 }
 
+std::string ListingLine(const std::string& name, const std::string& alias,
+                        const std::string& end) {
+  return "User: " + name + std::string(35 - name.size(), ' ') +
+         "Alias: " + alias + std::string(20 - alias.size(), ' ') + end + "\r\n";
+}
+
 std::string NotFoundMessage(const std::string& path) {
   return "ERROR: File " + path +
          " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";

@@ -28,6 +28,12 @@ inline constexpr std::string_view kClearAllWarning =
 // calling test (and returns "") when it has no banner.
 std::string AfterBanner(const std::string& output);
 
+// A listing line as redirected output has it: the NUL that ends each field
+// is left out, so the name column is 35 bytes and the alias column 20;
+// `end` ("cleared." or "swapped.") comes before the line end.
+std::string ListingLine(const std::string& name, const std::string& alias,
+                        const std::string& end = "");
+
 // The failure trap's message for `path`, on one line, and its empty line.
 std::string NotFoundMessage(const std::string& path);
 

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "platform/path_rules.h"
+
 namespace nicktool {
 
 namespace {
@@ -46,12 +48,12 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory,
 
 }  // namespace
 
-std::string ResolvePath(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+std::string ResolvePath(std::string_view typed_path) {
+  const std::string typed = NormalizeTypedPath(typed_path);
   std::string path;
   std::string component;
   size_t i = 0;
-  if (!typed.empty() && (typed[0] == '/' || typed[0] == '\\')) {
+  if (!typed.empty() && typed[0] == '/') {
     // Not `path = "/"`: that trips a false -Wrestrict in GCC 12 at -O3.
     path.assign(1, '/');
     i = 1;
@@ -68,7 +70,7 @@ std::string ResolvePath(std::string_view typed) {
   };
   for (; i < typed.size(); ++i) {
     const char c = typed[i];
-    if (c == '/' || c == '\\') {
+    if (c == '/') {
       take(false);
     } else {
       component += c;
@@ -76,8 +78,7 @@ std::string ResolvePath(std::string_view typed) {
   }
   take(true);
   // A path that ended in a separator still names a directory.
-  if (!typed.empty() && (typed.back() == '/' || typed.back() == '\\') &&
-      path != "/") {
+  if (!typed.empty() && typed.back() == '/' && path != "/") {
     path += '/';
   }
   return path;

@@ -8,11 +8,12 @@
 
 namespace nicktool {
 
-// Drops trailing blanks, reads a backslash as a slash, and looks each
-// component up as written; where its directory has no entry of that exact
-// name, the entry equal to it ignoring ASCII case is taken (the first in
-// byte order). A component found neither way is kept as written, so the
-// result then names nothing and opening it fails. Never fails itself.
+// Applies the shared path rules (NormalizeTypedPath: trailing blanks
+// dropped, a backslash read as a slash), then looks each component up as
+// written; where its directory has no entry of that exact name, the entry
+// equal to it ignoring ASCII case is taken (the first in byte order). A
+// component found neither way is kept as written, so the result then names
+// nothing and opening it fails. Never fails itself.
 std::string ResolvePath(std::string_view typed);
 
 // Splits a resolved path into its directory ("." when it has none) and its

@@ -1,5 +1,5 @@
-// The normal end and the run-time failure report.
-#include "console/program_end.h"
+// The run-time failure report.
+#include "console/run_failure.h"
 
 #include <string>
 
@@ -11,9 +11,8 @@ namespace {
 constexpr std::string_view kFailureAddress = "0A3C:01F2";
 }  // namespace
 
-void EndProgram() { throw ProgramEnd(); }
-
-void FailRun(System& system, ConsoleWriter& out, std::string_view message) {
+void ReportRunFailure(System& system, ConsoleWriter& out,
+                      std::string_view message) {
   out.EndLine();
   std::string line(message);
   line += " in line No line number in module NICKTOOL at address ";
@@ -27,7 +26,6 @@ void FailRun(System& system, ConsoleWriter& out, std::string_view message) {
     system.WaitForAnyKey();
     out.EndLine();
   }
-  EndProgram();
 }
 
 }  // namespace nicktool

@@ -1,0 +1,21 @@
+// What a valid command asks for: the user file and the option's row.
+#ifndef NICKTOOL_CORE_INVOCATION_H_
+#define NICKTOOL_CORE_INVOCATION_H_
+
+#include <string>
+
+#include "core/option.h"
+
+namespace nicktool {
+
+struct Invocation {
+  // The path as typed (upper-cased), ending with the blank that separated it
+  // from the option code when one followed.
+  std::string user_file_path;
+  // The working option asked for (-L when the command named none).
+  OptionRow option;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_CORE_INVOCATION_H_

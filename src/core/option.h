@@ -1,0 +1,60 @@
+// The six working option codes and what each asks of the rest of the
+// program, as one table. Dispatch finds the row; nothing after it looks at
+// the option's characters again.
+#ifndef NICKTOOL_CORE_OPTION_H_
+#define NICKTOOL_CORE_OPTION_H_
+
+#include <array>
+#include <string_view>
+
+namespace nicktool {
+
+// Which aliases an option clears.
+enum class ClearRule {
+  kNone,      // clears nothing
+  kAll,       // every alias it lists
+  kMatching,  // only the aliases equal to their name
+};
+
+// The line the report prints when no alias was listed.
+enum class NoAliasLine {
+  kNone,               // nothing at all
+  kNoAliases,          // "No Aliases Found."
+  kNoMatchingAliases,  // "No Matching Aliases Found"
+};
+
+// One working option code and what it asks for.
+struct OptionRow {
+  std::string_view code;
+  bool lists_only_matching;  // lists only aliases equal to their name
+  ClearRule clears;
+  bool swaps;               // swaps name and alias of every listed record
+  bool makes_backup;        // copies the user file before the scan
+  bool opens_abort_window;  // gives the operator ten seconds to call it off
+  NoAliasLine no_alias_line;
+};
+
+inline constexpr std::array<OptionRow, 6> kOptionTable = {{
+    {"-L", false, ClearRule::kNone, false, false, false,
+     NoAliasLine::kNoAliases},
+    {"-LS", true, ClearRule::kNone, false, false, false,
+     NoAliasLine::kNoMatchingAliases},
+    {"-C", false, ClearRule::kAll, false, true, true, NoAliasLine::kNone},
+    {"-CS", true, ClearRule::kMatching, false, true, false,
+     NoAliasLine::kNoMatchingAliases},
+    {"-LSC", false, ClearRule::kMatching, false, true, false,
+     NoAliasLine::kNoMatchingAliases},
+    {"-SW", false, ClearRule::kNone, true, false, false, NoAliasLine::kNone},
+}};
+
+// The row of the working option `code`; null for any other text.
+constexpr const OptionRow* FindOption(std::string_view code) {
+  for (const OptionRow& row : kOptionTable) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_CORE_OPTION_H_
