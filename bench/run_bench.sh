@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times nicktool against `cat FILE > /dev/null` of the same warm file: the
 # listings (-L, -LS) on a 1,000,000-record user file, clearing the matching
 # aliases (-CS, backup included) on a fresh copy of it, and swapping (-SW) on

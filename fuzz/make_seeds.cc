@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_fuzz_seeds: writes the fuzz target's starting inputs into a
 // directory. Each input is one byte choosing the option code (its value
 // modulo 6: -L, -LS, -C, -CS, -LSC, -SW) followed by a small user file.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the user-file fuzz target with clang in build-fuzz/ and runs it for a
 # number of seconds on a scratch copy of fuzz/seeds/; any finding fails the
 # run. Skips (exit 0) when clang++ or its libFuzzer runtime is missing.

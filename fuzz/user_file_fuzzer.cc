@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: runs the whole program in-process on the fake system,
 // with the input's first byte choosing the option code and the rest as the
 // user file, and aborts on any run that breaks the program's promises: the

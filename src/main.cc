@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nicktool: lists, clears or swaps the aliases in a board's USER.BBS.
 #include "cli/run.h"
 #include "platform/system.h"

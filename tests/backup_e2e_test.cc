@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary on real files: the backup's name, content and permission
 // bits, the codes that make none, the path-length refusals, a failed copy,
 // and the clear-all window with redirected standard input.

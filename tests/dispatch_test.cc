@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's answers to its command line, from the banner to the end:
 // each case runs in-process on the fake system and as the real binary with
 // its output redirected, and both must print exactly the same bytes.
@@ -5,10 +6,12 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/run.h"
 #include "support/fake_system.h"
+#include "support/program_texts.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -16,8 +19,9 @@ namespace {
 
 constexpr char kEol[] = "\r\n";
 
-const std::string kTitleLine =
-    "NICKTOOL 0.07\xE1:  A Program to List/Clear Aliases from USER.BBS";
+// The shared title line without its line end.
+constexpr std::string_view kTitleText =
+    kTitleLine.substr(0, kTitleLine.size() - 2);
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -25,12 +29,12 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-const std::string kBanner = Lines({
-    "",
-    kTitleLine,
-    "Copyright (C) 2026 The NICKTOOL developers.  Free to use and share.",
-    "",
-});
+const std::string kBanner =
+    std::string(kEol) + std::string(kTitleLine) +
+    Lines({
+        "Copyright (C) 2026 The NICKTOOL developers.  Free to use and share.",
+        "",
+    });
 
 const std::string kUsage = Lines({
     "Syntax/Usage:  NICKTOOL <userfile> <option>",
@@ -63,11 +67,6 @@ constexpr char kHelp[] = ".  Type 'NICKTOOL ?' for help.";  // 30 bytes
 std::string NotUnderstood(const std::string& code, const char* between1 = "",
                           const char* between2 = "") {
   return kHuh + std::string(between1) + code + between2 + kHelp + kEol + kEol;
-}
-
-std::string NotFound(const std::string& path) {
-  return "ERROR: File " + path + " not found.  Type 'NICKTOOL ?' for help." +
-         kEol + kEol;
 }
 
 // An option code of `length` bytes with no blank in it.
@@ -139,13 +138,13 @@ std::vector<DispatchCase> Cases() {
        {kPath, LongCode(256)},
        NotUnderstood(LongCode(256), kEol, kEol)},
       // Codes that pass dispatch reach the scan, which cannot find the file.
-      {"ListLowerCaseReachesScan", {kPath, "-ls"}, NotFound(kPath)},
-      {"ListReachesScan", {kPath, "-L"}, NotFound(kPath)},
-      {"SwapReachesScan", {kPath, "-SW"}, NotFound(kPath)},
-      {"TrailingBlanksDropped", {kPath, "-ls", " "}, NotFound(kPath)},
-      {"PathAloneMeansList", {kPath}, NotFound(kPath)},
-      {"TabIsAPath", {"\t"}, NotFound("\t")},
-      {"LoneCodeIsAPath", {"-L"}, NotFound("-L")},
+      {"ListLowerCaseReachesScan", {kPath, "-ls"}, NotFoundMessage(kPath)},
+      {"ListReachesScan", {kPath, "-L"}, NotFoundMessage(kPath)},
+      {"SwapReachesScan", {kPath, "-SW"}, NotFoundMessage(kPath)},
+      {"TrailingBlanksDropped", {kPath, "-ls", " "}, NotFoundMessage(kPath)},
+      {"PathAloneMeansList", {kPath}, NotFoundMessage(kPath)},
+      {"TabIsAPath", {"\t"}, NotFoundMessage("\t")},
+      {"LoneCodeIsAPath", {"-L"}, NotFoundMessage("-L")},
   };
 }
 
@@ -201,7 +200,7 @@ TEST(Banner, ShowsSharpSOnAUtf8Console) {
   system.utf8 = true;
   system.command_line = "?";
   RunProgram(system);
-  EXPECT_EQ(system.output.substr(0, 2 + kTitleLine.size() + 3),
+  EXPECT_EQ(system.output.substr(0, 2 + kTitleText.size() + 3),
             std::string(kEol) +
                 "NICKTOOL 0.07\xC3\x9F:  A Program to List/Clear Aliases "
                 "from USER.BBS" +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fails every file and copy operation of a run in turn, under each option
 // code, and checks that nothing is lost: the trap's one message (or, for a
 // backup step, a silent carry-on), the writes made before the failure kept,

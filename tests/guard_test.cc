@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of the safeguards on the in-memory system: the backup
 // made before any clearing option, its refusals, the run-time failure report
 // and the clear-all abort window with a scripted keyboard and clock.

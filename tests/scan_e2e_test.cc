@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary scanning real files: names that are no usable user file
 // (missing, a directory, a FIFO) end in the one not-found message, a typed
 // path finds its file whatever the case on disk, and a read-only user file

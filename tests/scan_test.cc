@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-program tests of the user file scan on the in-memory system: every
 // working option on one mixed file (listing, writes, closing line), the
 // closing lines when little or nothing is found, the failure trap and its

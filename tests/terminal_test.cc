@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary in a pseudo-terminal: the abort window's keys, the
 // terminal's settings after every run, the failure report's wait for a key,
 // how bytes from the user file show on the screen, and the line width.

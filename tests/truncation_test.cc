@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled sample user file cut at every length, under every option that
 // does not wait: the program must end with the output and the file bytes of
 // a plain walk that reads each field with its own call, and write nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_user_file: writes a user file for samples and benchmarks.
 //
 //   make_user_file sample FILE          the bundled sample's records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner, the usage text and the dispatch on the option code.
 #include "cli/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The front of the program: the command tail, the banner, the usage text and
 // the option dispatch with its answers.
 #ifndef NICKTOOL_CLI_COMMAND_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command tail rules and the split of a valid tail into the user-file
 // path and the option code.
 #include "cli/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's straight run of steps: banner, dispatch, safeguards, scan,
 // report. A step that ends the program says so and the run returns there.
 #include "cli/run.h"

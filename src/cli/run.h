@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program, from the banner to the last line, on a given system.
 #ifndef NICKTOOL_CLI_RUN_H_
 #define NICKTOOL_CLI_RUN_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output placement and rendering. On a terminal no byte of an item ever
 // reaches the screen as a control byte: each shows as its PC glyph.
 #include "console/console_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every line the program shows goes through the ConsoleWriter: it places
 // items on the line by the fit rule, formats counts, and renders bytes for a
 // terminal or for redirected output.

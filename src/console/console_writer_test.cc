@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console writer: where the fit rule breaks lines, how counts are placed,
 // and what each byte becomes on a terminal and in redirected output.
 #include "console/console_writer.h"

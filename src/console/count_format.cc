@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Count formatting, done on the exact integer so no count is ever rounded
 // below eight digits.
 #include "console/count_format.h"

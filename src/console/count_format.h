@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printed form of a count: a sign position, the value, a trailing blank;
 // values of eight digits or more in exponent form with seven significant
 // digits.

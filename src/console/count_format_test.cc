@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The count format on the values where its rules change.
 #include "console/count_format.h"
 

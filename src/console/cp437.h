@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's character set (code page 437), for showing bytes on a terminal
 // that speaks Unicode.
 #ifndef NICKTOOL_CONSOLE_CP437_H_

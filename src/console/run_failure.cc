@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time failure report.
 #include "console/run_failure.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time failure report, after which the run ends.
 #ifndef NICKTOOL_CONSOLE_RUN_FAILURE_H_
 #define NICKTOOL_CONSOLE_RUN_FAILURE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a valid command asks for: the user file and the option's row.
 #ifndef NICKTOOL_CORE_INVOCATION_H_
 #define NICKTOOL_CORE_INVOCATION_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six working option codes and what each asks of the rest of the
 // program, as one table. Dispatch finds the row; nothing after it looks at
 // the option's characters again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option table against the character rules the program applied to the
 // option code before the table: row by row they must agree.
 #include "core/option.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The part of a USER.BBS record this program reads or writes. Offsets are in
 // bytes from the start of the record; the rest of the record belongs to the
 // board and is never read or written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clear-all warning and its key poll.
 #include "guard/abort_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ten seconds in which the operator can call off clearing every alias.
 #ifndef NICKTOOL_GUARD_ABORT_WINDOW_H_
 #define NICKTOOL_GUARD_ABORT_WINDOW_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup copy: the name rule and its refusals, then the copy itself,
 // which the system makes without any command interpreter.
 #include "guard/backup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup copy made before any option that can clear aliases.
 #ifndef NICKTOOL_GUARD_BACKUP_H_
 #define NICKTOOL_GUARD_BACKUP_H_

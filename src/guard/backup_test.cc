@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit tests of the backup rules: the backup's name and the length of the
 // copy command that decides refusals. (Which option codes get a backup is
 // tested with the option table.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared path rules: trailing blanks, backslashes.
 #include "platform/path_rules.h"
 

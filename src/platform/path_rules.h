@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules every system applies to a path typed on the DOS-style command
 // line before it looks the file up; only the lookup itself (which entry a
 // name ignoring case refers to) is each system's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path rules shared by every system and by the fake.
 #include "platform/path_rules.h"
 

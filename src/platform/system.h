@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the program and the operating system: everything the
 // program asks of the system goes through System and File, so the whole
 // program can run against the real system or against an in-memory fake.

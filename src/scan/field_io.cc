@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field access to the user file: the block reader used by the walk, and the
 // direct form that reads each field with its own call.
 #include "scan/field_io.h"

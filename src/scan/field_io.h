@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing the user file's fields at byte positions, with the
 // end-of-file flag the walk tests. Any failure throws FileFailure, which the
 // scan's failure trap catches.

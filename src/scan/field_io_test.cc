@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block reader must behave exactly like reading every field with its own
 // call: the same bytes, the same end-of-file flag, and later reads that see
 // earlier writes, whatever the block size and however records overlap.

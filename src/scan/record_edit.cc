@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selection, listing line and edits for one record.
 #include "scan/record_edit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Editing one record: whether its alias is dealt with under the option, its
 // listing line, and the clearing or swapping writes.
 #ifndef NICKTOOL_SCAN_RECORD_EDIT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which records each option code deals with, how their listing line looks,
 // and the exact bytes its clearing and swapping writes put in the file.
 #include "scan/record_edit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan's summary line, or the line saying nothing was found.
 #include "scan/scan_report.h"
 

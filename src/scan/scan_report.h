@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing lines of a scan.
 #ifndef NICKTOOL_SCAN_SCAN_REPORT_H_
 #define NICKTOOL_SCAN_SCAN_REPORT_H_

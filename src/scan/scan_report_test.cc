@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing lines of a scan, for each option code and count.
 #include "scan/scan_report.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record walk under the failure trap.
 #include "scan/scan_walk.h"
 

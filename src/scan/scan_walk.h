@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan of the user file: the failure trap, the two opens, the walk over
 // the records and the closing of the file.
 #ifndef NICKTOOL_SCAN_SCAN_WALK_H_

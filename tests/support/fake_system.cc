@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory System used by the tests.
 #include "support/fake_system.h"
 

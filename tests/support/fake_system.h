@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory System for tests: files held as byte strings, scripted keys,
 // a clock that moves only when told or when the program waits, recorded
 // output, and a failure injected at any chosen operation.

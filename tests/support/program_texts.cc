@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's texts and output shapes shared by the whole-program tests.
 #include "support/program_texts.h"
 

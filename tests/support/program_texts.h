@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own texts and output shapes that many whole-program tests
 // compare against, written out here once.
 #ifndef NICKTOOL_TESTS_SUPPORT_PROGRAM_TEXTS_H_

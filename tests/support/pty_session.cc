@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pseudo-terminal session: openpty, then fork with the slave side made
 // the child's controlling terminal; the parent reads the master side.
 #include "support/pty_session.h"

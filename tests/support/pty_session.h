@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal for the tests of what it shows and
 // reads on a real console: a chosen window size and environment, output read
 // with a timeout, keys sent, and the terminal's settings looked at.

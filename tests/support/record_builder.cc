@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record building for test fixtures.
 #include "support/record_builder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds user files for tests, samples and benchmarks: records made from a
 // name, an alias and a size byte, the rest of each record filled in.
 #ifndef NICKTOOL_TESTS_SUPPORT_RECORD_BUILDER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes and scratch directories for the end-to-end tests.
 #include "support/subprocess.h"
 

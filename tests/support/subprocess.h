@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real nicktool binary (or any program) as a child process for the
 // end-to-end tests, with its output captured.
 #ifndef NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX file access with every system call's interruptions and short
 // transfers handled.
 #include "platform/posix/posix_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on a POSIX system: opening a regular file by a typed name, reading
 // and writing at offsets, and the backup copy.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_

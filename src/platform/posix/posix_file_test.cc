@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup copy on a POSIX file system: a copy longer than one buffer,
 // the refusal to copy a file onto itself, the target replaced whole by a
 // rename, and sources or targets that are no regular file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case-insensitive path lookup, one component at a time.
 #include "platform/posix/posix_path.h"
 

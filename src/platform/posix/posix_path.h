@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a path typed on a DOS-style command line (upper-cased, backslashes,
 // a trailing blank) into a POSIX path that names the file on disk.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_PATH_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lookup of typed paths on a case-sensitive POSIX file system: blanks,
 // backslashes, exact and case-folded matches, and names that do not exist.
 #include "platform/posix/posix_path.h"

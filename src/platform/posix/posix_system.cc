@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX System: buffered standard output, the monotonic clock, and the
 // file and terminal pieces put together.
 #include "platform/posix/posix_system.h"

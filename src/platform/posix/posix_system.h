@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The System of a POSIX machine: the real terminal, files and clock.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_

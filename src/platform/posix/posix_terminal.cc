@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal handling with termios. The saved settings are also put back if a
 // termination signal arrives while keys are being read.
 #include "platform/posix/posix_terminal.h"

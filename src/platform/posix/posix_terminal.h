@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal side of a POSIX system: telling terminals from redirection,
 // the line width, and reading single keys without echo.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
