@@ -63,7 +63,7 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     ++tally.passes;
     if (length == 0) return false;  // it would be read again for ever
     record += length;
-    if (has_alias) {
+    if (has_alias && edits_) {
       held = io_.HeldFrom(record);  // a write may have moved the block
     } else if (held.size() > static_cast<size_t>(length)) {
       held = held.subspan(static_cast<size_t>(length));

@@ -24,7 +24,10 @@ class RecordWalk final {
  public:
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally)
-      : io_(io), tally_(tally), editor_(option, io, out, tally) {}
+      : io_(io),
+        tally_(tally),
+        editor_(option, io, out, tally),
+        edits_(option.clears != ClearRule::kNone || option.swaps) {}
   RecordWalk(const RecordWalk&) = delete;
   RecordWalk& operator=(const RecordWalk&) = delete;
 
@@ -39,6 +42,8 @@ class RecordWalk final {
   FieldIo& io_;
   ScanTally& tally_;
   RecordEditor editor_;
+  // The option may write to the file, which may move the held block.
+  bool edits_;
 };
 
 // RecordWalk(option, io, out, tally).Run().
