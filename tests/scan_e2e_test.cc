@@ -26,8 +26,9 @@ RunResult RunNicktool(const std::vector<std::string>& args,
                       RunOptions options) {
   RunResult result;
   if (access(kTimeout, X_OK) == 0) {
-    std::vector<std::string> wrapped = {"--kill-after=5", "30",
-                                        NicktoolBinary()};
+    std::vector<std::string> wrapped = {"--kill-after=5", "30"};
+    const std::vector<std::string> nicktool = NicktoolCommand(options);
+    wrapped.insert(wrapped.end(), nicktool.begin(), nicktool.end());
     wrapped.insert(wrapped.end(), args.begin(), args.end());
     result = RunProgramBinary(kTimeout, wrapped, options);
   } else {

@@ -35,14 +35,26 @@ struct RunResult {
 
 // Runs `program` with `args` (not including the program name). Standard
 // output and standard error are pipes, so the program sees them
-// redirected. Fails the calling test (via ADD_FAILURE) when the program
-// cannot be started.
+// redirected. The nicktool binary (NicktoolBinary()) is started with
+// NicktoolCommand(options); any other program as it is. Fails the calling
+// test (via ADD_FAILURE) when the program cannot be started.
 RunResult RunProgramBinary(const std::string& program,
                            const std::vector<std::string>& args,
                            const RunOptions& options = {});
 
 // The nicktool binary under test.
 const std::string& NicktoolBinary();
+
+// The words that start the nicktool binary: the launcher the build names
+// for running the programs it makes on this machine (an emulator on a cross
+// build, nothing on a native one), then the binary. When `options` drop
+// privileges the binary is a copy in a directory open to every user, as the
+// build tree may lie where that user cannot enter. The first word is a path.
+std::vector<std::string> NicktoolCommand(const RunOptions& options = {});
+
+// `program`'s path when it names no directory: the first executable of that
+// name on PATH ("" when there is none); otherwise `program` itself.
+std::string FindProgram(const std::string& program);
 
 // A fresh directory under the system's temporary directory, removed (with
 // everything in it) when the object goes away.
