@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What goes into an installation beside the program (the man page and, on
 # Linux, the documents a Debian package carries) and the packages cpack
 # makes from it: on Linux a .deb for the target's architecture.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; the
 # programs and tests built with it run on this machine under qemu-aarch64
 # (Debian's qemu-user), with the target's C library installed multiarch
