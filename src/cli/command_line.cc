@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 
 #include <array>
+#include <utility>
 
 namespace nicktool {
 
@@ -59,21 +60,31 @@ void PrintBanner(ConsoleWriter& out) {
   out.WriteText("", true);
 }
 
-std::optional<Invocation> Dispatch(std::string_view command_tail,
-                                   ConsoleWriter& out) {
+std::optional<Invocation> Dispatch(
+    std::string_view command_tail, ConsoleWriter& out,
+    const std::optional<std::string>& whole_path) {
   const std::string_view t = TrimTrailingBlanks(command_tail);
-  if (t.empty() || command_tail.front() == '?') {
-    for (std::string_view line : kUsage) out.WriteText(line, true);
-    return std::nullopt;
-  }
-
-  // Only the first blank splits; nothing is trimmed after the split.
-  const size_t blank = t.find(' ');
-  std::string_view path = t;
+  std::string path;
   std::string_view code = "-L";
-  if (blank != std::string_view::npos) {
-    path = t.substr(0, blank + 1);
-    code = t.substr(blank + 1);
+  if (whole_path) {
+    // The path came whole; the tail is only what followed it.
+    path = *whole_path;
+    if (!t.empty()) {
+      path += ' ';
+      code = t;
+    }
+  } else {
+    if (t.empty() || command_tail.front() == '?') {
+      for (std::string_view line : kUsage) out.WriteText(line, true);
+      return std::nullopt;
+    }
+    // Only the first blank splits; nothing is trimmed after the split.
+    const size_t blank = t.find(' ');
+    path = std::string(t);
+    if (blank != std::string_view::npos) {
+      path = std::string(t.substr(0, blank + 1));
+      code = t.substr(blank + 1);
+    }
   }
 
   if (code == "-LSD") {
@@ -94,7 +105,7 @@ std::optional<Invocation> Dispatch(std::string_view command_tail,
     out.WriteText("", true);
     return std::nullopt;
   }
-  return Invocation{std::string(path), *option};
+  return Invocation{std::move(path), *option};
 }
 
 }  // namespace nicktool

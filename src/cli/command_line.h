@@ -22,9 +22,13 @@ void PrintBanner(ConsoleWriter& out);
 
 // Answers the usage request and the option codes that do no work and
 // returns nothing, after which the program ends; otherwise returns the path
-// and the option's row, having printed nothing.
-std::optional<Invocation> Dispatch(std::string_view command_tail,
-                                   ConsoleWriter& out);
+// and the option's row, having printed nothing. With `whole_path` (the
+// command line gave the path as one word, the tail rules already applied)
+// that is the path and `command_tail` only what followed it: no usage test,
+// no split.
+std::optional<Invocation> Dispatch(
+    std::string_view command_tail, ConsoleWriter& out,
+    const std::optional<std::string>& whole_path = std::nullopt);
 
 }  // namespace nicktool
 

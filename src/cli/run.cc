@@ -21,7 +21,9 @@ namespace {
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
   const std::string tail = MakeCommandTail(system.CommandLine());
-  const std::optional<Invocation> call = Dispatch(tail, out);
+  std::optional<std::string> whole_path = system.WholePath();
+  if (whole_path) whole_path = MakeCommandTail(*whole_path);
+  const std::optional<Invocation> call = Dispatch(tail, out, whole_path);
   if (!call) return;
   if (!MakeBackup(system, out, *call)) return;
   if (call->option.opens_abort_window &&

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,11 @@ enum class KeyPoll { kNone, kKey, kEndOfInput };
 // How a backup copy went.
 enum class CopyResult { kCopied, kFailed, kNoMemory };
 
+// What asking for the one-editing-run-at-a-time lock gave: the lock, or
+// another run holds it, or no lock can be had (no such file, or a system
+// without the lock), in which case the run goes on without one.
+enum class EditLock { kTaken, kHeldByAnotherRun, kUnavailable };
+
 class System {
  public:
   System() = default;
@@ -52,8 +58,14 @@ class System {
   virtual ~System() = default;
 
   // The raw command tail: the text after the program name, as the system
-  // hands it over (on POSIX the arguments joined with one blank each).
+  // hands it over (on POSIX the arguments joined with one blank each). When
+  // WholePath() gives a path, only the rest after that path.
   virtual std::string CommandLine() = 0;
+
+  // The user file's path when the command line gave it as one whole word
+  // (on Windows a first word in double quotes, without them), blanks
+  // included; nullopt when the tail is to be split at its first blank.
+  virtual std::optional<std::string> WholePath() { return std::nullopt; }
 
   // True when standard output (standard input) is not a terminal. Decided
   // once, at start.
@@ -99,6 +111,17 @@ class System {
   // complete and on disk. kNoMemory when no copy buffer could be had,
   // kFailed for any other failure (nothing at `to` is harmed then).
   virtual CopyResult CopyFile(std::string_view from, std::string_view to) = 0;
+
+  // Takes the one-editing-run-at-a-time lock on the user file `name`, held
+  // until Finish(). The default has no lock to give.
+  virtual EditLock LockForEditing(std::string_view /*name*/) {
+    return EditLock::kUnavailable;
+  }
+
+  // True once the session has been told to end (a hang-up; on Windows the
+  // console closing, a logoff or a shutdown): the run finishes the record
+  // in hand and ends. The default is never told.
+  virtual bool EndRequested() { return false; }
 
   // The program's end: flushes output and puts the terminal back as it was.
   // Called once, on every way out.

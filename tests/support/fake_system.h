@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class FakeSystem final : public System {
 
   // --- Setting the stage ---
   std::string command_line;
+  // A path the command line gave whole (see System::WholePath).
+  std::optional<std::string> whole_path;
   bool stdout_redirected = true;
   bool stdin_redirected = true;
   int line_width = 80;
@@ -67,6 +70,7 @@ class FakeSystem final : public System {
   void AddFile(const std::string& name, std::string data);
 
   std::string CommandLine() override { return command_line; }
+  std::optional<std::string> WholePath() override { return whole_path; }
   bool StdoutRedirected() override { return stdout_redirected; }
   bool StdinRedirected() override { return stdin_redirected; }
   int LineWidth() override { return line_width; }

@@ -65,7 +65,7 @@ class TempDir final {
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
+  // path() and name joined with the platform's separator.
   std::string Join(const std::string& name) const;
 
  private:

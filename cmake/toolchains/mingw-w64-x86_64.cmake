@@ -1,0 +1,25 @@
+# Cross-compiling the Windows program on Debian with MinGW-w64 (the POSIX
+# threads flavour, which std::thread and GoogleTest need); the test programs
+# run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(NICKTOOL_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${NICKTOOL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NICKTOOL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${NICKTOOL_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${NICKTOOL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program is linked statically, so it needs no DLL beside it (not even
+# the compiler's runtime or the threads library).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+find_program(NICKTOOL_WINE wine)
+if(NICKTOOL_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NICKTOOL_WINE})
+endif()

@@ -1,0 +1,160 @@
+// Console handling over ConsoleApi.
+#include "platform/windows/console.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace nicktool {
+
+namespace {
+
+constexpr DWORD kKeyModeOff =
+    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+constexpr DWORD kAnyKeyPauseMs = 200;
+
+bool Present(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+bool IsModifier(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DWORD Milliseconds(int64_t ns) {
+  return static_cast<DWORD>(std::clamp<int64_t>(ns / 1'000'000, 0, 60'000));
+}
+
+}  // namespace
+
+bool IsKeyPress(const INPUT_RECORD& record) {
+  if (record.EventType != KEY_EVENT) return false;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  if (key.wVirtualKeyCode == VK_CANCEL) return false;  // Ctrl-Break
+  if (!key.bKeyDown) {
+    // A character typed as Alt and digits on the numeric pad arrives with
+    // the release of Alt.
+    return key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0;
+  }
+  if (key.uChar.UnicodeChar != 0) return true;
+  return key.wVirtualKeyCode != 0 && !IsModifier(key.wVirtualKeyCode);
+}
+
+WindowsConsole::WindowsConsole(ConsoleApi& api)
+    : api_(api),
+      input_(api.StdHandle(STD_INPUT_HANDLE)),
+      output_(api.StdHandle(STD_OUTPUT_HANDLE)) {
+  DWORD mode;
+  input_is_console_ = Present(input_) && api_.GetMode(input_, &mode);
+  output_is_console_ = Present(output_) && api_.GetMode(output_, &mode);
+  if (Present(input_) && !input_is_console_) {
+    input_type_ = api_.FileType(input_);
+  }
+  if (output_is_console_) {
+    const int width = api_.WindowWidth(output_);
+    if (width > 0) width_ = width;
+  }
+}
+
+WindowsConsole::~WindowsConsole() { LeaveKeyMode(); }
+
+void WindowsConsole::Write(std::string_view bytes) {
+  if (!Present(output_) || bytes.empty()) return;
+  if (output_is_console_) {
+    wide_.clear();
+    decoder_.Convert(bytes, &wide_);
+    if (!wide_.empty()) {
+      api_.WriteText(output_, wide_.data(), static_cast<DWORD>(wide_.size()));
+    }
+    return;
+  }
+  while (!bytes.empty()) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
+    DWORD written = 0;
+    if (!api_.WriteBytes(output_, bytes.data(), chunk, &written) ||
+        written == 0) {
+      return;  // nobody is reading; the work goes on regardless
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void WindowsConsole::EnterKeyMode() {
+  if (!input_is_console_ || key_mode_) return;
+  if (!api_.GetMode(input_, &saved_mode_)) return;
+  key_mode_ = true;
+  api_.SetMode(input_, saved_mode_ & ~kKeyModeOff);
+}
+
+void WindowsConsole::LeaveKeyMode() {
+  if (!key_mode_) return;
+  api_.SetMode(input_, saved_mode_);
+  key_mode_ = false;
+}
+
+std::optional<bool> WindowsConsole::TakeKeyPresses() {
+  INPUT_RECORD records[16];
+  DWORD got = 0;
+  if (!api_.ReadInput(input_, records, 16, &got)) return std::nullopt;
+  return std::any_of(records, records + got, IsKeyPress);
+}
+
+KeyPoll WindowsConsole::PollRedirected(DWORD wait_ms) {
+  char byte;
+  DWORD got = 0;
+  if (input_type_ == FILE_TYPE_PIPE) {
+    DWORD available = 0;
+    if (!api_.BytesWaiting(input_, &available)) return KeyPoll::kEndOfInput;
+    if (available == 0) {
+      api_.Pause(wait_ms);
+      return KeyPoll::kNone;
+    }
+  }
+  if (!api_.ReadBytes(input_, &byte, 1, &got) || got == 0) {
+    return KeyPoll::kEndOfInput;
+  }
+  return KeyPoll::kKey;
+}
+
+KeyPoll WindowsConsole::PollKey(int64_t wait_ns) {
+  if (!Present(input_)) return KeyPoll::kEndOfInput;
+  const DWORD wait_ms = Milliseconds(wait_ns);
+  if (!input_is_console_) return PollRedirected(wait_ms);
+  if (!api_.WaitForInput(input_, wait_ms)) return KeyPoll::kNone;
+  return TakeKeyPresses().value_or(false) ? KeyPoll::kKey : KeyPoll::kNone;
+}
+
+void WindowsConsole::WaitForAnyKey() {
+  if (!input_is_console_) return;
+  const bool was_in_key_mode = key_mode_;
+  EnterKeyMode();
+  api_.Pause(kAnyKeyPauseMs);
+  api_.DiscardInput(input_);
+  // A console that stops answering ends the wait rather than spinning.
+  while (api_.WaitForInput(input_, INFINITE)) {
+    const std::optional<bool> key = TakeKeyPresses();
+    if (!key || *key) break;
+  }
+  if (!was_in_key_mode) LeaveKeyMode();
+}
+
+}  // namespace nicktool

@@ -1,0 +1,88 @@
+// The console side of Windows: telling the console from redirection, the
+// line width, output to the console or to a redirected handle, and keys
+// read one at a time without echo.
+#ifndef NICKTOOL_PLATFORM_WINDOWS_CONSOLE_H_
+#define NICKTOOL_PLATFORM_WINDOWS_CONSOLE_H_
+
+#include "platform/windows/windows_api.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+#include "platform/windows/console_api.h"
+#include "platform/windows/text_codec.h"
+
+namespace nicktool {
+
+// True when `record` is a key press that counts in the abort window: a key
+// going down that gives a character or is an extended or function key (an
+// arrow, F1), or a character composed on the numeric pad (delivered when Alt
+// is let go). A modifier alone (Shift, Ctrl, Alt, the lock keys, the Windows
+// keys) and Ctrl-Break give none.
+bool IsKeyPress(const INPUT_RECORD& record);
+
+class WindowsConsole final {
+ public:
+  // Looks at standard input and output once, through `api`.
+  explicit WindowsConsole(ConsoleApi& api);
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  // Puts the console's input mode back if it is still changed.
+  ~WindowsConsole();
+
+  // A handle is the console exactly when GetConsoleMode succeeds on it; an
+  // absent handle is redirected (to nowhere).
+  bool stdin_redirected() const { return !input_is_console_; }
+  bool stdout_redirected() const { return !output_is_console_; }
+  // The console window's width when standard output is the console, else
+  // 80.
+  int width() const { return width_; }
+
+  // Writes `bytes` to standard output: on the console as the UTF-8 text the
+  // console writer made for it (WriteConsoleW, so no byte acts as a control
+  // code), else as they are (WriteFile). Errors are ignored; an absent
+  // handle takes nothing.
+  void Write(std::string_view bytes);
+
+  // Switches console input to single keys: no processed input (Ctrl-C is
+  // the key 3), no echo, no line input. Only on a console; a second call
+  // does nothing.
+  void EnterKeyMode();
+  // Restores the mode EnterKeyMode() found; safe to call any time.
+  void LeaveKeyMode();
+
+  // See System::PollKey. Redirected input: from a pipe, a byte only when
+  // one is waiting (a broken pipe is the end of input); from anything else,
+  // a read of one byte (nothing read is the end of input). An absent handle
+  // is the end of input at once.
+  KeyPoll PollKey(int64_t wait_ns);
+
+  // See System::WaitForAnyKey: on the console only, the short pause, keys
+  // typed so far discarded, then a wait for one key.
+  void WaitForAnyKey();
+
+ private:
+  // Reads the waiting console input records: true when one was a key,
+  // nullopt when the read failed.
+  std::optional<bool> TakeKeyPresses();
+  KeyPoll PollRedirected(DWORD wait_ms);
+
+  ConsoleApi& api_;
+  HANDLE input_;
+  HANDLE output_;
+  bool input_is_console_ = false;
+  bool output_is_console_ = false;
+  DWORD input_type_ = FILE_TYPE_UNKNOWN;
+  int width_ = 80;
+  bool key_mode_ = false;
+  DWORD saved_mode_ = 0;
+  Utf8ToWide decoder_;
+  std::wstring wide_;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_WINDOWS_CONSOLE_H_

@@ -1,0 +1,219 @@
+// The console layer against a scripted console: what counts as redirected,
+// the width, output, key events to keys, the key mode and its restoring,
+// redirected input, the failure report's wait and the control handler.
+#include "platform/windows/console.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/windows/control_events.h"
+#include "platform/windows/windows_system.h"
+#include "support/windows/fake_console_api.h"
+
+namespace nicktool {
+namespace {
+
+constexpr DWORD kKeyModeOff =
+    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+TEST(WindowsConsole, AConsoleIsWhereGetConsoleModeSucceeds) {
+  const struct {
+    const char* name;
+    bool in_present, in_console, out_present, out_console;
+    bool in_redirected, out_redirected;
+    int width;
+  } cases[] = {
+      {"both console", true, true, true, true, false, false, 100},
+      {"output a pipe", true, true, true, false, false, true, 80},
+      {"input a pipe", true, false, true, true, true, false, 100},
+      {"no handles", false, false, false, false, true, true, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleApi api;
+    api.input_present = c.in_present;
+    api.input_console = c.in_console;
+    api.output_present = c.out_present;
+    api.output_console = c.out_console;
+    WindowsConsole console(api);
+    EXPECT_EQ(console.stdin_redirected(), c.in_redirected);
+    EXPECT_EQ(console.stdout_redirected(), c.out_redirected);
+    EXPECT_EQ(console.width(), c.width);
+  }
+}
+
+TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
+  {
+    FakeConsoleApi api;
+    WindowsConsole console(api);
+    console.Write("A\xE2\x98");  // U+263A cut after two of its bytes
+    console.Write("\xBA\r\n");
+    EXPECT_EQ(api.console_text, L"A\u263A\r\n");
+    EXPECT_EQ(api.file_bytes, "");
+  }
+  {
+    FakeConsoleApi api;
+    api.output_console = false;
+    WindowsConsole console(api);
+    console.Write(std::string("x\xE1\x01\r\n", 5));
+    EXPECT_EQ(api.file_bytes, std::string("x\xE1\x01\r\n", 5));
+    EXPECT_EQ(api.console_text, L"");
+  }
+  {
+    FakeConsoleApi api;
+    api.output_present = false;
+    api.output_console = false;
+    WindowsConsole console(api);
+    console.Write("lost");
+    EXPECT_EQ(api.file_bytes, "");
+    EXPECT_EQ(api.console_text, L"");
+  }
+}
+
+TEST(IsKeyPress, CharactersAndExtendedKeysCountModifiersAndBreakDoNot) {
+  const struct {
+    const char* name;
+    INPUT_RECORD record;
+    bool counts;
+  } cases[] = {
+      {"letter down", KeyRecord(true, 'A', L'a'), true},
+      {"letter up", KeyRecord(false, 'A', L'a'), false},
+      {"Ctrl-C as character 3", KeyRecord(true, 'C', 3, LEFT_CTRL_PRESSED),
+       true},
+      {"Ctrl-Break", KeyRecord(true, VK_CANCEL, 0, LEFT_CTRL_PRESSED), false},
+      {"left arrow", KeyRecord(true, VK_LEFT, 0, ENHANCED_KEY), true},
+      {"F1", KeyRecord(true, VK_F1, 0), true},
+      {"Shift alone", KeyRecord(true, VK_SHIFT, 0, SHIFT_PRESSED), false},
+      {"Ctrl alone", KeyRecord(true, VK_CONTROL, 0, LEFT_CTRL_PRESSED), false},
+      {"Alt alone", KeyRecord(true, VK_MENU, 0, LEFT_ALT_PRESSED), false},
+      {"Caps Lock", KeyRecord(true, VK_CAPITAL, 0), false},
+      {"Windows key", KeyRecord(true, VK_LWIN, 0), false},
+      {"Alt-numpad character on Alt's release",
+       KeyRecord(false, VK_MENU, L'\u00DF'), true},
+      {"Alt released with nothing", KeyRecord(false, VK_MENU, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsKeyPress(c.record), c.counts);
+  }
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  EXPECT_FALSE(IsKeyPress(focus));
+}
+
+TEST(WindowsConsole, KeyModeTurnsOffProcessingEchoAndLinesAndIsRestored) {
+  FakeConsoleApi api;
+  const DWORD before = api.input_mode;
+  {
+    WindowsConsole console(api);
+    console.EnterKeyMode();
+    EXPECT_EQ(api.input_mode, before & ~kKeyModeOff);
+    EXPECT_EQ(api.input_mode & ENABLE_MOUSE_INPUT, DWORD{ENABLE_MOUSE_INPUT});
+    console.EnterKeyMode();  // a second call keeps the first saved mode
+    console.LeaveKeyMode();
+    EXPECT_EQ(api.input_mode, before);
+    console.EnterKeyMode();
+  }  // the destructor restores it too
+  EXPECT_EQ(api.input_mode, before);
+  EXPECT_EQ(api.log.size(), 4u);  // two changes, two restores
+}
+
+TEST(WindowsConsole, PollsConsoleKeysUntilOneCounts) {
+  FakeConsoleApi api;
+  WindowsConsole console(api);
+  EXPECT_EQ(console.PollKey(5'000'000), KeyPoll::kNone);
+  EXPECT_EQ(api.log.back(), "wait 5");
+  api.records = {KeyRecord(true, VK_SHIFT, 0), KeyRecord(false, 'A', L'a')};
+  EXPECT_EQ(console.PollKey(5'000'000), KeyPoll::kNone);
+  api.records = {KeyRecord(true, VK_CANCEL, 0)};
+  EXPECT_EQ(console.PollKey(5'000'000), KeyPoll::kNone);
+  api.records = {KeyRecord(true, VK_SHIFT, 0), KeyRecord(true, 'A', L'A')};
+  EXPECT_EQ(console.PollKey(5'000'000), KeyPoll::kKey);
+}
+
+TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
+  const struct {
+    const char* name;
+    bool present;
+    DWORD type;
+    std::string bytes;
+    bool broken;
+    KeyPoll first, second;
+  } cases[] = {
+      {"pipe with a NUL byte", true, FILE_TYPE_PIPE, std::string(1, '\0'),
+       true, KeyPoll::kKey, KeyPoll::kEndOfInput},
+      {"open pipe with no data", true, FILE_TYPE_PIPE, "", false,
+       KeyPoll::kNone, KeyPoll::kNone},
+      {"closed empty pipe", true, FILE_TYPE_PIPE, "", true,
+       KeyPoll::kEndOfInput, KeyPoll::kEndOfInput},
+      {"file", true, FILE_TYPE_DISK, "y", false, KeyPoll::kKey,
+       KeyPoll::kEndOfInput},
+      {"no handle", false, FILE_TYPE_UNKNOWN, "", false, KeyPoll::kEndOfInput,
+       KeyPoll::kEndOfInput},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleApi api;
+    api.input_present = c.present;
+    api.input_console = false;
+    api.input_type = c.type;
+    api.pipe_bytes = c.bytes;
+    api.pipe_broken = c.broken;
+    WindowsConsole console(api);
+    console.EnterKeyMode();  // does nothing off the console
+    EXPECT_EQ(console.PollKey(5'000'000), c.first);
+    EXPECT_EQ(console.PollKey(5'000'000), c.second);
+    for (const std::string& call : api.log) EXPECT_NE(call.rfind("mode", 0), 0u);
+  }
+}
+
+TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
+  FakeConsoleApi api;
+  api.records = {KeyRecord(true, 'A', L'a')};  // typed before: discarded
+  WindowsConsole console(api);
+  // The scripted console has nothing after the discard, so the wait ends as
+  // a console that stops answering does.
+  console.WaitForAnyKey();
+  ASSERT_GE(api.log.size(), 4u);
+  EXPECT_EQ(api.log[1], "pause 200");
+  EXPECT_EQ(api.log[2], "discard");
+  EXPECT_EQ(api.log[3], "wait " + std::to_string(INFINITE));
+  EXPECT_EQ(api.input_mode & kKeyModeOff, kKeyModeOff);  // restored
+
+  FakeConsoleApi redirected;
+  redirected.input_console = false;
+  WindowsConsole no_wait(redirected);
+  no_wait.WaitForAnyKey();
+  EXPECT_TRUE(redirected.log.empty());
+}
+
+TEST(ControlEvents, BreakKeysDoNothingAndACloseIsHeldUntilReleased) {
+  ResetControlEventsForTest();
+  FakeConsoleApi api;
+  WindowsSystem system(L"nicktool.exe", api);
+  ASSERT_EQ(api.handler, &HandleControlEvent);
+  EXPECT_TRUE(HandleControlEvent(CTRL_C_EVENT));
+  EXPECT_TRUE(HandleControlEvent(CTRL_BREAK_EVENT));
+  EXPECT_FALSE(system.EndRequested());
+
+  std::atomic<bool> returned{false};
+  std::thread windows_thread([&] {
+    HandleControlEvent(CTRL_CLOSE_EVENT);
+    returned = true;
+  });
+  while (!system.EndRequested()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned);  // held while the run finishes its work
+  // A closing console ends the abort window as the end of input does.
+  api.records = {KeyRecord(true, 'A', L'a')};
+  EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
+  ReleaseControlEvents();
+  windows_thread.join();
+  EXPECT_TRUE(returned);
+  ResetControlEventsForTest();
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,50 @@
+// The control handler's state lives in the process, as the handler does.
+#include "platform/windows/control_events.h"
+
+#include <atomic>
+
+namespace nicktool {
+
+namespace {
+
+std::atomic<bool> g_end_requested{false};
+
+// Signalled when held events may return. Made once, never closed.
+HANDLE ReleaseEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+}  // namespace
+
+void InstallControlEvents(ConsoleApi& api) {
+  ReleaseEvent();  // made now, not in the handler's thread
+  api.InstallControlHandler(HandleControlEvent);
+}
+
+BOOL WINAPI HandleControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_end_requested.store(true);
+      WaitForSingleObject(ReleaseEvent(), INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool EndRequested() { return g_end_requested.load(); }
+
+void ReleaseControlEvents() { SetEvent(ReleaseEvent()); }
+
+void ResetControlEventsForTest() {
+  g_end_requested.store(false);
+  ResetEvent(ReleaseEvent());
+}
+
+}  // namespace nicktool

@@ -1,0 +1,39 @@
+// The console control handler, installed for the whole run. Ctrl-C and
+// Ctrl-Break do nothing. The console's close, logoff and shutdown events
+// ask the run to end as a hang-up does: the handler sets a flag and holds
+// the event (Windows ends the process once the handler returns) until the
+// run has finished the record in hand and ended on its own.
+#ifndef NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
+#define NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
+
+#include "platform/windows/windows_api.h"
+
+#include "platform/windows/console_api.h"
+
+namespace nicktool {
+
+// The exit code Windows gives a console program closed by a control event.
+inline constexpr UINT kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+// Installs HandleControlEvent through `api`. Safe to call more than once.
+void InstallControlEvents(ConsoleApi& api);
+
+// The handler, as the system calls it on a thread of its own: TRUE for the
+// break keys (handled: nothing happens); for a close, logoff or shutdown it
+// sets the flag and returns only when ReleaseControlEvents() is called or
+// the process ends. FALSE for any other event.
+BOOL WINAPI HandleControlEvent(DWORD event);
+
+// True once a close, logoff or shutdown event has come.
+bool EndRequested();
+
+// Lets held handler calls return. The run calls it only when it has ended
+// everything it was doing; the tests call it to finish.
+void ReleaseControlEvents();
+
+// Forgets an earlier request, for the next test.
+void ResetControlEventsForTest();
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_

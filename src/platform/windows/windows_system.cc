@@ -1,0 +1,93 @@
+// The Windows System: buffered output, the performance counter as the
+// monotonic clock, and the file and console pieces put together.
+#include "platform/windows/windows_system.h"
+
+#include "platform/windows/windows_api.h"
+
+#include "platform/windows/control_events.h"
+#include "platform/windows/file.h"
+
+namespace nicktool {
+
+namespace {
+constexpr size_t kOutputBuffer = 1 << 16;
+constexpr size_t kDirectWrite = 1 << 12;
+}  // namespace
+
+std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
+  // Windows hands a program one raw line; the C runtime's split of it into
+  // arguments would lose the blanks and quotes the tail is read by.
+  return std::make_unique<WindowsSystem>(GetCommandLineW(),
+                                         SystemConsoleApi());
+}
+
+WindowsSystem::WindowsSystem(std::wstring_view command_line, ConsoleApi& api)
+    : tail_(ReadCommandTail(command_line)), console_(api) {
+  InstallControlEvents(api);
+  // No message box may ask the operator what to do about a drive that is not
+  // ready: such a failure is a failure like any other.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  QueryPerformanceFrequency(&frequency_);
+}
+
+WindowsSystem::~WindowsSystem() { Finish(); }
+
+void WindowsSystem::Write(std::string_view bytes) {
+  if (bytes.size() >= kDirectWrite) {
+    Flush();
+    console_.Write(bytes);
+    return;
+  }
+  out_.append(bytes);
+  if (out_.size() >= kOutputBuffer) Flush();
+}
+
+void WindowsSystem::Flush() {
+  console_.Write(out_);
+  out_.clear();
+}
+
+KeyPoll WindowsSystem::PollKey(int64_t wait_ns) {
+  Flush();
+  if (EndRequested()) return KeyPoll::kEndOfInput;
+  return console_.PollKey(wait_ns);
+}
+
+void WindowsSystem::WaitForAnyKey() {
+  Flush();
+  console_.WaitForAnyKey();
+}
+
+int64_t WindowsSystem::NowNs() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart;
+  const int64_t per_second = frequency_.QuadPart;
+  return ticks / per_second * 1'000'000'000 +
+         ticks % per_second * 1'000'000'000 / per_second;
+}
+
+std::unique_ptr<File> WindowsSystem::Open(std::string_view name,
+                                          OpenMode mode) {
+  return OpenUserFile(name, mode);
+}
+
+CopyResult WindowsSystem::CopyFile(std::string_view from,
+                                   std::string_view to) {
+  return CopyFileSafely(from, to);
+}
+
+EditLock WindowsSystem::LockForEditing(std::string_view name) {
+  return LockDiskFile(name, &edit_lock_);
+}
+
+bool WindowsSystem::EndRequested() { return nicktool::EndRequested(); }
+
+void WindowsSystem::Finish() {
+  Flush();
+  console_.LeaveKeyMode();
+  edit_lock_.Reset();
+  if (nicktool::EndRequested()) ExitProcess(kControlExitCode);
+}
+
+}  // namespace nicktool

@@ -1,0 +1,60 @@
+// The System of a Windows machine: the raw command line, the console or
+// redirected handles, disk files and the tick count.
+#ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
+#define NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
+
+#include <optional>
+#include <string>
+
+#include "platform/system.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/console.h"
+#include "platform/windows/unique_handle.h"
+
+namespace nicktool {
+
+class WindowsSystem final : public System {
+ public:
+  // Reads `command_line` (GetCommandLineW's text) and the console's state
+  // through `api`, and installs the control handler for the rest of the
+  // run.
+  WindowsSystem(std::wstring_view command_line, ConsoleApi& api);
+  ~WindowsSystem() override;
+
+  std::string CommandLine() override { return tail_.tail; }
+  std::optional<std::string> WholePath() override { return tail_.whole_path; }
+  bool StdoutRedirected() override { return console_.stdout_redirected(); }
+  bool StdinRedirected() override { return console_.stdin_redirected(); }
+  int LineWidth() override { return console_.width(); }
+  // The console gets UTF-8 from the console writer, which this system turns
+  // into UTF-16 for WriteConsoleW, so every byte shows as its PC glyph
+  // whatever the console's code page.
+  bool ConsoleUtf8() override { return true; }
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  void BeginKeyPoll() override { console_.EnterKeyMode(); }
+  void EndKeyPoll() override { console_.LeaveKeyMode(); }
+  // A closing console ends the input: the abort window then ends the run
+  // without touching the user file.
+  KeyPoll PollKey(int64_t wait_ns) override;
+  void WaitForAnyKey() override;
+  int64_t NowNs() override;
+  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  CopyResult CopyFile(std::string_view from, std::string_view to) override;
+  EditLock LockForEditing(std::string_view name) override;
+  bool EndRequested() override;
+  // After a close, logoff or shutdown event the process ends here, with the
+  // exit code Windows gives a console program closed that way.
+  void Finish() override;
+
+ private:
+  CommandTailParts tail_;
+  WindowsConsole console_;
+  std::string out_;
+  UniqueHandle edit_lock_;
+  LARGE_INTEGER frequency_{};
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_

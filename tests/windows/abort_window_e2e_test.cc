@@ -1,0 +1,59 @@
+// The clear-all abort window of nicktool.exe with standard input a pipe: a
+// byte or the end of input aborts, leaving the backup and an untouched
+// file; a pipe that stays open with no data lets the window run out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/program_texts.h"
+#include "support/subprocess.h"
+#include "windows/e2e_support.h"
+
+namespace nicktool {
+namespace {
+
+TEST(WindowsAbortWindow, AByteOrTheEndOfInputAborts) {
+  const struct {
+    const char* name;
+    std::string input;
+  } cases[] = {{"a byte", "x"}, {"a NUL byte", std::string(1, '\0')},
+               {"end of input", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+    RunOptions options;
+    options.cwd = dir.path();
+    options.stdin_data = c.input;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {"USER.BBS -C"}, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(5));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(AfterBanner(result.out), kClearAllWarning);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+  }
+}
+
+TEST(WindowsAbortWindow, AnOpenPipeWithNoDataLetsTheWindowRunOut) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_open = true;
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result =
+      RunProgramBinary(NicktoolBinary(), {"USER.BBS -C"}, options);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(9'900));
+  const FakeRunResult fake =
+      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -C");
+  EXPECT_EQ(result.out, fake.output);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+}
+
+}  // namespace
+}  // namespace nicktool

@@ -1,0 +1,69 @@
+// The backup nicktool.exe makes on Windows: it replaces an older backup,
+// is not read-only when the user file is, and a failed copy stays silent
+// and leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include "platform/windows/file.h"
+#include "support/program_texts.h"
+#include "support/subprocess.h"
+#include "windows/e2e_support.h"
+
+namespace nicktool {
+namespace {
+
+RunResult RunIn(const TempDir& dir, const std::string& tail) {
+  RunOptions options;
+  options.cwd = dir.path();
+  return RunProgramBinary(NicktoolBinary(), {tail}, options);
+}
+
+TEST(WindowsBackup, ReplacesAnOlderBackupWithTheFileAsItWas) {
+  for (const char* tail : {"USER.BBS -CS", "user.bbs -LSC"}) {
+    SCOPED_TRACE(tail);
+    TempDir dir;
+    WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+    WriteFileBytes(dir.Join("USER.BAK"), "an older backup, longer than none");
+    const RunResult result = RunIn(dir, tail);
+    EXPECT_EQ(result.out, RunOnFake("USER.BBS", SmallUserFile(), tail).output);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+    EXPECT_NE(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
+    EXPECT_EQ(DirectoryEntries(dir.path()),
+              (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+  }
+}
+
+TEST(WindowsBackup, AReadOnlyUserFileGetsABackupThatIsNot) {
+  // Wine running as root lets a read-only file be written, so what the
+  // scan does with it is tested on the fake system; here: the backup.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  const std::wstring user = WindowsPath(dir.Join("USER.BBS"));
+  ASSERT_TRUE(SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_READONLY));
+  for (int run = 0; run < 2; ++run) {  // the second replaces the first
+    SCOPED_TRACE(run);
+    RunIn(dir, "USER.BBS -CS");
+    const DWORD attributes =
+        GetFileAttributesW(WindowsPath(dir.Join("USER.BAK")).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  }
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+  SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  // A directory where the backup should go: the move over it fails.
+  CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
+  const RunResult result = RunIn(dir, "USER.BBS -CS");
+  const FakeRunResult fake = RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+  EXPECT_EQ(result.out, fake.output);  // no word about the copy
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+}  // namespace
+}  // namespace nicktool

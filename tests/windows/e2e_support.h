@@ -1,0 +1,44 @@
+// Shared pieces of the Windows end-to-end tests: a user file of a few
+// records, the same run on the fake system for comparison, and file
+// attributes.
+#ifndef NICKTOOL_TESTS_WINDOWS_E2E_SUPPORT_H_
+#define NICKTOOL_TESTS_WINDOWS_E2E_SUPPORT_H_
+
+#include <optional>
+#include <string>
+
+#include "cli/run.h"
+#include "platform/fake_system.h"
+#include "support/record_builder.h"
+
+namespace nicktool {
+
+// Three records: an alias equal to the name, another alias, none.
+inline std::string SmallUserFile() {
+  return BuildRecord({"SYSOP", "SYSOP"}) + BuildRecord({"JOHN DOE", "JD"}) +
+         BuildRecord({"ALICE", ""});
+}
+
+struct FakeRunResult {
+  std::string output;
+  std::string file;  // the user file's bytes afterwards
+};
+
+// Runs the program in-process on the fake system with the user file stored
+// at `stored_name` (slashes), the command tail `tail` and, when given, the
+// path given whole: what the real program must print and leave.
+inline FakeRunResult RunOnFake(const std::string& stored_name,
+                               const std::string& data,
+                               const std::string& tail,
+                               std::optional<std::string> whole_path = {}) {
+  FakeSystem system;
+  system.AddFile(stored_name, data);
+  system.command_line = tail;
+  system.whole_path = whole_path;
+  RunProgram(system);
+  return {system.output, system.files[stored_name].data};
+}
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_TESTS_WINDOWS_E2E_SUPPORT_H_

@@ -1,0 +1,127 @@
+// nicktool.exe scanning real files on Windows: names in another letter
+// case, a quoted path with a blank, devices refused, a file another
+// program holds open, and "/?". Each run must print and leave exactly what
+// the same run on the fake system prints and leaves.
+#include <gtest/gtest.h>
+
+#include "platform/windows/file.h"
+#include "support/program_texts.h"
+#include "support/subprocess.h"
+#include "windows/e2e_support.h"
+
+namespace nicktool {
+namespace {
+
+TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
+  const struct {
+    const char* name;
+    const char* on_disk;     // the user file's name in the directory
+    std::string args;        // the command tail, quotes as typed
+    const char* fake_name;   // where the fake keeps the file
+    const char* fake_tail;
+    std::optional<std::string> fake_whole_path;
+  } cases[] = {
+      {"other letter case", "User.Bbs", "user.bbs -CS", "User.Bbs",
+       "user.bbs -CS", {}},
+      {"list", "USER.BBS", "USER.BBS", "USER.BBS", "USER.BBS", {}},
+      {"quoted path with a blank", "MY BBS\\USER.BBS",
+       "\"my bbs\\user.bbs\" -LSC", "MY BBS/USER.BBS", "-LSC",
+       "my bbs\\user.bbs"},
+      {"quoted path alone lists", "MY BBS\\USER.BBS", "\"MY BBS\\USER.BBS\"",
+       "MY BBS/USER.BBS", "", "MY BBS\\USER.BBS"},
+      {"swap", "USER.BBS", "USER.BBS -SW", "USER.BBS", "USER.BBS -SW", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CreateDirectoryW(WindowsPath(dir.Join("MY BBS")).c_str(), nullptr);
+    WriteFileBytes(dir.Join(c.on_disk), SmallUserFile());
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {c.args}, options);
+    const FakeRunResult fake = RunOnFake(c.fake_name, SmallUserFile(),
+                                         c.fake_tail, c.fake_whole_path);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, fake.output);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.Join(c.on_disk)), fake.file);
+  }
+}
+
+TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
+  TempDir dir;
+  CreateDirectoryW(WindowsPath(dir.Join("BBS")).c_str(), nullptr);
+  const struct {
+    std::string args;
+    std::string shown;
+  } cases[] = {
+      {"NUL -L", "NUL"},
+      {"CON -L", "CON"},
+      {"\\\\.\\NUL -CS", "\\\\.\\NUL"},
+      {"nul", "NUL"},
+      {"COM1 -SW", "COM1"},
+      {"BBS -L", "BBS"},
+      {"MISSING.BBS -L", "MISSING.BBS"},
+      {"\"MY BBS\\USER.BBS\" -L", "MY BBS\\USER.BBS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {c.args}, options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(c.shown));
+  }
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"BBS"});
+}
+
+TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
+  TempDir dir;
+  const std::string user = dir.Join("USER.BBS");
+  WriteFileBytes(user, SmallUserFile());
+  const FakeRunResult fake = RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+  {
+    // A board that shares its handle, as boards do.
+    UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
+                                   GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(board.valid());
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {"USER.BBS -CS"}, options);
+    EXPECT_EQ(result.out, fake.output);
+  }
+  EXPECT_EQ(ReadFileBytes(user), fake.file);
+  {
+    // One that shares nothing: the file cannot be opened, and nothing is
+    // written.
+    WriteFileBytes(user, SmallUserFile());
+    UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
+                                   GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(board.valid());
+    RunOptions options;
+    options.cwd = dir.path();
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {"USER.BBS -CS"}, options);
+    EXPECT_EQ(AfterBanner(result.out), NotFoundMessage("USER.BBS"));
+  }
+  EXPECT_EQ(ReadFileBytes(user), SmallUserFile());
+}
+
+TEST(WindowsScan, SlashQuestionMarkAnswersWithTheUsageText) {
+  const RunResult usage = RunProgramBinary(NicktoolBinary(), {"?"});
+  for (const char* tail : {"/?", "  /?  "}) {
+    SCOPED_TRACE(tail);
+    const RunResult result = RunProgramBinary(NicktoolBinary(), {tail});
+    EXPECT_EQ(result.out, usage.out);
+    EXPECT_NE(result.out.find("Syntax/Usage:"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace nicktool
