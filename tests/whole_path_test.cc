@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A path the command line gave whole (a quoted first word on Windows): it is
 // the path, blanks included, and only what follows it is the option code.
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 #include <string>
 
 #include "cli/run.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling the Windows program on Debian with MinGW-w64 (the POSIX
 # threads flavour, which std::thread and GoogleTest need); the test programs
 # run under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clear-all abort window of nicktool.exe with standard input a pipe: a
 // byte or the end of input aborts, leaving the backup and an untouched
 // file; a pipe that stays open with no data lets the window run out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup nicktool.exe makes on Windows: it replaces an older backup,
 // is not read-only when the user file is, and a failed copy stays silent
 // and leaves no temporary file.

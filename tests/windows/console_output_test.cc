@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // What reaches a Windows console: the whole program on a scripted console
 // shows every byte as its PC glyph through WriteConsoleW, never as a
 // control code, whatever the console's code page.
 #include <gtest/gtest.h>
 
-#include "cli/console_writer.h"
+#include "console/console_writer.h"
 #include "cli/run.h"
 #include "platform/windows/windows_system.h"
 #include "support/windows/fake_console_api.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the Windows end-to-end tests: a user file of a few
 // records, the same run on the fake system for comparison, and file
 // attributes.
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "cli/run.h"
-#include "platform/fake_system.h"
+#include "support/fake_system.h"
 #include "support/record_builder.h"
 
 namespace nicktool {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nicktool.exe scanning real files on Windows: names in another letter
 // case, a quoted path with a blank, devices refused, a file another
 // program holds open, and "/?". Each run must print and leave exactly what

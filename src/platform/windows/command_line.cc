@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command tail the way a Windows program receives it: one raw line,
 // from which the program's name is taken off.
 #include "platform/windows/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the program's command tail from the raw Windows command line, as
 // DOS handed a program its tail.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_COMMAND_LINE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw Windows command line into the command tail: the program's name by
 // the Windows rules, the quoted first word, "/?" and code page 437.
 #include "platform/windows/command_line.h"

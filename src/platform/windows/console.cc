@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console handling over ConsoleApi.
 #include "platform/windows/console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console side of Windows: telling the console from redirection, the
 // line width, output to the console or to a redirected handle, and keys
 // read one at a time without echo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console calls, made for real.
 #include "platform/windows/console_api.h"
 

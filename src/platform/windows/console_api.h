@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows calls the console layer makes, behind an interface: the real
 // one calls the system, and tests put a scripted console in its place,
 // since Wine cannot drive a real console from a test.

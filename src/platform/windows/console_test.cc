@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console layer against a scripted console: what counts as redirected,
 // the width, output, key events to keys, the key mode and its restoring,
 // redirected input, the failure report's wait and the control handler.

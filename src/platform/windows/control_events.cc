@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control handler's state lives in the process, as the handler does.
 #include "platform/windows/control_events.h"
 

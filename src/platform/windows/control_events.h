@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console control handler, installed for the whole run. Ctrl-C and
 // Ctrl-Break do nothing. The console's close, logoff and shutdown events
 // ask the run to end as a hang-up does: the handler sets a flag and holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows file access: positioned reads and writes through OVERLAPPED
 // offsets, opens that never create, and the backup copied by the program.
 #include "platform/windows/file.h"
@@ -11,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/path_rules.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {
@@ -150,8 +152,7 @@ bool WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
 }
 
 std::wstring WindowsPath(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  return Cp437ToWide(typed);
+  return Cp437ToWide(NormalizeTypedPath(typed));
 }
 
 UniqueHandle OpenDiskFile(const std::wstring& name, OpenMode mode) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Windows: opening a disk file by a typed name, reading and
 // writing at 64-bit offsets, the backup copy and the editing lock.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_FILE_H_
@@ -24,9 +25,9 @@ class WindowsFile final : public File {
   UniqueHandle handle_;
 };
 
-// The Windows name for a typed path: trailing blanks dropped, code page 437
-// read back into UTF-16. Both slashes, drive letters and the case of names
-// are left to Windows itself.
+// The Windows name for a typed path: the shared path rules (trailing blanks
+// dropped, one separator), code page 437 read back into UTF-16. Drive
+// letters and the case of names are left to Windows itself.
 std::wstring WindowsPath(std::string_view typed);
 
 // Opens the disk file `name` names, sharing reading and writing with every

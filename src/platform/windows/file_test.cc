@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disk files on Windows: which names are user files, positioned reads at the
 // end, the backup copy's refusals and the editing lock.
 #include "platform/windows/file.h"

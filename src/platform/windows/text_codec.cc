@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 conversions through the system's own tables, and a small
 // incremental UTF-8 decoder.
 #include "platform/windows/text_codec.h"

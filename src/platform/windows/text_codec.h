@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting text between the forms the Windows port meets: the command
 // line and file names in UTF-16, the user file's code page 437, and the
 // UTF-8 the console writer produces for a console.

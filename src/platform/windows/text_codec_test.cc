@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 both ways, and UTF-8 pieces into UTF-16.
 #include "platform/windows/text_codec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows handle that closes itself: the one owner of a HANDLE.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_UNIQUE_HANDLE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_UNIQUE_HANDLE_H_

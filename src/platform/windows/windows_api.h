@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // <windows.h> as this program includes it: without the min/max macros, and
 // without the CopyFile macro, which would rename System::CopyFile.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_API_H_

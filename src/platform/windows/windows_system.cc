@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows System: buffered output, the performance counter as the
 // monotonic clock, and the file and console pieces put together.
 #include "platform/windows/windows_system.h"

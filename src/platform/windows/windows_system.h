@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The System of a Windows machine: the raw command line, the console or
 // redirected handles, disk files and the tick count.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted console for the console layer's tests: handles that are or are
 // not a console, input records and pipe bytes queued up front, and a log of
 // every call that changes something.

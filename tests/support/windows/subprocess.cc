@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes and scratch directories for the end-to-end tests, on
 // Windows: the child is started with CreateProcessW and redirected pipes.
 // The program reads its raw command line, so the arguments are joined with
