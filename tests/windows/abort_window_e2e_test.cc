@@ -17,7 +17,8 @@ TEST(WindowsAbortWindow, AByteOrTheEndOfInputAborts) {
   const struct {
     const char* name;
     std::string input;
-  } cases[] = {{"a byte", "x"}, {"a NUL byte", std::string(1, '\0')},
+  } cases[] = {{"a byte", "x"},
+               {"a NUL byte", std::string(1, '\0')},
                {"end of input", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

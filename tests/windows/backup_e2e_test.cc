@@ -59,7 +59,8 @@ TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
   // A directory where the backup should go: the move over it fails.
   CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
   const RunResult result = RunIn(dir, "USER.BBS -CS");
-  const FakeRunResult fake = RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+  const FakeRunResult fake =
+      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
   EXPECT_EQ(result.out, fake.output);  // no word about the copy
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
   EXPECT_EQ(DirectoryEntries(dir.path()),

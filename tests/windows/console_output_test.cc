@@ -4,8 +4,8 @@
 // control code, whatever the console's code page.
 #include <gtest/gtest.h>
 
-#include "console/console_writer.h"
 #include "cli/run.h"
+#include "console/console_writer.h"
 #include "platform/windows/windows_system.h"
 #include "support/windows/fake_console_api.h"
 

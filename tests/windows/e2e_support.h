@@ -29,8 +29,7 @@ struct FakeRunResult {
 // at `stored_name` (slashes), the command tail `tail` and, when given, the
 // path given whole: what the real program must print and leave.
 inline FakeRunResult RunOnFake(const std::string& stored_name,
-                               const std::string& data,
-                               const std::string& tail,
+                               const std::string& data, const std::string& tail,
                                std::optional<std::string> whole_path = {}) {
   FakeSystem system;
   system.AddFile(stored_name, data);

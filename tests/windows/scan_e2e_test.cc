@@ -16,14 +16,18 @@ namespace {
 TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
   const struct {
     const char* name;
-    const char* on_disk;     // the user file's name in the directory
-    std::string args;        // the command tail, quotes as typed
-    const char* fake_name;   // where the fake keeps the file
+    const char* on_disk;    // the user file's name in the directory
+    std::string args;       // the command tail, quotes as typed
+    const char* fake_name;  // where the fake keeps the file
     const char* fake_tail;
     std::optional<std::string> fake_whole_path;
   } cases[] = {
-      {"other letter case", "User.Bbs", "user.bbs -CS", "User.Bbs",
-       "user.bbs -CS", {}},
+      {"other letter case",
+       "User.Bbs",
+       "user.bbs -CS",
+       "User.Bbs",
+       "user.bbs -CS",
+       {}},
       {"list", "USER.BBS", "USER.BBS", "USER.BBS", "USER.BBS", {}},
       {"quoted path with a blank", "MY BBS\\USER.BBS",
        "\"my bbs\\user.bbs\" -LSC", "MY BBS/USER.BBS", "-LSC",
@@ -41,8 +45,8 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
     options.cwd = dir.path();
     const RunResult result =
         RunProgramBinary(NicktoolBinary(), {c.args}, options);
-    const FakeRunResult fake = RunOnFake(c.fake_name, SmallUserFile(),
-                                         c.fake_tail, c.fake_whole_path);
+    const FakeRunResult fake =
+        RunOnFake(c.fake_name, SmallUserFile(), c.fake_tail, c.fake_whole_path);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, fake.output);
     EXPECT_EQ(result.err, "");
@@ -82,7 +86,8 @@ TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
   TempDir dir;
   const std::string user = dir.Join("USER.BBS");
   WriteFileBytes(user, SmallUserFile());
-  const FakeRunResult fake = RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+  const FakeRunResult fake =
+      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
   {
     // A board that shares its handle, as boards do.
     UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),

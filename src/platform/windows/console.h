@@ -5,8 +5,6 @@
 #ifndef NICKTOOL_PLATFORM_WINDOWS_CONSOLE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_CONSOLE_H_
 
-#include "platform/windows/windows_api.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "platform/system.h"
 #include "platform/windows/console_api.h"
 #include "platform/windows/text_codec.h"
+#include "platform/windows/windows_api.h"
 
 namespace nicktool {
 

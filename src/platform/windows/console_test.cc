@@ -143,8 +143,8 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
     bool broken;
     KeyPoll first, second;
   } cases[] = {
-      {"pipe with a NUL byte", true, FILE_TYPE_PIPE, std::string(1, '\0'),
-       true, KeyPoll::kKey, KeyPoll::kEndOfInput},
+      {"pipe with a NUL byte", true, FILE_TYPE_PIPE, std::string(1, '\0'), true,
+       KeyPoll::kKey, KeyPoll::kEndOfInput},
       {"open pipe with no data", true, FILE_TYPE_PIPE, "", false,
        KeyPoll::kNone, KeyPoll::kNone},
       {"closed empty pipe", true, FILE_TYPE_PIPE, "", true,
@@ -166,7 +166,8 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
     console.EnterKeyMode();  // does nothing off the console
     EXPECT_EQ(console.PollKey(5'000'000), c.first);
     EXPECT_EQ(console.PollKey(5'000'000), c.second);
-    for (const std::string& call : api.log) EXPECT_NE(call.rfind("mode", 0), 0u);
+    for (const std::string& call : api.log)
+      EXPECT_NE(call.rfind("mode", 0), 0u);
   }
 }
 

@@ -7,9 +7,8 @@
 #ifndef NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 #define NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 
-#include "platform/windows/windows_api.h"
-
 #include "platform/windows/console_api.h"
+#include "platform/windows/windows_api.h"
 
 namespace nicktool {
 

@@ -103,10 +103,9 @@ UniqueHandle CreateTemporary(const std::wstring& directory,
             std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(attempt) + L".tmp";
     // WRITE_DAC: the copy is given the source's access control list.
-    UniqueHandle temp(CreateFileW(path->c_str(),
-                                  GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
-                                  0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle temp(
+        CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (temp.valid()) return temp;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -222,9 +221,9 @@ CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
   ok = ok && CopyData(source.get(), temp.get(), buffer);
   ok = ok && FlushFileBuffers(temp.get()) != FALSE;
   ok = temp.Reset() && ok;
-  ok = ok && MoveFileExW(temp_name.c_str(), target_name.c_str(),
-                         MOVEFILE_REPLACE_EXISTING |
-                             MOVEFILE_WRITE_THROUGH) != FALSE;
+  ok = ok &&
+       MoveFileExW(temp_name.c_str(), target_name.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   if (!ok) {
     DeleteFileW(temp_name.c_str());
     return CopyResult::kFailed;
@@ -236,11 +235,11 @@ EditLock LockDiskFile(std::string_view name, UniqueHandle* holder) {
   UniqueHandle file = OpenDiskFile(WindowsPath(name), OpenMode::kReadOnly);
   if (!file.valid()) return EditLock::kUnavailable;
   OVERLAPPED at = At(static_cast<int64_t>(kLockOffset));
-  if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                  0, 1, 0, &at)) {
-    return GetLastError() == ERROR_LOCK_VIOLATION
-               ? EditLock::kHeldByAnotherRun
-               : EditLock::kUnavailable;
+  if (!LockFileEx(file.get(),
+                  LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                  &at)) {
+    return GetLastError() == ERROR_LOCK_VIOLATION ? EditLock::kHeldByAnotherRun
+                                                  : EditLock::kUnavailable;
   }
   *holder = std::move(file);
   return EditLock::kTaken;

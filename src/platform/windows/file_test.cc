@@ -89,9 +89,9 @@ TEST(CopyFileSafely, AFailedCopyLeavesNoTemporaryFile) {
   CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
   EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
             CopyResult::kFailed);
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"),
-                           dir.Join("NO SUCH DIR\\USER.BAK")),
-            CopyResult::kFailed);
+  EXPECT_EQ(
+      CopyFileSafely(dir.Join("USER.BBS"), dir.Join("NO SUCH DIR\\USER.BAK")),
+      CopyResult::kFailed);
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }

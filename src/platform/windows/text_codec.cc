@@ -32,8 +32,7 @@ std::wstring Cp437ToWide(std::string_view bytes) {
       MultiByteToWideChar(kCodePage437, 0, bytes.data(), length, nullptr, 0);
   if (size <= 0) return std::wstring(bytes.size(), L'?');
   std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(kCodePage437, 0, bytes.data(), length, wide.data(),
-                      size);
+  MultiByteToWideChar(kCodePage437, 0, bytes.data(), length, wide.data(), size);
   return wide;
 }
 

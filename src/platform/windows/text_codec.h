@@ -31,7 +31,7 @@ class Utf8ToWide final {
   void Decode(unsigned char byte, std::wstring* out);
 
   char32_t code_point_ = 0;
-  int needed_ = 0;    // continuation bytes still to come
+  int needed_ = 0;      // continuation bytes still to come
   char32_t least_ = 0;  // the least code point the sequence may encode
 };
 

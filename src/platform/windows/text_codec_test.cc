@@ -22,8 +22,13 @@ TEST(Cp437, EveryByteGoesToUtf16AndBack) {
 TEST(Utf8ToWide, HoldsBackASequenceCutBetweenPieces) {
   // U+263A (3 bytes) and U+1F600 (4 bytes, a surrogate pair) cut at every
   // point must come out the same as whole.
-  const std::string text = "a\xE2\x98\xBA" "b\xF0\x9F\x98\x80" "c";
-  const std::wstring expected = L"a\u263Ab\xD83D\xDE00" L"c";
+  const std::string text =
+      "a\xE2\x98\xBA"
+      "b\xF0\x9F\x98\x80"
+      "c";
+  const std::wstring expected =
+      L"a\u263Ab\xD83D\xDE00"
+      L"c";
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     SCOPED_TRACE(cut);
     Utf8ToWide decoder;
@@ -40,10 +45,14 @@ TEST(Utf8ToWide, MalformedBytesBecomeReplacementCharacters) {
     std::wstring out;
   } cases[] = {
       {"\x80", L"\uFFFD"},
-      {"\xE2\x98" "x", L"\uFFFDx"},
+      {"\xE2\x98"
+       "x",
+       L"\uFFFDx"},
       {"\xC0\x80", L"\uFFFD"},      // overlong NUL
       {"\xED\xA0\x80", L"\uFFFD"},  // a lone surrogate
-      {"\xFF" "a", L"\uFFFDa"},
+      {"\xFF"
+       "a",
+       L"\uFFFDa"},
   };
   for (const auto& c : cases) {
     Utf8ToWide decoder;

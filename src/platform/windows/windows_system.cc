@@ -3,10 +3,9 @@
 // monotonic clock, and the file and console pieces put together.
 #include "platform/windows/windows_system.h"
 
-#include "platform/windows/windows_api.h"
-
 #include "platform/windows/control_events.h"
 #include "platform/windows/file.h"
+#include "platform/windows/windows_api.h"
 
 namespace nicktool {
 
@@ -18,8 +17,7 @@ constexpr size_t kDirectWrite = 1 << 12;
 std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
   // Windows hands a program one raw line; the C runtime's split of it into
   // arguments would lose the blanks and quotes the tail is read by.
-  return std::make_unique<WindowsSystem>(GetCommandLineW(),
-                                         SystemConsoleApi());
+  return std::make_unique<WindowsSystem>(GetCommandLineW(), SystemConsoleApi());
 }
 
 WindowsSystem::WindowsSystem(std::wstring_view command_line, ConsoleApi& api)
@@ -73,8 +71,7 @@ std::unique_ptr<File> WindowsSystem::Open(std::string_view name,
   return OpenUserFile(name, mode);
 }
 
-CopyResult WindowsSystem::CopyFile(std::string_view from,
-                                   std::string_view to) {
+CopyResult WindowsSystem::CopyFile(std::string_view from, std::string_view to) {
   return CopyFileSafely(from, to);
 }
 

@@ -100,7 +100,9 @@ class FakeConsoleApi final : public ConsoleApi {
     log.push_back("discard");
     records.clear();
   }
-  void Pause(DWORD ms) override { log.push_back("pause " + std::to_string(ms)); }
+  void Pause(DWORD ms) override {
+    log.push_back("pause " + std::to_string(ms));
+  }
   void InstallControlHandler(PHANDLER_ROUTINE routine) override {
     handler = routine;
   }

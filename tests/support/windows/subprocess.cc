@@ -5,8 +5,9 @@
 // one blank each and no quotes are added: the tail the child sees is the
 // same text an in-process test hands the fake system. A test that wants
 // quotes writes them into an argument.
+#include "support/subprocess.h"
+
 #include <gtest/gtest.h>
-#include "platform/windows/windows_api.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,7 @@
 
 #include "platform/windows/text_codec.h"
 #include "platform/windows/unique_handle.h"
-#include "support/subprocess.h"
+#include "platform/windows/windows_api.h"
 
 namespace nicktool {
 
@@ -71,7 +72,8 @@ RunResult RunProgramBinary(const std::string& program,
                            const RunOptions& options) {
   RunResult result;
   UniqueHandle in_read, in_write, out_read, out_write, err_read, err_write;
-  if (!MakePipe(&in_read, &in_write, 0) || !MakePipe(&out_read, &out_write, 1) ||
+  if (!MakePipe(&in_read, &in_write, 0) ||
+      !MakePipe(&out_read, &out_write, 1) ||
       !MakePipe(&err_read, &err_write, 1)) {
     ADD_FAILURE() << "CreatePipe failed";
     return result;
@@ -109,13 +111,12 @@ RunResult RunProgramBinary(const std::string& program,
   if (!options.stdin_data.empty()) {
     DWORD written = 0;
     WriteFile(in_write.get(), options.stdin_data.data(),
-              static_cast<DWORD>(options.stdin_data.size()), &written,
-              nullptr);
+              static_cast<DWORD>(options.stdin_data.size()), &written, nullptr);
   }
   if (!options.stdin_open) in_write.Reset();
   if (WaitForSingleObject(child.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << program << " did not end within "
-                  << kChildTimeoutMs / 1000 << " s";
+    ADD_FAILURE() << program << " did not end within " << kChildTimeoutMs / 1000
+                  << " s";
     TerminateProcess(child.get(), 124);
     WaitForSingleObject(child.get(), INFINITE);
   }
