@@ -62,6 +62,8 @@ class FakeSystem final : public System {
   int finish_calls = 0;
   // Whether the program left the keyboard in key mode when it finished.
   bool key_mode_at_finish = false;
+  // Whether the keyboard was in key mode when the backup copy began.
+  bool key_mode_at_copy = false;
 
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);

@@ -4,7 +4,6 @@
 #include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/posix_file.h"
+#include "platform/posix/posix_signals.h"
 
 namespace nicktool {
 
@@ -44,8 +44,7 @@ PosixSystem::PosixSystem(int argc, char** argv) {
     if (i > 1) command_line_ += ' ';
     command_line_ += argv[i];
   }
-  signal(SIGINT, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreSignalsThatMustNotStopTheRun();
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }

@@ -12,9 +12,9 @@ namespace nicktool {
 
 class PosixSystem final : public System {
  public:
-  // Takes the command line from `argv`, reads the terminal's state, ignores
-  // Ctrl-C for the rest of the run and keeps a closed pipe from killing the
-  // program halfway through its work.
+  // Takes the command line from `argv`, reads the terminal's state and
+  // ignores, for the rest of the run, the signals that must not stop it
+  // halfway through its work (posix_signals.h).
   PosixSystem(int argc, char** argv);
   ~PosixSystem() override;
 
