@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,16 +17,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 extern char** environ;
 
 namespace nicktool {
 
-RunResult RunProgramBinary(const std::string& program,
+namespace {
+
+// Copies `program` into `dir` as a file every user may run; returns its
+// path, or "" when the copy failed.
+std::string CopyProgramInto(const TempDir& dir, const std::string& program) {
+  const std::string copy =
+      dir.Join(std::filesystem::path(program).filename().string());
+  std::error_code error;
+  std::filesystem::copy_file(program, copy, error);
+  if (error || chmod(copy.c_str(), 0755) != 0) return "";
+  return copy;
+}
+
+}  // namespace
+
+RunResult RunProgramBinary(const std::string& program_path,
                            const std::vector<std::string>& args,
                            const RunOptions& options) {
   RunResult result;
+  std::optional<TempDir> program_dir;
+  std::string program = program_path;
+  if (options.uid >= 0) {
+    program_dir.emplace();
+    program = CopyProgramInto(*program_dir, program_path);
+  }
+  if (program.empty()) {
+    ADD_FAILURE() << "could not copy " << program_path;
+    return result;
+  }
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -58,6 +86,12 @@ RunResult RunProgramBinary(const std::string& program,
       if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0) _exit(126);
     }
     if (options.uid >= 0 && setuid(options.uid) != 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      const struct rlimit limit = {
+          static_cast<rlim_t>(options.file_size_limit),
+          static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -75,6 +109,10 @@ RunResult RunProgramBinary(const std::string& program,
     }
   }
   if (!options.stdin_open) close(in_pipe[1]);
+  if (!options.signals.empty()) {
+    usleep(static_cast<useconds_t>(options.signal_delay_ms) * 1000);
+    for (int signo : options.signals) kill(pid, signo);
+  }
 
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_count = 2;
