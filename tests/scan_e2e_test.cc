@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,8 +28,15 @@ RunResult RunNicktool(const std::vector<std::string>& args,
                       RunOptions options) {
   RunResult result;
   if (access(kTimeout, X_OK) == 0) {
-    std::vector<std::string> wrapped = {"--kill-after=5", "30",
-                                        NicktoolBinary()};
+    // A run as another user gets a copy of the program it can reach, as
+    // RunProgramBinary gives the wrapper one.
+    std::optional<TempDir> program_dir;
+    std::string program = NicktoolBinary();
+    if (options.uid >= 0) {
+      program_dir.emplace();
+      program = CopyProgramInto(*program_dir, program);
+    }
+    std::vector<std::string> wrapped = {"--kill-after=5", "30", program};
     wrapped.insert(wrapped.end(), args.begin(), args.end());
     result = RunProgramBinary(kTimeout, wrapped, options);
   } else {

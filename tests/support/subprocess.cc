@@ -24,10 +24,6 @@ extern char** environ;
 
 namespace nicktool {
 
-namespace {
-
-// Copies `program` into `dir` as a file every user may run; returns its
-// path, or "" when the copy failed.
 std::string CopyProgramInto(const TempDir& dir, const std::string& program) {
   const std::string copy =
       dir.Join(std::filesystem::path(program).filename().string());
@@ -36,8 +32,6 @@ std::string CopyProgramInto(const TempDir& dir, const std::string& program) {
   if (error || chmod(copy.c_str(), 0755) != 0) return "";
   return copy;
 }
-
-}  // namespace
 
 RunResult RunProgramBinary(const std::string& program_path,
                            const std::vector<std::string>& args,

@@ -70,6 +70,11 @@ class TempDir final {
   std::string path_;
 };
 
+// Copies `program` into `dir` as a file every user may run, for a run as
+// another user who may not reach the build tree; returns the copy's path,
+// or "" when the copy failed.
+std::string CopyProgramInto(const TempDir& dir, const std::string& program);
+
 // Whole-file helpers; ReadFileBytes returns "" for a missing file.
 void WriteFileBytes(const std::string& path, const std::string& data);
 std::string ReadFileBytes(const std::string& path);
