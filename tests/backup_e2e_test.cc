@@ -123,6 +123,9 @@ TEST_F(BackupE2eTest, PathLengthRefusalsLeaveTheFileUntouched) {
       {"U.B", true},
       {std::string(53, 'U') + ".BBS", true},   // 57 characters
       {std::string(52, 'U') + ".BBS", false},  // 56 characters
+      // The blanks of a path given as one argument count too.
+      {std::string(26, 'U') + " " + std::string(26, 'U') + ".BBS", true},
+      {std::string(25, 'U') + " " + std::string(26, 'U') + ".BBS", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -157,6 +157,38 @@ TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
   EXPECT_EQ(ReadFileBytes(user), original);
 }
 
+TEST(ScanE2eTest, PathWithBlanksIsGivenAsOneArgument) {
+  const std::string original = SampleUserFile();
+  const struct {
+    const char* code;
+    std::string after_banner;
+    std::set<std::string> files;
+  } kCases[] = {
+      {"-L",
+       ListingLine("MARY ROE", "MARY ROE") + ListingLine("JOHN DOE", "JD") +
+           "\r\nFound 2 aliases out of a total of 3 users.\r\n",
+       {"USER.BBS"}},
+      {"-CS",
+       ListingLine("MARY ROE", "MARY ROE", "cleared.") +
+           "\r\nFound 1 aliases out of a total of 3 users and cleared 1 "
+           "aliases.\r\n",
+       {"USER.BAK", "USER.BBS"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    TempDir dir;
+    mkdir(dir.Join("my bbs").c_str(), 0755);
+    WriteFileBytes(dir.Join("my bbs/USER.BBS"), original);
+    const RunResult result =
+        RunNicktool({"my bbs/USER.BBS", c.code}, {.cwd = dir.path()});
+    EXPECT_EQ(AfterBanner(result.out), c.after_banner);
+    EXPECT_EQ(DirectoryEntries(dir.Join("my bbs")), c.files);
+    if (c.files.count("USER.BAK") != 0) {
+      EXPECT_EQ(ReadFileBytes(dir.Join("my bbs/USER.BAK")), original);
+    }
+  }
+}
+
 TEST(ScanE2eTest, FileSizeLimitIsAFailureLikeAFullDisk) {
   // 100 records, each alias equal to its name. Under a limit of 50 records'
   // bytes the backup copy cannot be written, and the first write at or

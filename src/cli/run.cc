@@ -20,7 +20,7 @@ namespace {
 
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
-  const std::string tail = MakeCommandTail(system.CommandLine());
+  const CommandTail tail = MakeCommandTail(system.CommandLine());
   const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
   {

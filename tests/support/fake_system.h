@@ -37,6 +37,8 @@ class FakeSystem final : public System {
 
   // --- Setting the stage ---
   std::string command_line;
+  // The length of a path handed over whole at its start; 0 for none.
+  size_t whole_path = 0;
   bool stdout_redirected = true;
   bool stdin_redirected = true;
   int line_width = 80;
@@ -68,7 +70,7 @@ class FakeSystem final : public System {
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
 
-  std::string CommandLine() override { return command_line; }
+  RawCommandLine CommandLine() override { return {command_line, whole_path}; }
   bool StdoutRedirected() override { return stdout_redirected; }
   bool StdinRedirected() override { return stdin_redirected; }
   int LineWidth() override { return line_width; }

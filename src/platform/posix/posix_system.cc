@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/command_arguments.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_signals.h"
 
@@ -39,11 +42,9 @@ std::unique_ptr<System> MakeSystem(int argc, char** argv) {
   return std::make_unique<PosixSystem>(argc, argv);
 }
 
-PosixSystem::PosixSystem(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line_ += ' ';
-    command_line_ += argv[i];
-  }
+PosixSystem::PosixSystem(int argc, char** argv)
+    : command_line_(CommandLineFromArguments(
+          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
   IgnoreSignalsThatMustNotStopTheRun();
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

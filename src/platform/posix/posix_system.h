@@ -18,7 +18,7 @@ class PosixSystem final : public System {
   PosixSystem(int argc, char** argv);
   ~PosixSystem() override;
 
-  std::string CommandLine() override { return command_line_; }
+  RawCommandLine CommandLine() override { return command_line_; }
   bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
   bool StdinRedirected() override { return terminal_.stdin_redirected(); }
   int LineWidth() override { return terminal_.width(); }
@@ -35,7 +35,7 @@ class PosixSystem final : public System {
   void Finish() override;
 
  private:
-  std::string command_line_;
+  RawCommandLine command_line_;
   PosixTerminal terminal_;
   bool utf8_ = false;
   std::string out_;
