@@ -176,7 +176,7 @@ TEST_F(BackupE2eTest, FailedCopyIsSilentAndKeepsTheEarlierBackup) {
   // The user file may be written but its directory may not, so no new
   // backup can be made there. The suite runs as root in CI, and root may
   // write anywhere, so the program then runs as the unprivileged "nobody"
-  // (65534), from a copy that user can reach (RunProgramBinary makes it).
+  // (65534), from a copy that user can reach (NicktoolCommand makes it).
   const std::string locked = dir_.Join("LOCKED");
   mkdir(locked.c_str(), 0755);
   WriteFileBytes(locked + "/USER.BBS", SampleUserFile());

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,15 +27,9 @@ RunResult RunNicktool(const std::vector<std::string>& args,
                       RunOptions options) {
   RunResult result;
   if (access(kTimeout, X_OK) == 0) {
-    // A run as another user gets a copy of the program it can reach, as
-    // RunProgramBinary gives the wrapper one.
-    std::optional<TempDir> program_dir;
-    std::string program = NicktoolBinary();
-    if (options.uid >= 0) {
-      program_dir.emplace();
-      program = CopyProgramInto(*program_dir, program);
-    }
-    std::vector<std::string> wrapped = {"--kill-after=5", "30", program};
+    std::vector<std::string> wrapped = {"--kill-after=5", "30"};
+    const std::vector<std::string> nicktool = NicktoolCommand(options);
+    wrapped.insert(wrapped.end(), nicktool.begin(), nicktool.end());
     wrapped.insert(wrapped.end(), args.begin(), args.end());
     result = RunProgramBinary(kTimeout, wrapped, options);
   } else {
@@ -141,7 +134,7 @@ TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
   chmod(user.c_str(), 0444);
   // The suite runs as root in CI, and root may write a read-only file, so
   // the program then runs as the unprivileged "nobody" (65534), from a copy
-  // that user can reach (RunProgramBinary makes it); the directory is open
+  // that user can reach (NicktoolCommand makes it); the directory is open
   // to it.
   RunOptions options{.cwd = dir.path()};
   if (geteuid() == 0) options.uid = options.gid = 65534;

@@ -226,12 +226,14 @@ TEST_F(TerminalTest, LineWidthIsTheTerminalsUnlessOutputIsRedirected) {
     options.columns = c.columns;
     const std::string saved = dir_.Join("saved.txt");
     std::remove(saved.c_str());
+    // The shell sends standard output to a file and runs the program with
+    // the terminal still its controlling one.
+    std::vector<std::string> shell = {"-c", "exec \"$@\" >saved.txt", "sh"};
+    for (const std::string& word : NicktoolCommand()) shell.push_back(word);
+    shell.insert(shell.end(), {"USER.BBS", c.code});
     PtySession session =
         c.redirected
-            ? PtySession("/bin/sh",
-                         {"-c", "exec \"$0\" \"$@\" >saved.txt",
-                          NicktoolBinary(), "USER.BBS", c.code},
-                         options)
+            ? PtySession("/bin/sh", shell, options)
             : PtySession(NicktoolBinary(), {"USER.BBS", c.code}, options);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/subprocess.h"
+
 namespace nicktool {
 
 namespace {
@@ -45,7 +47,9 @@ PtySession::PtySession(const std::string& program,
   initial_settings_ = Settings();
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argv_strings = {program};
+  std::vector<std::string> argv_strings =
+      program == NicktoolBinary() ? NicktoolCommand()
+                                  : std::vector<std::string>{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -67,7 +71,7 @@ PtySession::PtySession(const std::string& program,
     const int slave = dup(slave_);
     if (slave < 0 || login_tty(slave) != 0) _exit(126);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 }

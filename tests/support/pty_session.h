@@ -32,6 +32,8 @@ struct PtyOptions {
 // has exited. A child still running when the session ends is killed.
 class PtySession final {
  public:
+  // Starts `program` with `args`; the nicktool binary through
+  // NicktoolCommand(), as RunProgramBinary does.
   PtySession(const std::string& program, const std::vector<std::string>& args,
              const PtyOptions& options = {});
   PtySession(const PtySession&) = delete;

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Child processes and scratch directories for the end-to-end tests.
+// Child processes and scratch directories for the end-to-end tests. The
+// build passes in the binary under test (NICKTOOL_BINARY) and the launcher
+// that runs it on this machine (NICKTOOL_LAUNCHER, a braced list of words,
+// empty on a native build).
 #include "support/subprocess.h"
 
 #include <dirent.h>
@@ -17,36 +20,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 extern char** environ;
 
 namespace nicktool {
 
-std::string CopyProgramInto(const TempDir& dir, const std::string& program) {
-  const std::string copy =
-      dir.Join(std::filesystem::path(program).filename().string());
-  std::error_code error;
-  std::filesystem::copy_file(program, copy, error);
-  if (error || chmod(copy.c_str(), 0755) != 0) return "";
-  return copy;
-}
-
-RunResult RunProgramBinary(const std::string& program_path,
+RunResult RunProgramBinary(const std::string& program,
                            const std::vector<std::string>& args,
                            const RunOptions& options) {
   RunResult result;
-  std::optional<TempDir> program_dir;
-  std::string program = program_path;
-  if (options.uid >= 0) {
-    program_dir.emplace();
-    program = CopyProgramInto(*program_dir, program_path);
-  }
-  if (program.empty()) {
-    ADD_FAILURE() << "could not copy " << program_path;
-    return result;
-  }
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -58,7 +41,9 @@ RunResult RunProgramBinary(const std::string& program_path,
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {program};
+  std::vector<std::string> argv_strings =
+      program == NicktoolBinary() ? NicktoolCommand(options)
+                                  : std::vector<std::string>{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -86,7 +71,7 @@ RunResult RunProgramBinary(const std::string& program_path,
           static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -146,6 +131,45 @@ RunResult RunProgramBinary(const std::string& program_path,
 const std::string& NicktoolBinary() {
   static const std::string binary = NICKTOOL_BINARY;
   return binary;
+}
+
+std::vector<std::string> NicktoolCommand(const RunOptions& options) {
+  // The launcher's words, as the build passes them in.
+  static const std::vector<std::string> launcher = [] {
+    std::vector<std::string> words = NICKTOOL_LAUNCHER;
+    if (!words.empty()) words.front() = FindProgram(words.front());
+    return words;
+  }();
+  std::vector<std::string> command = launcher;
+  if (options.uid < 0 && options.gid < 0) {
+    command.push_back(NicktoolBinary());
+    return command;
+  }
+  // One copy for the whole test program, removed when it ends.
+  static const TempDir shared_dir;
+  static const std::string copy = [] {
+    const std::string path = shared_dir.Join("nicktool");
+    std::error_code error;
+    std::filesystem::copy_file(NicktoolBinary(), path, error);
+    if (error || chmod(path.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "could not copy " << NicktoolBinary() << " to " << path;
+    }
+    return path;
+  }();
+  command.push_back(copy);
+  return command;
+}
+
+std::string FindProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
 }
 
 TempDir::TempDir() {

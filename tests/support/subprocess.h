@@ -43,16 +43,26 @@ struct RunResult {
 
 // Runs `program` with `args` (not including the program name). Standard
 // output and standard error are pipes, so the program sees them
-// redirected. A program run as another user (`uid`) is first copied into a
-// scratch directory of its own, since that user may not be able to reach
-// the build tree (a clone in a directory only its owner may enter). Fails
-// the calling test (via ADD_FAILURE) when the program cannot be started.
+// redirected. The nicktool binary (NicktoolBinary()) is started with
+// NicktoolCommand(options); any other program as it is. Fails the calling
+// test (via ADD_FAILURE) when the program cannot be started.
 RunResult RunProgramBinary(const std::string& program,
                            const std::vector<std::string>& args,
                            const RunOptions& options = {});
 
 // The nicktool binary under test.
 const std::string& NicktoolBinary();
+
+// The words that start the nicktool binary: the launcher the build names
+// for running the programs it makes on this machine (an emulator on a cross
+// build, nothing on a native one), then the binary. When `options` drop
+// privileges the binary is a copy in a directory open to every user, as the
+// build tree may lie where that user cannot enter. The first word is a path.
+std::vector<std::string> NicktoolCommand(const RunOptions& options = {});
+
+// `program`'s path when it names no directory: the first executable of that
+// name on PATH ("" when there is none); otherwise `program` itself.
+std::string FindProgram(const std::string& program);
 
 // A fresh directory under the system's temporary directory, removed (with
 // everything in it) when the object goes away.
@@ -69,11 +79,6 @@ class TempDir final {
  private:
   std::string path_;
 };
-
-// Copies `program` into `dir` as a file every user may run, for a run as
-// another user who may not reach the build tree; returns the copy's path,
-// or "" when the copy failed.
-std::string CopyProgramInto(const TempDir& dir, const std::string& program);
 
 // Whole-file helpers; ReadFileBytes returns "" for a missing file.
 void WriteFileBytes(const std::string& path, const std::string& data);
