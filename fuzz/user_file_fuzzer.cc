@@ -157,26 +157,32 @@ std::string ColumnText(const std::string& field) {
 
 Expected ExpectedWalk(std::string data, std::string_view code) {
   Expected e;
+  // The end-of-file flag: set by the size read when the size byte lies past
+  // the end, cleared by any write.
+  bool at_end = false;
   auto write = [&](int64_t at, const std::string& bytes) {
     const size_t end = static_cast<size_t>(at) + bytes.size();
     if (data.size() < end) data.resize(end, '\0');
     data.replace(static_cast<size_t>(at), bytes.size(), bytes);
     e.writes.push_back({kUserFile, at, bytes});
+    at_end = false;
   };
   auto text = [](const std::string& field) {
     const size_t nul = field.find('\0');
     return nul == std::string::npos ? std::string() : field.substr(0, nul + 1);
   };
-  for (int64_t at = 0;;) {
+  for (int64_t at = 0; !at_end;) {
     ++e.passes;
     const std::string name = FieldAt(data, at + kNameOffset, kNameWidth);
     const std::string alias = FieldAt(data, at + kAliasOffset, kAliasWidth);
-    // A size byte past the end reads as 0, and a length of 0 is where the
-    // walk stops: the pass after the last record, or a record that would
-    // lead back to itself.
+    // A size byte past the end reads as 0.
+    const bool size_in_file =
+        at + kSizeOffset < static_cast<int64_t>(data.size());
+    at_end = !size_in_file;
     const int64_t length =
         static_cast<unsigned char>(FieldAt(data, at + kSizeOffset, 1)[0]) *
         kSizeUnit;
+    bool swapped = false;
     const bool match = text(name) == text(alias);
     const bool selected = (code != "-LS" && code != "-CS") || match;
     const auto first = static_cast<unsigned char>(alias[0]);
@@ -192,10 +198,15 @@ Expected ExpectedWalk(std::string data, std::string_view code) {
         write(at + kAliasOffset, name.substr(0, kAliasWriteWidth));
         e.listing += "swapped.";
         ++e.marked;
+        swapped = true;
       }
       e.listing += "\r\n";
     }
-    if (length == 0) break;
+    // A record of length 0 is read again on the next pass: when its size
+    // byte is in the file, or it was swapped, that would go on for ever. A
+    // cleared record past the end gets that one more pass, which reads its
+    // emptied alias and ends the walk.
+    if (length == 0 && (size_in_file || swapped)) break;
     at += length;
   }
   e.data = std::move(data);
@@ -288,13 +299,14 @@ void CheckOneRun(std::string_view code, const std::string& data) {
   Check(system.finish_calls == 1 && !system.key_mode_at_finish,
         "the keyboard restored at the end");
 
-  // Each pass but the last reads a whole size byte (so starts at least 162
-  // bytes before the end) and steps on by at least 20 bytes.
+  // Each pass but the last two reads a whole size byte (so starts at least
+  // 162 bytes before the end) and steps on by at least 20 bytes; a clear of
+  // a record cut before its size byte earns it one pass more.
   const PlainWalk plain = WalkPlainly(data, code);
   const auto size = static_cast<int64_t>(data.size());
-  const int64_t bound = (size >= 162 ? (size - 162) / kSizeUnit + 1 : 0) + 1;
+  const int64_t bound = (size >= 162 ? (size - 162) / kSizeUnit + 1 : 0) + 2;
   Check(plain.passes <= bound,
-        "the walk ends within (size - 162)/20 + 2 passes");
+        "the walk ends within (size - 162)/20 + 3 passes");
 
   // The block reader agrees with plain reads at every block size, whether
   // fields straddle its blocks or blocks are smaller than a field.

@@ -4,9 +4,11 @@
 // and the clear-all window with redirected standard input.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -121,6 +123,9 @@ TEST_F(BackupE2eTest, PathLengthRefusalsLeaveTheFileUntouched) {
       {"U.B", true},
       {std::string(53, 'U') + ".BBS", true},   // 57 characters
       {std::string(52, 'U') + ".BBS", false},  // 56 characters
+      // The blanks of a path given as one argument count too.
+      {std::string(26, 'U') + " " + std::string(26, 'U') + ".BBS", true},
+      {std::string(25, 'U') + " " + std::string(26, 'U') + ".BBS", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -171,7 +176,7 @@ TEST_F(BackupE2eTest, FailedCopyIsSilentAndKeepsTheEarlierBackup) {
   // The user file may be written but its directory may not, so no new
   // backup can be made there. The suite runs as root in CI, and root may
   // write anywhere, so the program then runs as the unprivileged "nobody"
-  // (65534).
+  // (65534), from a copy that user can reach (NicktoolCommand makes it).
   const std::string locked = dir_.Join("LOCKED");
   mkdir(locked.c_str(), 0755);
   WriteFileBytes(locked + "/USER.BBS", SampleUserFile());
@@ -223,6 +228,57 @@ TEST_F(BackupE2eTest, RedirectedInputEndsTheWindowAtOnce) {
     EXPECT_EQ(AfterBanner(result.out), kClearAllWarning);
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
+  }
+}
+
+TEST_F(BackupE2eTest, BreakSignalsNeverStopTheRun) {
+  // Standard input is a pipe, so no keys are read one by one and the
+  // terminal would send these signals for Ctrl-C and Ctrl-\. In the window
+  // the pipe stays open with no byte in it, so the window runs out and
+  // everything is cleared; in a scan the listing is far more than a pipe
+  // holds, so the run is stopped in the middle of it when they arrive.
+  std::string many;
+  for (int i = 0; i < 20'000; ++i) {
+    many += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
+  }
+  const struct {
+    const char* what;
+    std::string data;
+    const char* code;
+    std::vector<int> signals;
+    int delay_ms;
+    std::string ends_with;
+  } kCases[] = {
+      {"SIGINT and SIGQUIT in the window",
+       SampleUserFile(),
+       "-C",
+       {SIGINT, SIGQUIT},
+       1000,
+       "\r\nFound 2 aliases out of a total of 3 users and cleared 2 "
+       "aliases.\r\n"},
+      {"SIGINT in a scan",
+       many,
+       "-L",
+       {SIGINT},
+       300,
+       "\r\nFound 20000 aliases out of a total of 20000 users.\r\n"},
+      {"SIGQUIT in a scan",
+       many,
+       "-L",
+       {SIGQUIT},
+       300,
+       "\r\nFound 20000 aliases out of a total of 20000 users.\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir_.Join("USER.BBS"), c.data);
+    const RunResult result =
+        Run({"USER.BBS", c.code}, {.stdin_open = true,
+                                   .signals = c.signals,
+                                   .signal_delay_ms = c.delay_ms});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_TRUE(result.out.ends_with(c.ends_with)) << result.out.substr(
+        result.out.size() - std::min<size_t>(result.out.size(), 200));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "platform/command_arguments.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
@@ -83,15 +84,6 @@ struct DispatchCase {
 // Names the case in test output, in place of its raw bytes.
 void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
-std::string JoinArgs(const std::vector<std::string>& args) {
-  std::string line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += args[i];
-  }
-  return line;
-}
-
 const std::string kPath = "C:\\BBS\\USER.BBS";
 
 std::vector<DispatchCase> Cases() {
@@ -103,6 +95,14 @@ std::vector<DispatchCase> Cases() {
       {"QuestionMark", {"?"}, kUsage},
       {"QuestionMarkFirst", {"?X"}, kUsage},
       {"QuestionMarkAfterBlanks", {"  ?", kPath, "-L"}, kUsage},
+      {"Help", {"--help"}, kUsage},
+      {"HelpInAnyCaseWithBlanks", {" --HeLp ", " "}, kUsage},
+      // The banner carries the name and version; nothing follows it.
+      {"Version", {"--version"}, ""},
+      {"VersionUpperCase", {"--VERSION"}, ""},
+      // Anywhere else they are a path or an option code like any other.
+      {"HelpAsCode", {kPath, "--help"}, NotUnderstood("--HELP")},
+      {"HelpAsPath", {"--help", "-XY"}, NotUnderstood("-XY")},
       // The joke and the codes that are not implemented.
       {"Joke", {kPath, "-LSD"}, kJoke},
       {"JokeLowerCase", {kPath, "-lsd"}, kJoke},
@@ -145,6 +145,23 @@ std::vector<DispatchCase> Cases() {
       {"PathAloneMeansList", {kPath}, NotFoundMessage(kPath)},
       {"TabIsAPath", {"\t"}, NotFoundMessage("\t")},
       {"LoneCodeIsAPath", {"-L"}, NotFoundMessage("-L")},
+      // A first argument with a blank inside, followed by more, is the path.
+      {"PathWithBlankAndCode",
+       {"c:\\my bbs\\user.bbs", "-ls"},
+       NotFoundMessage("C:\\MY BBS\\USER.BBS")},
+      {"PathWithBlankAndEmptyCode",
+       {"my bbs/user.bbs", ""},
+       NotFoundMessage("MY BBS/USER.BBS")},
+      {"PathWithBlankAndTwoWordCode",
+       {"my bbs/user.bbs", "-L", "x"},
+       NotUnderstood("-L X")},
+      // A single argument is a command tail as ever.
+      {"PathWithBlankAlone",
+       {"my bbs/user.bbs"},
+       NotUnderstood("BBS/USER.BBS")},
+      {"PathAndCodeInOneArgument",
+       {"user.bbs -ls"},
+       NotFoundMessage("USER.BBS")},
   };
 }
 
@@ -152,7 +169,9 @@ class DispatchTest : public testing::TestWithParam<DispatchCase> {};
 
 TEST_P(DispatchTest, InProcess) {
   FakeSystem system;
-  system.command_line = JoinArgs(GetParam().args);
+  const RawCommandLine line = CommandLineFromArguments(GetParam().args);
+  system.command_line = line.text;
+  system.whole_path = line.whole_path;
   system.stdout_redirected = true;
   system.line_width = 80;
   EXPECT_EQ(RunProgram(system), 0);

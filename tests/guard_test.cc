@@ -146,6 +146,9 @@ TEST(AbortWindowTest, MissingUserFileIsReportedAfterTheWindow) {
 }
 
 TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
+  // On a terminal keyboard. Under the code with the window, keys are read
+  // one by one from before the copy, so one typed during it is kept for
+  // the window.
   const struct {
     const char* code;
     bool backup;
@@ -158,10 +161,13 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
     SCOPED_TRACE(c.code);
     FakeSystem fake;
     fake.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
+    fake.stdin_redirected = false;
     fake.AddFile("C:/BBS/USER.BBS", SampleUserFile());
     RunProgram(fake);
 
     EXPECT_EQ(Copied(fake), c.backup);
+    EXPECT_EQ(fake.key_mode_at_copy, c.warning);
+    EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_EQ(fake.files.count("C:/BBS/USER.BAK"), c.backup ? 1u : 0u);
     if (c.backup) {
       // The copy comes first, before the user file is opened.

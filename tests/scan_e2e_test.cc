@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,9 @@ TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
   WriteFileBytes(user, original);
   chmod(user.c_str(), 0444);
   // The suite runs as root in CI, and root may write a read-only file, so
-  // the program then runs as the unprivileged "nobody" (65534); the
-  // directory is open to it.
+  // the program then runs as the unprivileged "nobody" (65534), from a copy
+  // that user can reach (NicktoolCommand makes it); the directory is open
+  // to it.
   RunOptions options{.cwd = dir.path()};
   if (geteuid() == 0) options.uid = options.gid = 65534;
 
@@ -146,6 +148,88 @@ TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
             "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n"
             "\r\n");
   EXPECT_EQ(ReadFileBytes(user), original);
+}
+
+TEST(ScanE2eTest, PathWithBlanksIsGivenAsOneArgument) {
+  const std::string original = SampleUserFile();
+  const struct {
+    const char* code;
+    std::string after_banner;
+    std::set<std::string> files;
+  } kCases[] = {
+      {"-L",
+       ListingLine("MARY ROE", "MARY ROE") + ListingLine("JOHN DOE", "JD") +
+           "\r\nFound 2 aliases out of a total of 3 users.\r\n",
+       {"USER.BBS"}},
+      {"-CS",
+       ListingLine("MARY ROE", "MARY ROE", "cleared.") +
+           "\r\nFound 1 aliases out of a total of 3 users and cleared 1 "
+           "aliases.\r\n",
+       {"USER.BAK", "USER.BBS"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    TempDir dir;
+    mkdir(dir.Join("my bbs").c_str(), 0755);
+    WriteFileBytes(dir.Join("my bbs/USER.BBS"), original);
+    const RunResult result =
+        RunNicktool({"my bbs/USER.BBS", c.code}, {.cwd = dir.path()});
+    EXPECT_EQ(AfterBanner(result.out), c.after_banner);
+    EXPECT_EQ(DirectoryEntries(dir.Join("my bbs")), c.files);
+    if (c.files.count("USER.BAK") != 0) {
+      EXPECT_EQ(ReadFileBytes(dir.Join("my bbs/USER.BAK")), original);
+    }
+  }
+}
+
+TEST(ScanE2eTest, FileSizeLimitIsAFailureLikeAFullDisk) {
+  // 100 records, each alias equal to its name. Under a limit of 50 records'
+  // bytes the backup copy cannot be written, and the first write at or
+  // past the limit, in the 51st record, fails: the run goes on to the
+  // trap's message and ends normally, the edits before it kept.
+  constexpr int kRecords = 100;
+  constexpr int kEdited = 50;
+  std::string original;
+  std::vector<std::string> names;
+  for (int i = 0; i < kRecords; ++i) {
+    names.push_back("USER " + std::to_string(i));
+    original += BuildRecord({.name = names.back(), .alias = names.back()});
+  }
+  const struct {
+    const char* code;
+    const char* mark;
+  } kCases[] = {{"-CS", "cleared."}, {"-SW", "swapped."}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    TempDir dir;
+    const std::string user = dir.Join("USER.BBS");
+    WriteFileBytes(user, original);
+    const RunResult result =
+        RunNicktool({"USER.BBS", c.code},
+                    {.cwd = dir.path(), .file_size_limit = kEdited * 180});
+
+    std::string expected_out;
+    std::string expected_file = original;
+    for (int i = 0; i < kEdited; ++i) {
+      expected_out += ListingLine(names[i], names[i], c.mark);
+      expected_file.replace(i * 180 + 72, 20, std::string(20, '\0'));
+      if (c.code == std::string("-SW")) {
+        expected_file.replace(i * 180, 35, BuildField(names[i], 35));
+        expected_file.replace(i * 180 + 72, 20, BuildField(names[i], 20));
+      }
+    }
+    // The failed record's line stands at column 68; "ERROR: File " fills
+    // it and the path starts the next line.
+    const std::string failed = ListingLine(names[kEdited], names[kEdited]);
+    expected_out += failed.substr(0, failed.size() - 2) +
+                    "ERROR: File \r\n"
+                    "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n"
+                    "\r\n";
+    EXPECT_EQ(AfterBanner(result.out), expected_out);
+    EXPECT_EQ(ReadFileBytes(user), expected_file);
+    // No backup, and no temporary file left by the failed copy.
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"USER.BBS"});
+  }
 }
 
 }  // namespace

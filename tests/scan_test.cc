@@ -386,15 +386,8 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
   const std::string eve = BuildRecord({.name = "EVE", .alias = "EVE"});
   std::string zero_size = mary;
   zero_size[161] = '\0';
-  const struct {
-    const char* what;
-    std::string data;
-  } kFiles[] = {
-      // EVE follows, but the walk cannot reach it.
-      {"size byte 0 inside the file", john + zero_size + eve},
-      // The file ends just before MARY ROE's size byte, which reads as 0.
-      {"last record cut before its size byte", john + mary.substr(0, 161)},
-  };
+  // EVE follows, but the walk cannot reach it.
+  const std::string data = john + zero_size + eve;
 
   const std::string j = ListingLine("JOHN DOE", "JD");
   const std::string m = ListingLine("MARY ROE", "MARY ROE");
@@ -423,8 +416,6 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
            "\r\nFound 2 aliases out of a total of 1 users and cleared 1 "
            "aliases.\r\n",
        Clear(180)},
-      // Each swap clears the end-of-file flag; MARY ROE is still swapped
-      // only once.
       {"-SW",
        WithEnd(j, "swapped.") + WithEnd(m, "swapped.") +
            "\r\nFound 2 aliases out of a total of 1 users and swapped 2 "
@@ -432,15 +423,110 @@ TEST(ScanWalkEndTest, StopsAtARecordWithNoLength) {
        Concat({Swap(0, Stored("JD", 21), Stored("JOHN DOE", 36)),
                Swap(180, Stored("MARY ROE", 21), Stored("MARY ROE", 36))})},
   };
-  for (const auto& f : kFiles) {
-    for (const auto& c : kCodes) {
-      SCOPED_TRACE(std::string(f.what) + " " + c.code);
-      const Watchdog watchdog(std::chrono::seconds(30));
-      ScanRun run(f.data, c.code);
-      EXPECT_EQ(run.after_banner(), c.after_banner);
-      ExpectSameWrites(run.fake.writes, c.writes);
-      EXPECT_EQ(run.user_file(), Apply(f.data, c.writes));
-    }
+  for (const auto& c : kCodes) {
+    SCOPED_TRACE(c.code);
+    const Watchdog watchdog(std::chrono::seconds(30));
+    ScanRun run(data, c.code);
+    EXPECT_EQ(run.after_banner(), c.after_banner);
+    ExpectSameWrites(run.fake.writes, c.writes);
+    EXPECT_EQ(run.user_file(), Apply(data, c.writes));
+  }
+}
+
+// A last record cut off before its size byte reads as length 0 with the
+// end-of-file flag set, so the walk ends after it; a clear resets the flag
+// and earns it one more pass, which reads the emptied alias and ends. A
+// swap would swap it back on that pass, so the walk ends at once.
+TEST(ScanWalkEndTest, LastRecordCutBeforeItsSizeByte) {
+  const std::string john = BuildRecord({.name = "JOHN DOE", .alias = "JD"});
+  const std::string mary =
+      BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"});
+  const std::string eve = BuildRecord({.name = "EVE", .alias = "EVE"});
+  // The file ends between MARY ROE's alias field and her size byte.
+  const std::string after_alias = john + mary.substr(0, 161);
+  // The file ends inside EVE's alias field, just after its NUL byte; her
+  // clear writes 20 bytes and so makes the file longer.
+  const std::string inside_alias = john + eve.substr(0, 76);
+
+  const std::string j = ListingLine("JOHN DOE", "JD");
+  const std::string m = ListingLine("MARY ROE", "MARY ROE");
+  const std::string e = ListingLine("EVE", "EVE");
+  const struct {
+    const char* what;
+    const std::string& data;
+    const char* code;
+    std::string after_banner;
+    Writes writes;
+    std::string file_after;
+  } kCases[] = {
+      {"cut after the alias",
+       after_alias,
+       "-L",
+       j + m + "\r\nFound 2 aliases out of a total of 1 users.\r\n",
+       {},
+       after_alias},
+      {"cut after the alias",
+       after_alias,
+       "-LS",
+       m + "\r\nFound 1 aliases out of a total of 1 users.\r\n",
+       {},
+       after_alias},
+      {"cut after the alias", after_alias, "-C",
+       std::string(kClearAllWarning) + WithEnd(j, "cleared.") +
+           WithEnd(m, "cleared.") +
+           "\r\nFound 2 aliases out of a total of 2 users and cleared 2 "
+           "aliases.\r\n",
+       Concat({Clear(0), Clear(180)}),
+       john.substr(0, 72) + kNul20 + john.substr(92) + mary.substr(0, 72) +
+           kNul20 + mary.substr(92, 161 - 92)},
+      {"cut after the alias", after_alias, "-CS",
+       WithEnd(m, "cleared.") +
+           "\r\nFound 1 aliases out of a total of 2 users and cleared 1 "
+           "aliases.\r\n",
+       Clear(180),
+       john + mary.substr(0, 72) + kNul20 + mary.substr(92, 161 - 92)},
+      {"cut after the alias", after_alias, "-LSC",
+       j + WithEnd(m, "cleared.") +
+           "\r\nFound 2 aliases out of a total of 2 users and cleared 1 "
+           "aliases.\r\n",
+       Clear(180),
+       john + mary.substr(0, 72) + kNul20 + mary.substr(92, 161 - 92)},
+      // Each swap clears the end-of-file flag; MARY ROE is still swapped
+      // only once.
+      {"cut after the alias", after_alias, "-SW",
+       WithEnd(j, "swapped.") + WithEnd(m, "swapped.") +
+           "\r\nFound 2 aliases out of a total of 1 users and swapped 2 "
+           "aliases.\r\n",
+       Concat({Swap(0, Stored("JD", 21), Stored("JOHN DOE", 36)),
+               Swap(180, Stored("MARY ROE", 21), Stored("MARY ROE", 36))}),
+       Apply(after_alias,
+             Concat(
+                 {Swap(0, Stored("JD", 21), Stored("JOHN DOE", 36)),
+                  Swap(180, Stored("MARY ROE", 21), Stored("MARY ROE", 36))}))},
+      {"cut inside the alias",
+       inside_alias,
+       "-L",
+       j + e + "\r\nFound 2 aliases out of a total of 1 users.\r\n",
+       {},
+       inside_alias},
+      {"cut inside the alias", inside_alias, "-CS",
+       WithEnd(e, "cleared.") +
+           "\r\nFound 1 aliases out of a total of 2 users and cleared 1 "
+           "aliases.\r\n",
+       Clear(180), john + eve.substr(0, 72) + kNul20},
+      {"cut inside the alias", inside_alias, "-LSC",
+       j + WithEnd(e, "cleared.") +
+           "\r\nFound 2 aliases out of a total of 2 users and cleared 1 "
+           "aliases.\r\n",
+       Clear(180), john + eve.substr(0, 72) + kNul20},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.code);
+    const Watchdog watchdog(std::chrono::seconds(30));
+    ScanRun run(c.data, c.code);
+    EXPECT_EQ(run.after_banner(), c.after_banner);
+    ExpectSameWrites(run.fake.writes, c.writes);
+    EXPECT_EQ(run.user_file(), c.file_after);
   }
 }
 

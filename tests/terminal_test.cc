@@ -73,9 +73,8 @@ TEST_F(TerminalTest, AnyKeyInTheWindowAbortsAndIsTakenWhole) {
     const char* what;
     std::string bytes;
   } kKeys[] = {
-      {"a letter", "x"},
-      {"Ctrl-C", "\x03"},
-      {"an arrow key", "\x1b[A"},
+      {"a letter", "x"},  {"Ctrl-C", "\x03"},         {"Ctrl-\\", "\x1c"},
+      {"Ctrl-Z", "\x1a"}, {"an arrow key", "\x1b[A"},
   };
   for (const auto& key : kKeys) {
     SCOPED_TRACE(key.what);
@@ -104,6 +103,31 @@ TEST_F(TerminalTest, AnyKeyInTheWindowAbortsAndIsTakenWhole) {
   }
 }
 
+TEST_F(TerminalTest, KeyTypedDuringTheBackupCopyAbortsClearAll) {
+  // A user file large enough that its copy takes a while.
+  std::string big;
+  for (int i = 0; i < 200'000; ++i) {
+    big += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
+  }
+  WriteFileBytes(UserFile(), big);
+  PtySession session(NicktoolBinary(), {"USER.BBS", "-C"}, Options());
+  ASSERT_TRUE(session.started());
+  // Keys are read one by one from before the copy: the backup is not there
+  // yet when the mode is on.
+  ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
+  EXPECT_FALSE(FileExists(BackupFile()));
+  session.Send("\x03");
+  // The Ctrl-C was kept for the window, which ends at once.
+  ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
+  EXPECT_EQ(session.exit_status(), 0);
+  const std::string lines = Lines(session.output());
+  EXPECT_TRUE(lines.ends_with(std::string(kWarningEnd) + "\n\n")) << lines;
+  EXPECT_EQ(ReadFileBytes(UserFile()), big);
+  EXPECT_EQ(ReadFileBytes(BackupFile()), big);
+  EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
+  EXPECT_EQ(session.TakeUnreadInput(), "");
+}
+
 TEST_F(TerminalTest, FailureReportWaitsForAKey) {
   const std::string name = std::string(53, 'U') + ".BBS";  // 57 characters
   WriteFileBytes(dir_.Join(name), users_);
@@ -112,9 +136,11 @@ TEST_F(TerminalTest, FailureReportWaitsForAKey) {
   ASSERT_TRUE(
       session.WaitForOutput("Hit any key to return to system", kTimeoutMs))
       << session.output();
-  // It waits: still running a moment later.
-  EXPECT_FALSE(session.WaitForExit(500));
+  // A key typed during the short pause after the prompt is dropped, so it
+  // still waits a moment later.
   ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
+  session.Send("x");
+  EXPECT_FALSE(session.WaitForExit(700));
   session.Send("\x1b[A");
   ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
   EXPECT_EQ(session.exit_status(), 0);
@@ -175,21 +201,45 @@ TEST_F(TerminalTest, ListingShowsEveryByteAsAGlyph) {
   }
 }
 
-TEST_F(TerminalTest, LineWidthIsTheTerminals) {
-  // "I don't understand -XYZ" is 23 columns; the last item is 30 more.
+TEST_F(TerminalTest, LineWidthIsTheTerminalsUnlessOutputIsRedirected) {
+  // "I don't understand " is 19 columns and the last item 30: -XYZ makes 23
+  // and 53 in all, a 20-letter code 39 and 69, a 40-letter one 59 and 89.
+  // Output redirected to a file from the terminal is 80 columns wide,
+  // whatever the terminal's.
+  const std::string code20 = "-" + std::string(19, 'Q');
+  const std::string code40 = "-" + std::string(39, 'Q');
   const struct {
     unsigned short columns;
+    bool redirected;
+    std::string code;
     bool broken;
-  } kCases[] = {{40, true}, {52, true}, {53, false}, {80, false}};
+  } kCases[] = {
+      {40, false, "-XYZ", true},  {52, false, "-XYZ", true},
+      {53, false, "-XYZ", false}, {80, false, "-XYZ", false},
+      {40, true, "-XYZ", false},  {60, true, code20, false},
+      {100, true, code40, true},
+  };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.columns);
+    SCOPED_TRACE(::testing::Message() << c.columns << " columns, redirected "
+                                      << c.redirected << ", " << c.code);
     PtyOptions options = Options();
     options.columns = c.columns;
-    PtySession session(NicktoolBinary(), {"USER.BBS", "-XYZ"}, options);
+    const std::string saved = dir_.Join("saved.txt");
+    std::remove(saved.c_str());
+    // The shell sends standard output to a file and runs the program with
+    // the terminal still its controlling one.
+    std::vector<std::string> shell = {"-c", "exec \"$@\" >saved.txt", "sh"};
+    for (const std::string& word : NicktoolCommand()) shell.push_back(word);
+    shell.insert(shell.end(), {"USER.BBS", c.code});
+    PtySession session =
+        c.redirected
+            ? PtySession("/bin/sh", shell, options)
+            : PtySession(NicktoolBinary(), {"USER.BBS", c.code}, options);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
-    EXPECT_EQ(AfterBanner(Lines(session.output())),
-              std::string("I don't understand -XYZ") + (c.broken ? "\n" : "") +
+    EXPECT_EQ(AfterBanner(Lines(c.redirected ? ReadFileBytes(saved)
+                                             : session.output())),
+              "I don't understand " + c.code + (c.broken ? "\n" : "") +
                   ".  Type 'NICKTOOL ?' for help.\n\n");
   }
 }

@@ -2,8 +2,8 @@
 // The banner, the usage text and the dispatch on the option code.
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
 
 namespace nicktool {
 
@@ -40,15 +40,19 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 
 }  // namespace
 
-std::string MakeCommandTail(std::string_view raw) {
+CommandTail MakeCommandTail(const RawCommandLine& raw) {
+  const std::string_view text = raw.text;
   size_t start = 0;
-  while (start < raw.size() && raw[start] == ' ') ++start;
-  std::string tail;
-  for (size_t i = start; i < raw.size(); ++i) {
-    char c = raw[i];
+  while (start < text.size() && text[start] == ' ') ++start;
+  CommandTail tail;
+  for (size_t i = start; i < text.size(); ++i) {
+    char c = text[i];
     if (c == '\r' || c == '\0') break;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    tail += c;
+    tail.text += c;
+  }
+  if (raw.whole_path > start) {
+    tail.whole_path = std::min(raw.whole_path - start, tail.text.size());
   }
   return tail;
 }
@@ -60,31 +64,27 @@ void PrintBanner(ConsoleWriter& out) {
   out.WriteText("", true);
 }
 
-std::optional<Invocation> Dispatch(
-    std::string_view command_tail, ConsoleWriter& out,
-    const std::optional<std::string>& whole_path) {
-  const std::string_view t = TrimTrailingBlanks(command_tail);
-  std::string path;
+std::optional<Invocation> Dispatch(const CommandTail& command_tail,
+                                   ConsoleWriter& out) {
+  const std::string_view t = TrimTrailingBlanks(command_tail.text);
+  // The tail arrives upper-cased, so these take any letter case.
+  if (t.empty() || command_tail.text.front() == '?' || t == "--HELP") {
+    for (std::string_view line : kUsage) out.WriteText(line, true);
+    return std::nullopt;
+  }
+  if (t == "--VERSION") return std::nullopt;
+
+  // Only the first blank splits, or the one after a path handed over
+  // whole; nothing is trimmed after the split.
+  const size_t blank = command_tail.whole_path == 0 ? t.find(' ')
+                       : command_tail.whole_path < t.size()
+                           ? command_tail.whole_path
+                           : std::string_view::npos;
+  std::string_view path = t;
   std::string_view code = "-L";
-  if (whole_path) {
-    // The path came whole; the tail is only what followed it.
-    path = *whole_path;
-    if (!t.empty()) {
-      path += ' ';
-      code = t;
-    }
-  } else {
-    if (t.empty() || command_tail.front() == '?') {
-      for (std::string_view line : kUsage) out.WriteText(line, true);
-      return std::nullopt;
-    }
-    // Only the first blank splits; nothing is trimmed after the split.
-    const size_t blank = t.find(' ');
-    path = std::string(t);
-    if (blank != std::string_view::npos) {
-      path = std::string(t.substr(0, blank + 1));
-      code = t.substr(blank + 1);
-    }
+  if (blank != std::string_view::npos) {
+    path = t.substr(0, blank + 1);
+    code = t.substr(blank + 1);
   }
 
   if (code == "-LSD") {
@@ -105,7 +105,7 @@ std::optional<Invocation> Dispatch(
     out.WriteText("", true);
     return std::nullopt;
   }
-  return Invocation{std::move(path), *option};
+  return Invocation{std::string(path), *option};
 }
 
 }  // namespace nicktool

@@ -10,25 +10,34 @@
 
 #include "console/console_writer.h"
 #include "core/invocation.h"
+#include "platform/system.h"
 
 namespace nicktool {
 
+// The command tail, and how much of it is a path handed over whole.
+struct CommandTail {
+  std::string text;
+  // The length of the path at the start of `text` when the system handed
+  // it over whole (a blank follows it when more text does); 0 when the tail
+  // splits at its first blank.
+  size_t whole_path = 0;
+};
+
 // Applies the command-tail rules to the raw command line: leading blanks
-// skipped, cut at the first CR or NUL, a to z upper-cased.
-std::string MakeCommandTail(std::string_view raw);
+// skipped, cut at the first CR or NUL, a to z upper-cased. A whole path
+// loses the leading blanks too; when the cut falls inside it, what is left
+// of it is the whole tail.
+CommandTail MakeCommandTail(const RawCommandLine& raw);
 
 // Prints the four banner lines.
 void PrintBanner(ConsoleWriter& out);
 
-// Answers the usage request and the option codes that do no work and
-// returns nothing, after which the program ends; otherwise returns the path
-// and the option's row, having printed nothing. With `whole_path` (the
-// command line gave the path as one word, the tail rules already applied)
-// that is the path and `command_tail` only what followed it: no usage test,
-// no split.
-std::optional<Invocation> Dispatch(
-    std::string_view command_tail, ConsoleWriter& out,
-    const std::optional<std::string>& whole_path = std::nullopt);
+// Answers the usage request (also "--help"), "--version" (the banner has
+// said it all) and the option codes that do no work, and returns nothing,
+// after which the program ends; otherwise returns the path and the option's
+// row, having printed nothing.
+std::optional<Invocation> Dispatch(const CommandTail& command_tail,
+                                   ConsoleWriter& out);
 
 }  // namespace nicktool
 

@@ -35,7 +35,28 @@ TEST(CommandTail, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesAToZ) {
       {"\xE1\xE9\xFF\x80x"s, "\xE1\xE9\xFF\x80X"s},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MakeCommandTail(c.raw), c.tail) << "raw: " << c.raw;
+    EXPECT_EQ(MakeCommandTail({c.raw}).text, c.tail) << "raw: " << c.raw;
+  }
+}
+
+TEST(CommandTail, CountsAWholePathAfterTheTailRules) {
+  using namespace std::string_literals;
+  const struct {
+    RawCommandLine raw;
+    std::string tail;
+    size_t whole_path;
+  } cases[] = {
+      {{"my bbs/user.bbs -ls"s, 15}, "MY BBS/USER.BBS -LS"s, 15},
+      {{"  my bbs/u -l"s, 10}, "MY BBS/U -L"s, 8},  // leading blanks go
+      {{"my bbs -l"s, 0}, "MY BBS -L"s, 0},
+      {{"my b\rbs -l"s, 8}, "MY B"s, 4},  // cut inside the path
+      {{"my bbs\0 -l"s, 6}, "MY BBS"s, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw.text);
+    const CommandTail tail = MakeCommandTail(c.raw);
+    EXPECT_EQ(tail.text, c.tail);
+    EXPECT_EQ(tail.whole_path, c.whole_path);
   }
 }
 
@@ -44,6 +65,7 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
     const char* tail;
     const char* path;
     const char* code;
+    size_t whole_path = 0;
   } cases[] = {
       {"C:\\BBS\\USER.BBS", "C:\\BBS\\USER.BBS", "-L"},
       {"C:\\BBS\\USER.BBS   ", "C:\\BBS\\USER.BBS", "-L"},
@@ -55,12 +77,18 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
       {"\t", "\t", "-L"},
       {"-L", "-L", "-L"},
       {"-SW", "-SW", "-L"},  // a lone code is taken as the path
+      // A path handed over whole keeps its blanks.
+      {"MY BBS/USER.BBS -LS", "MY BBS/USER.BBS ", "-LS", 15},
+      {"MY  BBS/U.BBS -C", "MY  BBS/U.BBS ", "-C", 13},
+      {"MY BBS/USER.BBS", "MY BBS/USER.BBS", "-L", 15},
+      {"MY BBS/USER.BBS  ", "MY BBS/USER.BBS", "-L", 15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
     FakeSystem system;
     ConsoleWriter out(system);
-    const std::optional<Invocation> call = Dispatch(c.tail, out);
+    const std::optional<Invocation> call =
+        Dispatch({c.tail, c.whole_path}, out);
     ASSERT_TRUE(call.has_value());
     EXPECT_EQ(call->user_file_path, c.path);
     EXPECT_EQ(call->option.code, c.code);

@@ -20,15 +20,18 @@ namespace {
 
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
-  const std::string tail = MakeCommandTail(system.CommandLine());
-  std::optional<std::string> whole_path = system.WholePath();
-  if (whole_path) whole_path = MakeCommandTail(*whole_path);
-  const std::optional<Invocation> call = Dispatch(tail, out, whole_path);
+  const CommandTail tail = MakeCommandTail(system.CommandLine());
+  const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
-  if (!MakeBackup(system, out, *call)) return;
-  if (call->option.opens_abort_window &&
-      RunAbortWindow(system, out) == AbortWindowEnd::kCalledOff) {
-    return;
+  {
+    // Single keys from here through the window, the backup copy included.
+    std::optional<KeyModeScope> keys;
+    if (call->option.opens_abort_window) keys.emplace(system);
+    if (!MakeBackup(system, out, *call)) return;
+    if (call->option.opens_abort_window &&
+        RunAbortWindow(system, out) == AbortWindowEnd::kCalledOff) {
+      return;
+    }
   }
   const std::optional<ScanTally> tally = RunScan(system, out, *call);
   if (!tally) return;

@@ -112,9 +112,12 @@ TEST(FitRule, CountItemIsPlacedAsAWhole) {
 TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   using namespace std::string_literals;
   // A listing line: a name and an alias, each with its NUL, and padding.
-  const std::vector<std::string> listing = {
-      "User: ",  "JOHN DOE\0"s, std::string(27, ' '),
-      "Alias: ", "JD\0"s,       std::string(18, ' ')};
+  auto listing_line = [](const std::string& name, const std::string& alias) {
+    return std::vector<std::string>{
+        "User: ",  name + '\0',  std::string(35 - name.size(), ' '),
+        "Alias: ", alias + '\0', std::string(20 - alias.size(), ' ')};
+  };
+  const std::vector<std::string> listing = listing_line("JOHN DOE", "JD");
   const struct {
     const char* what;
     int width;
@@ -123,6 +126,13 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   } cases[] = {
       {"a listing line at column 0", 80, 0, listing},
       {"a listing line on a 40-column line", 40, 0, listing},
+      // Items are copied eight bytes at a time: a NUL in the last byte of
+      // one of those words.
+      {"a name of 7 bytes and an alias of 15", 80, 0,
+       listing_line(std::string(7, 'N'), std::string(15, 'A'))},
+      {"a name of 23 bytes and an alias of 7", 80, 0,
+       listing_line(std::string(23, 'N'), std::string(7, 'A'))},
+      {"a name of 31 bytes", 80, 0, listing_line(std::string(31, 'N'), "JD")},
       {"items that exactly fill the rest", 20, 10, {"abcd", "efghij"}},
       {"one byte too many for the rest", 20, 10, {"abcd", "efghijk"}},
       {"NULs that leave room the fit rule does not count",

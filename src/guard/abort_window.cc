@@ -6,24 +6,6 @@
 
 namespace nicktool {
 
-namespace {
-
-// Keeps the keyboard in single-key mode for as long as it lives.
-class KeyPollScope final {
- public:
-  explicit KeyPollScope(System& system) : system_(system) {
-    system_.BeginKeyPoll();
-  }
-  KeyPollScope(const KeyPollScope&) = delete;
-  KeyPollScope& operator=(const KeyPollScope&) = delete;
-  ~KeyPollScope() { system_.EndKeyPoll(); }
-
- private:
-  System& system_;
-};
-
-}  // namespace
-
 AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
   out.WriteText(
       "WARNING:  You have selected the -C option, which will clear ALL the "
@@ -39,7 +21,6 @@ AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
   out.WriteText("", true);
   out.Flush();
 
-  KeyPollScope scope(system);
   const int64_t deadline = system.NowNs() + kAbortWindowNs;
   while (true) {
     const int64_t left = deadline - system.NowNs();

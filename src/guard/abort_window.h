@@ -23,7 +23,25 @@ enum class AbortWindowEnd {
                // with no further output
 };
 
-// Prints the warning and waits for a key for the length of the window.
+// Keeps the keyboard in single-key mode (on a terminal: no echo, no signal
+// keys) for as long as it lives. Taken right after dispatch for the option
+// with the window, so a key typed while the backup is copied is neither
+// shown nor lost and is the key already waiting when the window opens.
+class KeyModeScope final {
+ public:
+  explicit KeyModeScope(System& system) : system_(system) {
+    system_.BeginKeyPoll();
+  }
+  KeyModeScope(const KeyModeScope&) = delete;
+  KeyModeScope& operator=(const KeyModeScope&) = delete;
+  ~KeyModeScope() { system_.EndKeyPoll(); }
+
+ private:
+  System& system_;
+};
+
+// Prints the warning and waits for a key for the length of the window. The
+// caller holds a KeyModeScope from before the backup until this returns.
 [[nodiscard]] AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out);
 
 }  // namespace nicktool

@@ -5,9 +5,9 @@
 #ifndef NICKTOOL_PLATFORM_SYSTEM_H_
 #define NICKTOOL_PLATFORM_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +39,17 @@ class File {
   virtual bool Close() = 0;
 };
 
+// The command tail as the system hands it over.
+struct RawCommandLine {
+  // The text after the program name.
+  std::string text;
+  // When not 0, the first `whole_path` bytes of `text` are the user file's
+  // path, handed over as one argument that holds blanks; when more text
+  // follows, its first byte is the blank that separates the path from the
+  // option code. When 0, the tail is split at its first blank.
+  size_t whole_path = 0;
+};
+
 // What one look at the keyboard (or redirected standard input) found.
 enum class KeyPoll { kNone, kKey, kEndOfInput };
 
@@ -58,14 +69,8 @@ class System {
   virtual ~System() = default;
 
   // The raw command tail: the text after the program name, as the system
-  // hands it over (on POSIX the arguments joined with one blank each). When
-  // WholePath() gives a path, only the rest after that path.
-  virtual std::string CommandLine() = 0;
-
-  // The user file's path when the command line gave it as one whole word
-  // (on Windows a first word in double quotes, without them), blanks
-  // included; nullopt when the tail is to be split at its first blank.
-  virtual std::optional<std::string> WholePath() { return std::nullopt; }
+  // hands it over (on POSIX see CommandLineFromArguments).
+  virtual RawCommandLine CommandLine() = 0;
 
   // True when standard output (standard input) is not a terminal. Decided
   // once, at start.

@@ -85,13 +85,21 @@ void RecordWalk::Run() {
     io_.Read(record + kNameOffset, name);
     io_.Read(record + kAliasOffset, alias);
     io_.Read(record + kSizeOffset, size);
+    const bool size_in_file = !io_.AtEnd();
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
+    const int64_t swapped_before = tally_.swapped;
     editor_.Edit({record, std::string_view(name.data(), kNameWidth),
                   std::string_view(alias.data(), kAliasWidth)});
     record += length;
     ++tally_.passes;
-    // A length of 0 would read the same record again for ever.
-    if (length == 0) break;
+    // A length of 0 reads the same record again. A size byte past the end
+    // leaves the end-of-file flag set, which ends the walk, unless a clear
+    // wrote to the record: then one more pass reads its emptied alias and
+    // ends. A size byte of 0 inside the file, or a swap, which writes on
+    // every pass, would go round for ever.
+    if (length == 0 && (size_in_file || tally_.swapped != swapped_before)) {
+      break;
+    }
   }
 }
 

@@ -17,9 +17,11 @@
 namespace nicktool {
 
 // The walk over the records reachable through a field reader from the first,
-// handing each to the record editor, until a pass whose record length is 0
-// (the pass after the last whole record is such a pass) or the end-of-file
-// flag ends it. Records the reader holds are looked at in place.
+// handing each to the record editor, while the end-of-file flag is clear
+// (the pass after the last whole record reads short and sets it). A pass of
+// record length 0 that would repeat for ever ends it too: one whose size
+// byte was in the file, or one that swapped. Records the reader holds are
+// looked at in place.
 class RecordWalk final {
  public:
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,

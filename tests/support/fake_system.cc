@@ -131,6 +131,7 @@ std::unique_ptr<File> FakeSystem::Open(std::string_view name, OpenMode mode) {
 }
 
 CopyResult FakeSystem::CopyFile(std::string_view from, std::string_view to) {
+  key_mode_at_copy = key_mode;
   if (copy_out_of_memory) return CopyResult::kNoMemory;
   const std::string source = Lookup(from);
   if (Step("copy-open " + NormalizeTypedPath(from))) return CopyResult::kFailed;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,8 @@ class FakeSystem final : public System {
 
   // --- Setting the stage ---
   std::string command_line;
-  // A path the command line gave whole (see System::WholePath).
-  std::optional<std::string> whole_path;
+  // The length of a path handed over whole at its start; 0 for none.
+  size_t whole_path = 0;
   bool stdout_redirected = true;
   bool stdin_redirected = true;
   int line_width = 80;
@@ -65,12 +64,13 @@ class FakeSystem final : public System {
   int finish_calls = 0;
   // Whether the program left the keyboard in key mode when it finished.
   bool key_mode_at_finish = false;
+  // Whether the keyboard was in key mode when the backup copy began.
+  bool key_mode_at_copy = false;
 
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
 
-  std::string CommandLine() override { return command_line; }
-  std::optional<std::string> WholePath() override { return whole_path; }
+  RawCommandLine CommandLine() override { return {command_line, whole_path}; }
   bool StdoutRedirected() override { return stdout_redirected; }
   bool StdinRedirected() override { return stdin_redirected; }
   int LineWidth() override { return line_width; }

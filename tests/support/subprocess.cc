@@ -10,6 +10,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +65,12 @@ RunResult RunProgramBinary(const std::string& program,
       if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0) _exit(126);
     }
     if (options.uid >= 0 && setuid(options.uid) != 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      const struct rlimit limit = {
+          static_cast<rlim_t>(options.file_size_limit),
+          static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -80,6 +88,10 @@ RunResult RunProgramBinary(const std::string& program,
     }
   }
   if (!options.stdin_open) close(in_pipe[1]);
+  if (!options.signals.empty()) {
+    usleep(static_cast<useconds_t>(options.signal_delay_ms) * 1000);
+    for (int signo : options.signals) kill(pid, signo);
+  }
 
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_count = 2;

@@ -4,6 +4,7 @@
 #ifndef NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
 #define NICKTOOL_TESTS_SUPPORT_SUBPROCESS_H_
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct RunOptions {
   int gid = -1;
   // Extra environment entries, "NAME=value".
   std::vector<std::string> env = {};
+  // The child's file-size limit in bytes (RLIMIT_FSIZE); -1 for none.
+  int64_t file_size_limit = -1;
+  // Signals sent to the child, in order, `signal_delay_ms` after it started.
+  // Its output is not read until then, so a child that writes more than a
+  // pipe holds is stopped in the middle of its work when they arrive.
+  std::vector<int> signals = {};
+  int signal_delay_ms = 0;
 };
 
 struct RunResult {

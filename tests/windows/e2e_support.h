@@ -34,7 +34,11 @@ inline FakeRunResult RunOnFake(const std::string& stored_name,
   FakeSystem system;
   system.AddFile(stored_name, data);
   system.command_line = tail;
-  system.whole_path = whole_path;
+  if (whole_path) {
+    // As a system hands a whole path over: first, then a blank and the rest.
+    system.command_line = *whole_path + (tail.empty() ? "" : " " + tail);
+    system.whole_path = whole_path->size();
+  }
   RunProgram(system);
   return {system.output, system.files[stored_name].data};
 }

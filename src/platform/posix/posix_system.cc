@@ -4,15 +4,18 @@
 #include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/command_arguments.h"
 #include "platform/posix/posix_file.h"
+#include "platform/posix/posix_signals.h"
 
 namespace nicktool {
 
@@ -39,13 +42,10 @@ std::unique_ptr<System> MakeSystem(int argc, char** argv) {
   return std::make_unique<PosixSystem>(argc, argv);
 }
 
-PosixSystem::PosixSystem(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line_ += ' ';
-    command_line_ += argv[i];
-  }
-  signal(SIGINT, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
+PosixSystem::PosixSystem(int argc, char** argv)
+    : command_line_(CommandLineFromArguments(
+          std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
+  IgnoreSignalsThatMustNotStopTheRun();
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }

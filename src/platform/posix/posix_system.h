@@ -12,13 +12,13 @@ namespace nicktool {
 
 class PosixSystem final : public System {
  public:
-  // Takes the command line from `argv`, reads the terminal's state, ignores
-  // Ctrl-C for the rest of the run and keeps a closed pipe from killing the
-  // program halfway through its work.
+  // Takes the command line from `argv`, reads the terminal's state and
+  // ignores, for the rest of the run, the signals that must not stop it
+  // halfway through its work (posix_signals.h).
   PosixSystem(int argc, char** argv);
   ~PosixSystem() override;
 
-  std::string CommandLine() override { return command_line_; }
+  RawCommandLine CommandLine() override { return command_line_; }
   bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
   bool StdinRedirected() override { return terminal_.stdin_redirected(); }
   int LineWidth() override { return terminal_.width(); }
@@ -35,7 +35,7 @@ class PosixSystem final : public System {
   void Finish() override;
 
  private:
-  std::string command_line_;
+  RawCommandLine command_line_;
   PosixTerminal terminal_;
   bool utf8_ = false;
   std::string out_;

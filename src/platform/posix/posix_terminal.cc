@@ -3,7 +3,6 @@
 // termination signal arrives while keys are being read.
 #include "platform/posix/posix_terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,7 +26,7 @@ void RestoreOnSignal(int signo) {
 }
 
 void CatchTerminationSignals() {
-  for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signo : {SIGTERM, SIGHUP}) {
     struct sigaction action {};
     action.sa_handler = RestoreOnSignal;
     sigemptyset(&action.sa_mask);
@@ -70,14 +69,9 @@ void Sleep(int64_t ns) {
 PosixTerminal::PosixTerminal()
     : stdin_redirected_(!isatty(STDIN_FILENO)),
       stdout_redirected_(!isatty(STDOUT_FILENO)) {
-  int width = stdout_redirected_ ? 0 : ReadWidth(STDOUT_FILENO);
-  if (width == 0 && stdout_redirected_) {
-    const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0) {
-      width = ReadWidth(tty);
-      close(tty);
-    }
-  }
+  // Redirected output keeps 80 columns, so a saved listing does not depend
+  // on the window it was started from.
+  const int width = stdout_redirected_ ? 0 : ReadWidth(STDOUT_FILENO);
   if (width > 0) width_ = width;
   CatchTerminationSignals();
 }
@@ -85,7 +79,7 @@ PosixTerminal::PosixTerminal()
 PosixTerminal::~PosixTerminal() { LeaveKeyMode(); }
 
 void PosixTerminal::EnterKeyMode() {
-  if (stdin_redirected_ || key_mode_) return;
+  if (stdin_redirected_ || key_mode_on()) return;
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
   g_saved_for_signal = saved_;
   g_restore_pending = 1;
@@ -99,7 +93,7 @@ void PosixTerminal::EnterKeyMode() {
 }
 
 void PosixTerminal::LeaveKeyMode() {
-  if (!key_mode_) return;
+  if (!key_mode_on()) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
   key_mode_ = false;
   g_restore_pending = 0;
@@ -134,15 +128,17 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
 
 void PosixTerminal::WaitForAnyKey() {
   if (stdin_redirected_) return;
-  const bool was_in_key_mode = key_mode_;
+  const bool was_in_key_mode = key_mode_on();
   EnterKeyMode();
   struct termios blocking {};
   if (tcgetattr(STDIN_FILENO, &blocking) == 0) {
     blocking.c_cc[VMIN] = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &blocking);
   }
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  // The prompt is showing: a short pause, then the keys typed so far
+  // (during the pause too) are dropped, and the next key is waited for.
   Sleep(200'000'000);
+  tcflush(STDIN_FILENO, TCIFLUSH);
   char byte;
   ssize_t got;
   do {

@@ -23,14 +23,18 @@ class PosixTerminal final {
 
   bool stdin_redirected() const { return stdin_redirected_; }
   bool stdout_redirected() const { return stdout_redirected_; }
-  // The width of the terminal on standard output, else of the controlling
-  // terminal, else 80.
+  // The width of the terminal on standard output; 80 when standard output
+  // is redirected or its width cannot be read.
   int width() const { return width_; }
 
-  // Single-key input, no echo, no signal keys: on a terminal only.
+  // Single-key input, no echo, no signal keys: on a terminal only. Does
+  // nothing when the mode is already on.
   void EnterKeyMode();
   // Restores the settings saved by EnterKeyMode(); safe to call any time.
   void LeaveKeyMode();
+  // The single-key mode is on: from EnterKeyMode() on a terminal until
+  // LeaveKeyMode(). The saved settings are then the ones to restore.
+  bool key_mode_on() const { return key_mode_; }
 
   // See System::PollKey.
   KeyPoll PollKey(int64_t wait_ns);

@@ -18,29 +18,28 @@ std::wstring_view DropProgramName(std::wstring_view command_line) {
   return command_line.substr(end);
 }
 
-CommandTailParts ReadCommandTail(std::wstring_view command_line) {
-  CommandTailParts parts;
-  parts.tail = WideToCp437(DropProgramName(command_line));
-  const std::string& tail = parts.tail;
+RawCommandLine ReadCommandTail(std::wstring_view command_line) {
+  RawCommandLine raw;
+  raw.text = WideToCp437(DropProgramName(command_line));
+  const std::string tail = raw.text;
   const size_t first = tail.find_first_not_of(' ');
-  if (first == std::string::npos) return parts;
+  if (first == std::string::npos) return raw;
   const size_t last = tail.find_last_not_of(' ');
   if (tail.compare(first, last - first + 1, "/?") == 0) {
-    parts.tail = "?";
-    return parts;
+    raw.text.assign(1, '?');  // not `= "?"`: a false -Wrestrict in GCC 12
+    return raw;
   }
-  if (tail[first] != '"') return parts;
+  if (tail[first] != '"') return raw;
   const size_t close = tail.find('"', first + 1);
-  if (close == std::string::npos) {
-    parts.whole_path = tail.substr(first + 1);
-    parts.tail.clear();
-    return parts;
+  const size_t path_end = close == std::string::npos ? tail.size() : close;
+  raw.text = tail.substr(first + 1, path_end - first - 1);
+  raw.whole_path = raw.text.size();
+  if (close != std::string::npos) {
+    size_t rest = close + 1;
+    if (rest < tail.size() && tail[rest] == ' ') ++rest;
+    if (rest < tail.size()) raw.text += ' ' + tail.substr(rest);
   }
-  parts.whole_path = tail.substr(first + 1, close - first - 1);
-  size_t rest = close + 1;
-  if (rest < tail.size() && tail[rest] == ' ') ++rest;
-  parts.tail = tail.substr(rest);
-  return parts;
+  return raw;
 }
 
 }  // namespace nicktool

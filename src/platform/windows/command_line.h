@@ -4,29 +4,24 @@
 #ifndef NICKTOOL_PLATFORM_WINDOWS_COMMAND_LINE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_COMMAND_LINE_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace nicktool {
+#include "platform/system.h"
 
-// What the command line holds after the program's name, in code page 437.
-struct CommandTailParts {
-  // The tail as typed. When `whole_path` is set: only what follows the
-  // quoted path, less the one blank that separated the two.
-  std::string tail;
-  // A first word in double quotes, without its quotes, blanks included.
-  std::optional<std::string> whole_path;
-};
+namespace nicktool {
 
 // The command line without the program's name, by the Windows rules: a
 // first word in double quotes up to the closing quote, else up to the first
 // blank or tab. The character that ended the name stays in the result.
 std::wstring_view DropProgramName(std::wstring_view command_line);
 
-// Splits the raw command line. A tail that is exactly "/?" (blanks aside)
-// is handed on as "?", the usage request. Never fails.
-CommandTailParts ReadCommandTail(std::wstring_view command_line);
+// The command tail in code page 437. A first word in double quotes is the
+// user file's path whole, without its quotes and blanks included: it starts
+// the text, and `whole_path` is its length (the rest follows after one
+// blank). A tail that is exactly "/?" (blanks aside) is handed on as "?",
+// the usage request. Never fails.
+RawCommandLine ReadCommandTail(std::wstring_view command_line);
 
 }  // namespace nicktool
 

@@ -30,36 +30,40 @@ TEST(DropProgramName, FollowsTheWindowsRules) {
 TEST(ReadCommandTail, SplitsAQuotedPathAndAnswersSlashQuestionMark) {
   const struct {
     const wchar_t* line;
-    const char* tail;
-    std::optional<std::string> whole_path;
+    const char* text;
+    const char* whole_path;  // the path handed over whole, "" for none
   } cases[] = {
-      {L"n.exe C:\\BBS\\USER.BBS -ls", " C:\\BBS\\USER.BBS -ls", {}},
-      {L"n.exe \"C:\\my bbs\\USER.BBS\" -L", "-L", "C:\\my bbs\\USER.BBS"},
-      {L"n.exe   \"C:\\my bbs\\USER.BBS\"", "", "C:\\my bbs\\USER.BBS"},
-      {L"n.exe \"USER.BBS\"  -LS", " -LS", "USER.BBS"},
-      {L"n.exe \"my bbs\\USER.BBS", "", "my bbs\\USER.BBS"},
-      {L"n.exe /?", "?", {}},
-      {L"n.exe  /?  ", "?", {}},
-      {L"n.exe /? -L", " /? -L", {}},
-      {L"n.exe ?", " ?", {}},
+      {L"n.exe C:\\BBS\\USER.BBS -ls", " C:\\BBS\\USER.BBS -ls", ""},
+      {L"n.exe \"C:\\my bbs\\USER.BBS\" -L", "C:\\my bbs\\USER.BBS -L",
+       "C:\\my bbs\\USER.BBS"},
+      {L"n.exe   \"C:\\my bbs\\USER.BBS\"", "C:\\my bbs\\USER.BBS",
+       "C:\\my bbs\\USER.BBS"},
+      // One blank separates; a second stays in front of the option code.
+      {L"n.exe \"USER.BBS\"  -LS", "USER.BBS  -LS", "USER.BBS"},
+      {L"n.exe \"USER.BBS\"-LS", "USER.BBS -LS", "USER.BBS"},
+      {L"n.exe \"my bbs\\USER.BBS", "my bbs\\USER.BBS", "my bbs\\USER.BBS"},
+      {L"n.exe /?", "?", ""},
+      {L"n.exe  /?  ", "?", ""},
+      {L"n.exe /? -L", " /? -L", ""},
+      {L"n.exe ?", " ?", ""},
       // A quote later in the tail is an ordinary character.
-      {L"n.exe USER.BBS \"-L\"", " USER.BBS \"-L\"", {}},
+      {L"n.exe USER.BBS \"-L\"", " USER.BBS \"-L\"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.line);
-    const CommandTailParts parts = ReadCommandTail(c.line);
-    EXPECT_EQ(parts.tail, c.tail);
-    EXPECT_EQ(parts.whole_path, c.whole_path);
+    const RawCommandLine raw = ReadCommandTail(c.line);
+    EXPECT_EQ(raw.text, c.text);
+    EXPECT_EQ(raw.whole_path, std::string(c.whole_path).size());
   }
 }
 
 TEST(ReadCommandTail, ConvertsToCodePage437) {
   // U+00DF is 0xE1 in code page 437 and U+2592 is 0xB1; U+20AC (the euro
   // sign) is not in it and becomes "?", never a look-alike.
-  const CommandTailParts parts =
+  const RawCommandLine raw =
       ReadCommandTail(L"n.exe \"C:\\BBS\\\u00DF\u2592\\USER.BBS\" \u20AC");
-  EXPECT_EQ(parts.whole_path, "C:\\BBS\\\xE1\xB1\\USER.BBS");
-  EXPECT_EQ(parts.tail, "?");
+  EXPECT_EQ(raw.text, "C:\\BBS\\\xE1\xB1\\USER.BBS ?");
+  EXPECT_EQ(raw.whole_path, 18u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
 }
 
 WindowsSystem::WindowsSystem(std::wstring_view command_line, ConsoleApi& api)
-    : tail_(ReadCommandTail(command_line)), console_(api) {
+    : command_line_(ReadCommandTail(command_line)), console_(api) {
   InstallControlEvents(api);
   // No message box may ask the operator what to do about a drive that is not
   // ready: such a failure is a failure like any other.

@@ -4,7 +4,6 @@
 #ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
 #define NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
 
-#include <optional>
 #include <string>
 
 #include "platform/system.h"
@@ -22,8 +21,7 @@ class WindowsSystem final : public System {
   WindowsSystem(std::wstring_view command_line, ConsoleApi& api);
   ~WindowsSystem() override;
 
-  std::string CommandLine() override { return tail_.tail; }
-  std::optional<std::string> WholePath() override { return tail_.whole_path; }
+  RawCommandLine CommandLine() override { return command_line_; }
   bool StdoutRedirected() override { return console_.stdout_redirected(); }
   bool StdinRedirected() override { return console_.stdin_redirected(); }
   int LineWidth() override { return console_.width(); }
@@ -49,7 +47,7 @@ class WindowsSystem final : public System {
   void Finish() override;
 
  private:
-  CommandTailParts tail_;
+  RawCommandLine command_line_;
   WindowsConsole console_;
   std::string out_;
   UniqueHandle edit_lock_;

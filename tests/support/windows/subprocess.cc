@@ -2,9 +2,11 @@
 // Child processes and scratch directories for the end-to-end tests, on
 // Windows: the child is started with CreateProcessW and redirected pipes.
 // The program reads its raw command line, so the arguments are joined with
-// one blank each and no quotes are added: the tail the child sees is the
-// same text an in-process test hands the fake system. A test that wants
-// quotes writes them into an argument.
+// one blank each and no quotes are added, with one exception: a first
+// argument holding a blank, with more arguments after it, is put in double
+// quotes, as a sysop types a path with a blank in cmd.exe. So the tail the
+// child sees means what the same arguments mean to the POSIX program. A
+// test that wants other quotes writes them into an argument.
 #include "support/subprocess.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,14 @@ void Drain(HANDLE pipe, std::string* into) {
   }
 }
 
+// True when `arg`, its outer blanks aside, still holds a blank.
+bool HoldsInnerBlank(const std::string& arg) {
+  const size_t first = arg.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  const size_t last = arg.find_last_not_of(' ');
+  return arg.find(' ', first) < last;
+}
+
 std::wstring Environment(const std::vector<std::string>& extra) {
   std::wstring block;
   if (wchar_t* env = GetEnvironmentStringsW()) {
@@ -80,7 +90,13 @@ RunResult RunProgramBinary(const std::string& program,
   }
   std::wstring command_line =
       L"\"" + NativePath(program).make_preferred().wstring() + L"\"";
-  for (const std::string& arg : args) command_line += L" " + Cp437ToWide(arg);
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::wstring arg = Cp437ToWide(args[i]);
+    if (i == 0 && args.size() >= 2 && HoldsInnerBlank(args[0])) {
+      arg = L"\"" + arg + L"\"";
+    }
+    command_line += L" " + arg;
+  }
   std::wstring environment = Environment(options.env);
   const std::wstring cwd =
       options.cwd.empty() ? std::wstring() : NativePath(options.cwd).wstring();

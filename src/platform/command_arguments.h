@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The command tail of a system that hands the program its arguments one by
+// one rather than as one line of text.
+#ifndef NICKTOOL_PLATFORM_COMMAND_ARGUMENTS_H_
+#define NICKTOOL_PLATFORM_COMMAND_ARGUMENTS_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace nicktool {
+
+// The arguments (without the program name) joined with one blank each.
+// When there are two or more and the first, with its leading and trailing
+// blanks removed, still holds a blank, that whole first argument is the
+// path (`whole_path` is its length): a quoted path with blanks in it.
+// Otherwise `whole_path` is 0, so a single argument "USER.BBS -LS" still
+// splits into a path and an option code.
+RawCommandLine CommandLineFromArguments(const std::vector<std::string>& args);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_COMMAND_ARGUMENTS_H_
