@@ -76,8 +76,7 @@ CleanRun RunClean(const std::string& code) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
   const int64_t start = NowUs();
-  ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
-                     {.cwd = dir.path()});
+  ChildProcess child(NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
   const RunResult result = child.Finish();
   CleanRun clean{result.out, ReadFileBytes(dir.Join("USER.BBS")),
                  NowUs() - start};
@@ -89,67 +88,72 @@ class SignalPointsTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(SignalPointsTest, EveryRecordIsWhollyEditedOrUntouched) {
   const std::string code = GetParam();
-  const CleanRun clean = RunClean(code);
-  ASSERT_NE(clean.user_file, LargeUserFile());
   int cut_in_the_scan = 0;
-  for (int signo : {SIGHUP, SIGTERM}) {
-    for (int point = 0; point < kPoints; ++point) {
-      const int64_t delay_us = clean.duration_us * point / kPoints;
-      SCOPED_TRACE(::testing::Message() << "signal " << signo << " after "
-                                        << delay_us << " us");
-      TempDir dir;
-      WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
-      ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
-                         {.cwd = dir.path()});
-      child.ReadFor(static_cast<int>(delay_us / 1000));
-      child.Signal(signo);
-      const RunResult result = child.Finish();
-      const std::string after = ReadFileBytes(dir.Join("USER.BBS"));
+  // The moments come from a timed clean run; on a busy machine a whole
+  // round may miss the edits, so it is timed and swept again (at most three
+  // rounds). Every run of every round is checked in full.
+  for (int round = 0; round < 3 && cut_in_the_scan == 0; ++round) {
+    const CleanRun clean = RunClean(code);
+    ASSERT_NE(clean.user_file, LargeUserFile());
+    for (int signo : {SIGHUP, SIGTERM}) {
+      for (int point = 0; point < kPoints; ++point) {
+        const int64_t delay_us = clean.duration_us * point / kPoints;
+        SCOPED_TRACE(::testing::Message()
+                     << "signal " << signo << " after " << delay_us << " us");
+        TempDir dir;
+        WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
+        ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
+                           {.cwd = dir.path()});
+        child.ReadFor(static_cast<int>(delay_us / 1000));
+        child.Signal(signo);
+        const RunResult result = child.Finish();
+        const std::string after = ReadFileBytes(dir.Join("USER.BBS"));
 
-      if (result.signal == 0) {
-        // The run was over before the signal came.
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(result.out, clean.output);
-        EXPECT_TRUE(after == clean.user_file);
-        continue;
-      }
-      EXPECT_EQ(result.signal, signo);
-      // The clean run's output up to a line's end: every listing line
-      // whole, and no closing lines.
-      EXPECT_TRUE(clean.output.starts_with(result.out));
-      EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
-      EXPECT_EQ(result.out.find("Found "), std::string::npos);
-      // Each record as it was or as the whole run leaves it, nothing
-      // between; the listing names exactly the ones edited (a swap of an
-      // alias equal to its name changes no byte, so those may be listed
-      // either way).
-      ASSERT_EQ(after.size(), LargeUserFile().size());
-      const std::set<std::string> listed = EditedNames(result.out);
-      std::set<std::string> edited;
-      for (size_t at = 0; at < after.size(); at += kRecordSize) {
-        const std::string before = LargeUserFile().substr(at, kRecordSize);
-        const std::string record = after.substr(at, kRecordSize);
-        const std::string name = before.substr(0, 36).c_str();
-        if (before == clean.user_file.substr(at, kRecordSize)) {
-          if (listed.count(name) != 0) edited.insert(name);
+        if (result.signal == 0) {
+          // The run was over before the signal came.
+          EXPECT_EQ(result.exit_status, 0);
+          EXPECT_EQ(result.out, clean.output);
+          EXPECT_TRUE(after == clean.user_file);
           continue;
         }
-        if (record == before) continue;
-        EXPECT_EQ(record, clean.user_file.substr(at, kRecordSize)) << at;
-        edited.insert(name);
-      }
-      EXPECT_EQ(listed, edited);
-      if (!edited.empty() && after != clean.user_file) ++cut_in_the_scan;
-      // No temporary file; a backup only whole, and only when the copy
-      // was done, which it was before any edit.
-      const std::set<std::string> entries = DirectoryEntries(dir.path());
-      for (const std::string& name : entries) {
-        EXPECT_TRUE(name == "USER.BBS" || name == "USER.BAK") << name;
-      }
-      if (entries.count("USER.BAK") != 0) {
-        EXPECT_TRUE(ReadFileBytes(dir.Join("USER.BAK")) == LargeUserFile());
-      } else {
-        EXPECT_TRUE(edited.empty() || code == "-SW");
+        EXPECT_EQ(result.signal, signo);
+        // The clean run's output up to a line's end: every listing line
+        // whole, and no closing lines.
+        EXPECT_TRUE(clean.output.starts_with(result.out));
+        EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
+        EXPECT_EQ(result.out.find("Found "), std::string::npos);
+        // Each record as it was or as the whole run leaves it, nothing
+        // between; the listing names exactly the ones edited (a swap of an
+        // alias equal to its name changes no byte, so those may be listed
+        // either way).
+        ASSERT_EQ(after.size(), LargeUserFile().size());
+        const std::set<std::string> listed = EditedNames(result.out);
+        std::set<std::string> edited;
+        for (size_t at = 0; at < after.size(); at += kRecordSize) {
+          const std::string before = LargeUserFile().substr(at, kRecordSize);
+          const std::string record = after.substr(at, kRecordSize);
+          const std::string name = before.substr(0, 36).c_str();
+          if (before == clean.user_file.substr(at, kRecordSize)) {
+            if (listed.count(name) != 0) edited.insert(name);
+            continue;
+          }
+          if (record == before) continue;
+          EXPECT_EQ(record, clean.user_file.substr(at, kRecordSize)) << at;
+          edited.insert(name);
+        }
+        EXPECT_EQ(listed, edited);
+        if (!edited.empty() && after != clean.user_file) ++cut_in_the_scan;
+        // No temporary file; a backup only whole, and only when the copy
+        // was done, which it was before any edit.
+        const std::set<std::string> entries = DirectoryEntries(dir.path());
+        for (const std::string& name : entries) {
+          EXPECT_TRUE(name == "USER.BBS" || name == "USER.BAK") << name;
+        }
+        if (entries.count("USER.BAK") != 0) {
+          EXPECT_TRUE(ReadFileBytes(dir.Join("USER.BAK")) == LargeUserFile());
+        } else {
+          EXPECT_TRUE(edited.empty() || code == "-SW");
+        }
       }
     }
   }
