@@ -5,7 +5,9 @@
 # aliases (-CS, backup included) on a fresh copy of it, and swapping (-SW) on
 # a fresh copy of a 100,000-record file. Runs are interleaved with cat's and
 # the median of the per-round ratios is reported, with each run's peak
-# resident memory.
+# resident memory. "-CS" is also set against what its backup stands for:
+# `cp` of the same file, `sync` and `mv` over the old backup, timed in the
+# same rounds.
 #
 #   bench/run_bench.sh [ROUNDS]      (default 7)
 #
@@ -112,6 +114,12 @@ for ((i = 1; i <= rounds; i++)); do
   fresh SMALL.BBS SWAP.BBS
   c=$(time_us cat SWAP.BBS)
   record SW "$(time_us "$nicktool" SWAP.BBS -SW)" "$c"
+  # The same copy made by hand, on the same kind of fresh file; then -CS
+  # again right after it, so the pair meets the same disk.
+  fresh BIG.BBS WORK.BBS
+  c=$(time_us sh -c 'cp WORK.BBS WORK.TMP && sync && mv WORK.TMP WORK.BAK')
+  fresh BIG.BBS WORK.BBS
+  record CP "$(time_us "$nicktool" WORK.BBS -CS)" "$c"
 done
 
 declare -A rss
@@ -141,5 +149,12 @@ for key in L LS CS SW; do
 done
 printf '%-5s %9s %11s %9s %7s %7.1f MiB\n' cat "" "" "" "" \
   "$(awk -v k="${rss[cat]}" 'BEGIN {print k / 1024}')"
+echo
+printf '%-5s %9s %11s %9s %7s\n' run records "nicktool ms" "cp+sync+mv" ratio
+printf '%-5s %9d %11.1f %9.1f %7.2f\n' "-CS" 1000000 \
+  "$(median <<<"${times[CP]}" | awk '{print $1 / 1000}')" \
+  "$(median <<<"${times[CP.cat]}" | awk '{print $1 / 1000}')" \
+  "$(median <<<"${ratios[CP]}")"
 echo "(ratio: median over $rounds rounds of nicktool's time over cat's on the" \
-  "same file; targets: -L and -LS at most 1.5, peak RSS under 16 MB)"
+  "same file; targets: -L and -LS at most 1.5, peak RSS under 16 MB;" \
+  "-CS at most 1.25 times cp + sync + mv of the same file)"

@@ -96,8 +96,10 @@ TEST_F(BackupE2eTest, BackupNameDropsTheLastFourCharacters) {
       {"SUB/USERS", "SUB/USERS", "SUB/U.BAK"},
       {"SUB\\USERS", "SUB/USERS", "SUB/U.BAK"},
       {"ABCD", "ABCD", ".BAK"},
-      // The typed path is upper-cased; the file is found ignoring case.
-      {"sub/users.bbs", "sub/Users.bbs", "sub/USERS.BAK"},
+      // The file is found ignoring case, and the backup is named after the
+      // name as found.
+      {"sub/users.bbs", "sub/Users.bbs", "sub/Users.BAK"},
+      {"SUB/USERS.BBS", "sub/users.bbs", "sub/users.BAK"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Fails every file and copy operation of a run in turn, under each option
-// code, and checks that nothing is lost: the trap's one message (or, for a
-// backup step, a silent carry-on), the writes made before the failure kept,
-// none after it, an earlier backup never damaged, the keyboard restored.
+// Fails every file, copy and lock operation of a run in turn, under each
+// option code, and checks that nothing is lost: the trap's one message (or,
+// for a backup or lock step, a silent carry-on), the writes made before the
+// failure kept, none after it, an earlier backup never damaged, the
+// keyboard restored. The copy into an existing backup gets its own sweep.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,9 @@ struct Outcome {
   int exit_status = -1;
 };
 
-Outcome RunWithFault(const std::string& code, int64_t fail_at) {
+Outcome RunWithFault(
+    const std::string& code, int64_t fail_at,
+    const std::function<void(FakeSystem&)>& stage = [](FakeSystem&) {}) {
   FakeSystem system;
   system.command_line = std::string(kUserFile) + " " + code;
   // A terminal keyboard, so "-C" switches it to single keys for its window;
@@ -62,6 +66,7 @@ Outcome RunWithFault(const std::string& code, int64_t fail_at) {
   system.AddFile(kUserFile, UserFile());
   system.AddFile(kBackupFile, kEarlierBackup);
   system.fail_at = fail_at;
+  stage(system);
   Outcome outcome;
   outcome.exit_status = RunProgram(system);
   outcome.output = system.output;
@@ -134,6 +139,14 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
     EXPECT_EQ(run.operations[k - 1], failed);
 
+    if (StartsWith(failed, "lock ")) {
+      // A lock that cannot be taken is no reason to stop: the run goes on
+      // without it, as it would where the system has no such locks.
+      EXPECT_EQ(run.output, clean.output);
+      EXPECT_EQ(run.user_file, clean.user_file);
+      EXPECT_EQ(run.backup, clean.backup);
+      continue;
+    }
     if (StartsWith(failed, "copy-")) {
       // A failed backup is silent: the run goes on as if nothing happened,
       // and the earlier backup is still there.
@@ -174,6 +187,53 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
     EXPECT_EQ(CountOf(before, "cleared.") + CountOf(before, "swapped."),
               alias_writes);
+  }
+}
+
+// Where the safe copy cannot replace the backup, the copy is written into
+// the existing backup file. A failure before that file is emptied is as
+// silent as any failed copy; one after it has lost the earlier backup, so
+// the run stops with the run-time failure report before the user file is
+// opened.
+TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
+  const auto refuse_rename = [](FakeSystem& system) {
+    system.replace_refused = true;
+  };
+  for (const char* code : {"-C", "-CS", "-LSC"}) {
+    SCOPED_TRACE(code);
+    const Outcome clean = RunWithFault(code, 0, refuse_rename);
+    const Outcome usual = RunWithFault(code, 0);
+    EXPECT_EQ(clean.backup, UserFile());
+    EXPECT_EQ(clean.output, usual.output);
+    EXPECT_EQ(clean.user_file, usual.user_file);
+
+    int swept = 0;
+    for (size_t k = 1; k <= clean.operations.size(); ++k) {
+      const std::string& failed = clean.operations[k - 1];
+      if (!StartsWith(failed, "inplace-")) continue;
+      SCOPED_TRACE(failed);
+      ++swept;
+      const Outcome run =
+          RunWithFault(code, static_cast<int64_t>(k), refuse_rename);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_FALSE(run.key_mode_at_finish);
+      if (StartsWith(failed, "inplace-open") ||
+          StartsWith(failed, "inplace-truncate")) {
+        EXPECT_EQ(run.output, usual.output);
+        EXPECT_EQ(run.backup, kEarlierBackup);
+        EXPECT_EQ(run.user_file, usual.user_file);
+        continue;
+      }
+      EXPECT_EQ(AfterBanner(run.output),
+                "\r\nIllegal function call in line No line number in module "
+                "NICKTOOL at address 0A3C:01F2\r\n");
+      EXPECT_EQ(run.user_file, UserFile());
+      EXPECT_TRUE(run.writes.empty());
+      for (const std::string& op : run.operations) {
+        EXPECT_FALSE(StartsWith(op, "open ")) << op;
+      }
+    }
+    EXPECT_EQ(swept, 4);  // open, truncate, write, sync
   }
 }
 

@@ -170,9 +170,10 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
     EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_EQ(fake.files.count("C:/BBS/USER.BAK"), c.backup ? 1u : 0u);
     if (c.backup) {
-      // The copy comes first, before the user file is opened.
-      ASSERT_FALSE(fake.operations.empty());
-      EXPECT_EQ(fake.operations.front(), "copy-open C:/BBS/USER.BBS");
+      // The editing lock, then the copy, before the user file is opened.
+      ASSERT_GE(fake.operations.size(), 2u);
+      EXPECT_EQ(fake.operations[0], "lock C:/BBS/USER.BBS");
+      EXPECT_EQ(fake.operations[1], "copy-open C:/BBS/USER.BBS");
       EXPECT_EQ(fake.files["C:/BBS/USER.BAK"].data, SampleUserFile());
     }
     EXPECT_EQ(fake.output.find("WARNING:") != std::string::npos, c.warning);
@@ -186,8 +187,9 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
   reference.AddFile("USER.BBS", SampleUserFile());
   RunProgram(reference);
 
-  // Each step of the copy in turn: open, create, read, write, sync, rename.
-  for (int step = 1; step <= 6; ++step) {
+  // Each step of the copy in turn: open, create, read, write, sync, rename
+  // (after the editing lock, the run's first operation).
+  for (int step = 2; step <= 7; ++step) {
     SCOPED_TRACE("copy step " + std::to_string(step));
     FakeSystem fake;
     fake.command_line = "USER.BBS -CS";

@@ -3,6 +3,7 @@
 // terminal's settings after every run, the failure report's wait for a key,
 // how bytes from the user file show on the screen, and the line width.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -126,6 +127,30 @@ TEST_F(TerminalTest, KeyTypedDuringTheBackupCopyAbortsClearAll) {
   EXPECT_EQ(ReadFileBytes(BackupFile()), big);
   EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
   EXPECT_EQ(session.TakeUnreadInput(), "");
+}
+
+TEST_F(TerminalTest, KeyAfterAStopAndResumeInTheWindowStillAborts) {
+  WriteFileBytes(UserFile(), users_);
+  PtySession session(NicktoolBinary(), {"USER.BBS", "-C"}, Options());
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitForOutput(kWarningEnd, kTimeoutMs));
+  ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
+  // The stop a Ctrl-Z or `kill -TSTP` gives; SIGSTOP, because the child
+  // leads its own session here, where the kernel drops SIGTSTP. While it is
+  // stopped the "shell" takes the terminal back into line mode; `fg` sends
+  // SIGCONT.
+  kill(session.pid(), SIGSTOP);
+  session.SetSettings(session.initial_settings());
+  kill(session.pid(), SIGCONT);
+  ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs))
+      << "single keys are not read again after the resume";
+  session.Send("x");
+  ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
+  EXPECT_EQ(session.exit_status(), 0);
+  const std::string lines = Lines(session.output());
+  EXPECT_TRUE(lines.ends_with(std::string(kWarningEnd) + "\n\n")) << lines;
+  EXPECT_EQ(ReadFileBytes(UserFile()), users_);
+  EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
 }
 
 TEST_F(TerminalTest, FailureReportWaitsForAKey) {

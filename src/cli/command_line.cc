@@ -48,6 +48,7 @@ CommandTail MakeCommandTail(const RawCommandLine& raw) {
   for (size_t i = start; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\r' || c == '\0') break;
+    tail.typed += c;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     tail.text += c;
   }
@@ -105,7 +106,12 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
     out.WriteText("", true);
     return std::nullopt;
   }
-  return Invocation{std::string(path), *option};
+  const std::string_view typed = command_tail.typed.size() ==
+                                         command_tail.text.size()
+                                     ? std::string_view(command_tail.typed)
+                                     : std::string_view(command_tail.text);
+  return Invocation{std::string(path), std::string(typed.substr(0, path.size())),
+                    *option};
 }
 
 }  // namespace nicktool

@@ -21,6 +21,10 @@ struct CommandTail {
   // it over whole (a blank follows it when more text does); 0 when the tail
   // splits at its first blank.
   size_t whole_path = 0;
+  // The same tail before a to z were upper-cased: as long as `text`, each
+  // byte where `text` has it (empty: the same as `text`). The user file is
+  // looked up by these bytes.
+  std::string typed = {};
 };
 
 // Applies the command-tail rules to the raw command line: leading blanks
@@ -34,8 +38,8 @@ void PrintBanner(ConsoleWriter& out);
 
 // Answers the usage request (also "--help"), "--version" (the banner has
 // said it all) and the option codes that do no work, and returns nothing,
-// after which the program ends; otherwise returns the path and the option's
-// row, having printed nothing.
+// after which the program ends; otherwise returns the path (upper-cased and
+// as typed) and the option's row, having printed nothing.
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                                    ConsoleWriter& out);
 

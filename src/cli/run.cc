@@ -11,6 +11,7 @@
 #include "console/run_failure.h"
 #include "guard/abort_window.h"
 #include "guard/backup.h"
+#include "guard/edit_lock.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
 
@@ -18,6 +19,8 @@ namespace nicktool {
 
 namespace {
 
+// A hang-up or termination signal ends the run between two steps; inside
+// the long ones (the copy, the window, the walk) the step itself looks.
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
   const CommandTail tail = MakeCommandTail(system.CommandLine());
@@ -27,14 +30,16 @@ void RunSteps(System& system, ConsoleWriter& out) {
     // Single keys from here through the window, the backup copy included.
     std::optional<KeyModeScope> keys;
     if (call->option.opens_abort_window) keys.emplace(system);
-    if (!MakeBackup(system, out, *call)) return;
+    if (BackupRefused(system, out, *call)) return;
+    if (!LockUserFile(system, out, *call)) return;
+    if (!MakeBackup(system, out, *call) || system.TerminationPending()) return;
     if (call->option.opens_abort_window &&
-        RunAbortWindow(system, out) == AbortWindowEnd::kCalledOff) {
+        RunAbortWindow(system, out) != AbortWindowEnd::kRanOut) {
       return;
     }
   }
   const std::optional<ScanTally> tally = RunScan(system, out, *call);
-  if (!tally) return;
+  if (!tally || system.TerminationPending()) return;
   PrintScanReport(*tally, call->option, out);
 }
 
@@ -51,6 +56,7 @@ int RunProgram(System& system) {
     out.Flush();
   }
   system.Finish();
+  system.EndByTermination();
   return 0;
 }
 

@@ -13,6 +13,10 @@ struct Invocation {
   // The path as typed (upper-cased), ending with the blank that separated it
   // from the option code when one followed.
   std::string user_file_path;
+  // The same path with its own bytes, as typed before a to z were
+  // upper-cased: the name the file is looked up by. Messages show
+  // user_file_path.
+  std::string typed_path;
   // The working option asked for (-L when the command named none).
   OptionRow option;
 };

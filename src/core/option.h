@@ -48,6 +48,12 @@ inline constexpr std::array<OptionRow, 6> kOptionTable = {{
     {"-SW", false, ClearRule::kNone, true, false, false, NoAliasLine::kNone},
 }};
 
+// True for the options that write to the user file (and so take the
+// editing lock).
+constexpr bool WritesUserFile(const OptionRow& row) {
+  return row.clears != ClearRule::kNone || row.swaps;
+}
+
 // The row of the working option `code`; null for any other text.
 constexpr const OptionRow* FindOption(std::string_view code) {
   for (const OptionRow& row : kOptionTable) {

@@ -27,6 +27,7 @@ AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
     const KeyPoll poll =
         system.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
     if (poll != KeyPoll::kNone) return AbortWindowEnd::kCalledOff;
+    if (system.TerminationPending()) return AbortWindowEnd::kTerminated;
     if (system.NowNs() >= deadline) return AbortWindowEnd::kRanOut;
   }
 }

@@ -21,6 +21,8 @@ enum class AbortWindowEnd {
   kRanOut,     // no key came: the scan goes on
   kCalledOff,  // a key (or the end of redirected input): the program ends
                // with no further output
+  kTerminated,  // a hang-up or termination signal: the program ends by it,
+                // with the user file untouched
 };
 
 // Keeps the keyboard in single-key mode (on a terminal: no echo, no signal

@@ -31,20 +31,48 @@ std::string BackupCommand(std::string_view user_file_path,
   return command;
 }
 
-bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call) {
-  if (!call.option.makes_backup) return true;
+bool BackupRefused(System& system, ConsoleWriter& out, const Invocation& call) {
+  if (!call.option.makes_backup) return false;
   const std::optional<std::string> target = BackupName(call.user_file_path);
   if (!target ||
       BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
     ReportRunFailure(system, out, "Illegal function call");
-    return false;
+    return true;
   }
-  std::string_view source = call.user_file_path;
-  while (!source.empty() && source.back() == ' ') source.remove_suffix(1);
+  return false;
+}
+
+bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call) {
+  if (!call.option.makes_backup) return true;
   out.Flush();
-  if (system.CopyFile(source, *target) == CopyResult::kNoMemory) {
-    ReportRunFailure(system, out, "Out of memory");
-    return false;
+  // Where no user file is found, the copy is still tried by the name as
+  // typed, and fails as silently as any other copy.
+  const std::optional<std::string> found = system.FindFile(call.typed_path);
+  const std::string source = found.value_or(call.typed_path);
+  const std::optional<std::string> target =
+      BackupName(found ? *found + " " : call.typed_path);
+  // A user file named like its own backup (X.BAK) gets no copy.
+  if (!target || (found && system.FindFile(*target) == found)) return true;
+
+  CopyResult result = system.CopyFile(source, *target);
+  if (result == CopyResult::kNotReplaced) {
+    result = system.CopyFileInPlace(source, *target);
+  }
+  switch (result) {
+    case CopyResult::kNoMemory:
+      ReportRunFailure(system, out, "Out of memory");
+      return false;
+    case CopyResult::kTargetLost:
+      // The earlier backup is gone and there is no new one: clearing now
+      // would leave the aliases nowhere.
+      ReportRunFailure(system, out, "Illegal function call");
+      return false;
+    case CopyResult::kInterrupted:
+      return false;
+    case CopyResult::kCopied:
+    case CopyResult::kFailed:
+    case CopyResult::kNotReplaced:
+      break;
   }
   return true;
 }

@@ -23,12 +23,23 @@ std::optional<std::string> BackupName(std::string_view user_file_path);
 std::string BackupCommand(std::string_view user_file_path,
                           std::string_view backup_name);
 
-// Makes the backup for the options whose row asks for one; does nothing for
-// the others. Returns false when the run must end: a path too short for a
-// backup name, or one whose copy command would be too long, has printed the
-// "Illegal function call" report, and no copy buffer the "Out of memory"
-// one. A copy that fails in any other way is silent and returns true, so
-// the program carries on.
+// For the options whose row asks for a backup: true when the path cannot
+// give one (too short for a backup name, or a copy command too long), after
+// printing the "Illegal function call" report; the run then ends. False,
+// printing nothing, otherwise.
+[[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
+                                 const Invocation& call);
+
+// Makes the backup for the options whose row asks for one, once
+// BackupRefused has let the path through; does nothing for the others. The
+// backup goes beside the user file as it was found, named by the rule of
+// BackupName applied to that name (user.bbs gives user.BAK), and is written
+// the safe way, else, where its directory or file system refuses that, into
+// the existing backup file itself. Returns false when the run must end: no
+// copy buffer has printed "Out of memory"; an in-place copy that failed
+// after emptying the earlier backup has printed "Illegal function call"; a
+// termination signal during the copy prints nothing. Any other failed copy
+// is silent and returns true, so the program carries on.
 [[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
                               const Invocation& call);
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,15 @@ class File {
   // true when every byte was written, false when the write failed.
   virtual bool WriteAt(int64_t offset, const char* data, int64_t n) = 0;
 
+  // The file's length in bytes now (another program may have changed it
+  // since it was opened); -1 when it cannot be read.
+  virtual int64_t Size() = 0;
+
+  // Sends every byte written so far to the disk itself, as fsync does, and
+  // waits until it is there. Returns false when the system reported a
+  // failure.
+  virtual bool Sync() = 0;
+
   // Closes the file. Returns false when the system reported a failure; the
   // file is closed either way and no further call may be made.
   virtual bool Close() = 0;
@@ -54,12 +64,30 @@ struct RawCommandLine {
 enum class KeyPoll { kNone, kKey, kEndOfInput };
 
 // How a backup copy went.
-enum class CopyResult { kCopied, kFailed, kNoMemory };
+enum class CopyResult {
+  kCopied,    // the target holds the whole copy, on disk
+  kFailed,    // no copy; the target, if there was one, is as it was
+  kNoMemory,  // no copy buffer could be had; the target is as it was
+  // CopyFile only: the copy could not be put in the target's place (its
+  // directory refused the temporary file, or the rename was refused); the
+  // target is as it was and CopyFileInPlace may still write it.
+  kNotReplaced,
+  // CopyFile only: a hang-up or termination signal came during the copy;
+  // the temporary file is removed and the target is as it was.
+  kInterrupted,
+  // CopyFileInPlace only: the target was emptied and the copy into it did
+  // not complete, so what it held before is gone.
+  kTargetLost,
+};
 
-// What asking for the one-editing-run-at-a-time lock gave: the lock, or
-// another run holds it, or no lock can be had (no such file, or a system
-// without the lock), in which case the run goes on without one.
-enum class EditLock { kTaken, kHeldByAnotherRun, kUnavailable };
+// What taking the editing lock on the user file found.
+enum class LockResult {
+  kLocked,         // held by this run until the program ends
+  kHeldByAnother,  // another run holds it; nothing was changed
+  kNotLocked,      // no lock could be taken (the file cannot be opened, or
+                   // its file system has no such locks): the run goes on
+                   // without one
+};
 
 class System {
  public:
@@ -112,24 +140,52 @@ class System {
   // when it cannot be opened, or when the name is not a regular file.
   virtual std::unique_ptr<File> Open(std::string_view name, OpenMode mode) = 0;
 
-  // Copies the file `from` to `to`, replacing `to` only once the copy is
-  // complete and on disk. kNoMemory when no copy buffer could be had,
-  // kFailed for any other failure (nothing at `to` is harmed then).
+  // The path of the existing file or directory the typed `name` names,
+  // with '/' between its components: each component is taken exactly as
+  // typed where that entry exists, else the one entry equal to it ignoring
+  // ASCII case. Nothing when a component is missing, or matches several
+  // entries ignoring case and none exactly. Passing the result to the file
+  // operations names that same entry.
+  virtual std::optional<std::string> FindFile(std::string_view name) = 0;
+
+  // Copies the file `from` to `to` the safe way: into a temporary file
+  // beside `to`, synced to disk, then renamed over `to` (which may be a link:
+  // only its name is replaced) and the directory synced. The copy gets the
+  // permission bits of `from`. kNoMemory when no copy buffer could be had,
+  // kNotReplaced when the temporary file or the rename was refused,
+  // kInterrupted when TerminationPending() became true during the copy,
+  // kFailed for any other failure. Nothing at `to` is harmed unless the
+  // result is kCopied, and no temporary file is left.
   virtual CopyResult CopyFile(std::string_view from, std::string_view to) = 0;
 
-  // Takes the one-editing-run-at-a-time lock on the user file `name`, held
-  // until Finish(). The default has no lock to give.
-  virtual EditLock LockForEditing(std::string_view /*name*/) {
-    return EditLock::kUnavailable;
-  }
+  // Copies `from` into the existing file `to` itself: emptied, written,
+  // synced, with permission bits no wider than those of `from`. Only a
+  // regular file that is not a symbolic link and not `from` itself is
+  // written. kFailed (nothing harmed) when `to` cannot be written so;
+  // kTargetLost when the copy failed after `to` was emptied. A termination
+  // signal does not cut it short.
+  virtual CopyResult CopyFileInPlace(std::string_view from,
+                                     std::string_view to) = 0;
 
-  // True once the session has been told to end (a hang-up; on Windows the
-  // console closing, a logoff or a shutdown): the run finishes the record
-  // in hand and ends. The default is never told.
-  virtual bool EndRequested() { return false; }
+  // Takes an exclusive advisory lock on the existing file `name` for the
+  // rest of the program, one that only other runs of this program meet (it
+  // does not meet the record locks a board takes). Reports nothing itself.
+  virtual LockResult LockForEditing(std::string_view name) = 0;
+
+  // True once a hang-up or termination signal has come. The program then
+  // finishes the step it is in (the record being edited, say), writes its
+  // buffered output, closes its files and calls EndByTermination(). A
+  // signal that was ignored when the program started stays ignored and
+  // never sets this.
+  virtual bool TerminationPending() = 0;
+
+  // After Finish(): when TerminationPending(), ends the process by that
+  // signal with its default action, so its caller sees which it was; the
+  // real system does not return then. Does nothing otherwise.
+  virtual void EndByTermination() = 0;
 
   // The program's end: flushes output and puts the terminal back as it was.
-  // Called once, on every way out.
+  // Called once, on every way out. Locks stay held until the process ends.
   virtual void Finish() = 0;
 };
 

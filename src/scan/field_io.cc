@@ -8,6 +8,18 @@
 
 namespace nicktool {
 
+void FieldIo::HoldLength() {
+  const int64_t length = CurrentLength();
+  if (length < 0) throw FileFailure();
+  held_length_ = length;
+}
+
+void FieldIo::BeginRecordWrites() {
+  if (held_length_ < 0) return;
+  const int64_t length = CurrentLength();
+  if (length < held_length_) throw FileFailure();  // also when unreadable
+}
+
 BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)
     : file_(file), block_size_(std::max<int64_t>(block_size, 1)) {}
 

@@ -40,6 +40,17 @@ class FieldIo {
 
   bool AtEnd() const { return at_end_; }
 
+  // Takes the file's length now as the one that later writes are held to
+  // (see BeginRecordWrites). Throws FileFailure when it cannot be read.
+  void HoldLength();
+
+  // Called once before the first write of each record, so that the record
+  // is written whole or not at all: throws FileFailure, with nothing
+  // written, when the file is shorter now than at HoldLength() (another
+  // program cut it, and a write would fill the cut with zero bytes). Does
+  // nothing when HoldLength() was not called.
+  void BeginRecordWrites();
+
   // The bytes this reader holds from `offset` on, as the file has them now
   // and good until the next Read or Write, for the walk to look at in place;
   // empty when it holds none there. A reader that holds nothing keeps this
@@ -50,7 +61,14 @@ class FieldIo {
   }
 
  protected:
+  // The file's length in bytes now; -1 when it cannot be read. A reader that
+  // cannot tell keeps this default, and the length is then never held.
+  virtual int64_t CurrentLength() { return -1; }
+
   bool at_end_ = false;
+
+ private:
+  int64_t held_length_ = -1;  // -1: no length held
 };
 
 // Reads the file in large blocks and keeps the block it last read, patched
@@ -71,6 +89,9 @@ class BlockFieldIo final : public FieldIo {
     return std::span<const char>(buffer_.data() + (offset - base_),
                                  static_cast<size_t>(base_ + size_ - offset));
   }
+
+ protected:
+  int64_t CurrentLength() override { return file_.Size(); }
 
  private:
   // Loads a block from `offset`, at least `at_least` bytes of it.
@@ -95,6 +116,9 @@ class DirectFieldIo final : public FieldIo {
 
   void Read(int64_t offset, std::span<char> out) override;
   void Write(int64_t offset, std::string_view data) override;
+
+ protected:
+  int64_t CurrentLength() override { return file_.Size(); }
 
  private:
   File& file_;

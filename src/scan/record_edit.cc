@@ -48,6 +48,7 @@ void RecordEditor::Edit(const RecordFields& record) {
 
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);
+  if (clear || option_.swaps) io_.BeginRecordWrites();
   if (clear) {
     io_.Write(record.offset + kAliasOffset,
               std::string_view(kBlankAlias, kAliasWriteWidth));

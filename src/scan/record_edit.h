@@ -53,7 +53,8 @@ class RecordEditor final {
   RecordEditor& operator=(const RecordEditor&) = delete;
 
   // Deals with one record. A failed write throws FileFailure with the bytes
-  // written before it in place.
+  // written before it in place; so does a file found shorter than it was
+  // (FieldIo::BeginRecordWrites), before this record's first write.
   void Edit(const RecordFields& record);
 
  private:

@@ -55,6 +55,7 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     const bool has_alias =
         !AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth));
     if (has_alias) {
+      if (Stopping()) return false;
       std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
       std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
       editor_.Edit({record, std::string_view(name.data(), kNameWidth),
@@ -74,8 +75,13 @@ bool RecordWalk::WalkHeld(int64_t& record) {
   return true;
 }
 
+bool RecordWalk::Stopping() {
+  if (stop_requested_ && stop_requested_()) stopped_ = true;
+  return stopped_;
+}
+
 // Any record the reader does not hold gets the three reads in their order.
-void RecordWalk::Run() {
+bool RecordWalk::Run() {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
   std::array<char, kSizeWidth> size;
@@ -87,6 +93,10 @@ void RecordWalk::Run() {
     io_.Read(record + kSizeOffset, size);
     const bool size_in_file = !io_.AtEnd();
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
+    if (!AliasIsEmpty(std::string_view(alias.data(), kAliasWidth)) &&
+        Stopping()) {
+      break;
+    }
     const int64_t swapped_before = tally_.swapped;
     editor_.Edit({record, std::string_view(name.data(), kNameWidth),
                   std::string_view(alias.data(), kAliasWidth)});
@@ -101,11 +111,12 @@ void RecordWalk::Run() {
       break;
     }
   }
+  return !stopped_;
 }
 
 void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
                  ScanTally& tally) {
-  RecordWalk(option, io, out, tally).Run();
+  (void)RecordWalk(option, io, out, tally).Run();
 }
 
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
@@ -114,11 +125,18 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
   try {
     // The read-only open proves the file exists before the working open.
     std::unique_ptr<File> proof =
-        OpenOrFail(system, call.user_file_path, OpenMode::kReadOnly);
-    std::unique_ptr<File> work = OpenWorking(system, call.user_file_path);
+        OpenOrFail(system, call.typed_path, OpenMode::kReadOnly);
+    std::unique_ptr<File> work = OpenWorking(system, call.typed_path);
     {
       BlockFieldIo io(*work);
-      WalkRecords(call.option, io, out, tally);
+      if (WritesUserFile(call.option)) io.HoldLength();
+      RecordWalk walk(call.option, io, out, tally,
+                      [&system] { return system.TerminationPending(); });
+      (void)walk.Run();
+    }
+    // The edits reach the disk before the run reports them.
+    if (tally.cleared + tally.swapped > 0 && !work->Sync()) {
+      throw FileFailure();
     }
     const bool work_closed = work->Close();
     const bool proof_closed = proof->Close();

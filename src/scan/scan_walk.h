@@ -5,6 +5,7 @@
 #define NICKTOOL_SCAN_SCAN_WALK_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "console/console_writer.h"
@@ -24,37 +25,49 @@ namespace nicktool {
 // looked at in place.
 class RecordWalk final {
  public:
+  // `stop_requested`, when given, is asked before each record that has an
+  // alias (the others are neither listed nor written); true ends the walk
+  // there, between two records.
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
-             ScanTally& tally)
+             ScanTally& tally, std::function<bool()> stop_requested = {})
       : io_(io),
         tally_(tally),
         editor_(option, io, out, tally),
-        edits_(option.clears != ClearRule::kNone || option.swaps) {}
+        edits_(WritesUserFile(option)),
+        stop_requested_(std::move(stop_requested)) {}
   RecordWalk(const RecordWalk&) = delete;
   RecordWalk& operator=(const RecordWalk&) = delete;
 
-  // Walks once. Throws FileFailure when a read or write fails.
-  void Run();
+  // Walks once. Returns false when a stop request ended the walk before its
+  // end. Throws FileFailure when a read or write fails.
+  bool Run();
 
  private:
   // Walks on from `record` through the records the reader holds; false when
-  // a record of length 0 has ended the walk.
+  // a record of length 0 or a stop request has ended the walk.
   bool WalkHeld(int64_t& record);
+  // True when a stop has been asked for (and notes it).
+  bool Stopping();
 
   FieldIo& io_;
   ScanTally& tally_;
   RecordEditor editor_;
   // The option may write to the file, which may move the held block.
   bool edits_;
+  std::function<bool()> stop_requested_;
+  bool stopped_ = false;
 };
 
 // RecordWalk(option, io, out, tally).Run().
 void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
                  ScanTally& tally);
 
-// Opens the user file, walks it and closes it, returning the counts. Any
-// failure from the first open on prints the one not-found message and
-// returns nothing; the program then ends.
+// Opens the user file by its typed name, walks it and closes it, returning
+// the counts; after the last write of a run that wrote, the file is synced
+// to disk before it is closed. Any failure from the first open on prints
+// the one not-found message and returns nothing; the program then ends. A
+// termination signal (System::TerminationPending) ends the walk between two
+// records; the files are still synced and closed, and the counts returned.
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
                                  const Invocation& call);
 

@@ -55,6 +55,13 @@ class FakeHandle final : public File {
     return true;
   }
 
+  int64_t Size() override {
+    if (system_.Step("size " + name_) || !open_) return -1;
+    return static_cast<int64_t>(system_.files[name_].data.size());
+  }
+
+  bool Sync() override { return !system_.Step("sync " + name_) && open_; }
+
   bool Close() override {
     const bool failed = system_.Step("close " + name_);
     if (open_) --system_.open_handles;
@@ -77,17 +84,21 @@ void FakeSystem::AddFile(const std::string& name, std::string data) {
 
 bool FakeSystem::Step(std::string description) {
   operations.push_back(std::move(description));
-  return fail_at == static_cast<int64_t>(operations.size());
+  const auto number = static_cast<int64_t>(operations.size());
+  if (signal_at == number) signal_came = true;
+  return fail_at == number;
 }
 
 std::string FakeSystem::Lookup(std::string_view typed) const {
   const std::string name = NormalizeTypedPath(typed);
   if (files.count(name) != 0) return name;
-  // std::map is in byte order, so the first match is the least.
+  std::string found;
   for (const auto& [stored, file] : files) {
-    if (Upper(stored) == Upper(name)) return stored;
+    if (Upper(stored) != Upper(name)) continue;
+    if (!found.empty()) return {};  // several: which was meant is unknown
+    found = stored;
   }
-  return {};
+  return found;
 }
 
 std::string FakeSystem::NameForCreate(std::string_view typed) const {
@@ -130,6 +141,12 @@ std::unique_ptr<File> FakeSystem::Open(std::string_view name, OpenMode mode) {
   return std::make_unique<FakeHandle>(*this, stored, mode);
 }
 
+std::optional<std::string> FakeSystem::FindFile(std::string_view name) {
+  std::string found = Lookup(name);
+  if (found.empty()) return std::nullopt;
+  return found;
+}
+
 CopyResult FakeSystem::CopyFile(std::string_view from, std::string_view to) {
   key_mode_at_copy = key_mode;
   if (copy_out_of_memory) return CopyResult::kNoMemory;
@@ -142,16 +159,54 @@ CopyResult FakeSystem::CopyFile(std::string_view from, std::string_view to) {
     return CopyResult::kFailed;
   }
   // The copy goes to a temporary name first; the target changes only at
-  // the last step.
+  // the last step. A signal is looked at before each piece of data.
   if (Step("copy-create " + target)) return CopyResult::kFailed;
+  if (TerminationPending()) return CopyResult::kInterrupted;
   if (Step("copy-read " + source)) return CopyResult::kFailed;
   if (Step("copy-write " + target)) return CopyResult::kFailed;
+  if (TerminationPending()) return CopyResult::kInterrupted;
   if (Step("copy-sync " + target)) return CopyResult::kFailed;
   if (Step("copy-rename " + target)) return CopyResult::kFailed;
+  if (replace_refused) return CopyResult::kNotReplaced;
   FakeFile copy = files[source];
   copy.read_only = false;
   files[target] = copy;
   return CopyResult::kCopied;
+}
+
+CopyResult FakeSystem::CopyFileInPlace(std::string_view from,
+                                       std::string_view to) {
+  const std::string source = Lookup(from);
+  const std::string target = Lookup(to);
+  if (Step("inplace-open " + NormalizeTypedPath(to))) return CopyResult::kFailed;
+  if (source.empty() || target.empty() || target == source ||
+      files[target].directory || files[target].read_only) {
+    return CopyResult::kFailed;
+  }
+  if (Step("inplace-truncate " + target)) return CopyResult::kFailed;
+  FakeFile& copy = files[target];
+  copy.data.clear();
+  if (Step("inplace-write " + target)) return CopyResult::kTargetLost;
+  copy.data = files[source].data;
+  if (Step("inplace-sync " + target)) return CopyResult::kTargetLost;
+  copy.mode &= files[source].mode;
+  return CopyResult::kCopied;
+}
+
+LockResult FakeSystem::LockForEditing(std::string_view name) {
+  const std::string stored = Lookup(name);
+  if (Step("lock " + NormalizeTypedPath(name))) return LockResult::kNotLocked;
+  if (stored.empty() || files[stored].directory) return LockResult::kNotLocked;
+  return locked_by_another ? LockResult::kHeldByAnother : LockResult::kLocked;
+}
+
+bool FakeSystem::TerminationPending() {
+  if (signal_at_ns >= 0 && now_ns >= signal_at_ns) signal_came = true;
+  return signal_came;
+}
+
+void FakeSystem::EndByTermination() {
+  if (TerminationPending()) ended_by_termination = true;
 }
 
 void FakeSystem::Finish() {

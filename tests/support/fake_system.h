@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,27 @@ class FakeSystem final : public System {
   std::map<std::string, FakeFile> files;
   std::deque<KeyEvent> keys;
   int64_t now_ns = 0;
-  // The 1-based number of the file or copy operation that fails; 0 for none.
+  // The 1-based number of the file, copy or lock operation that fails; 0
+  // for none.
   int64_t fail_at = 0;
   // The copy cannot get its buffer.
   bool copy_out_of_memory = false;
+  // The safe copy cannot put its temporary file in the target's place (the
+  // rename is refused), so the copy is made in place.
+  bool replace_refused = false;
+  // Another run holds the editing lock.
+  bool locked_by_another = false;
+  // A termination signal comes as the operation of this 1-based number is
+  // made (it still completes), or once the clock reaches `signal_at_ns`;
+  // 0 and -1 for never.
+  int64_t signal_at = 0;
+  int64_t signal_at_ns = -1;
 
   // --- What the run did ---
   std::string output;
-  // Every file and copy operation, in order, as "open USER.BBS rw",
-  // "read USER.BBS 0 36", "write ...", "close ...", "copy-... ".
+  // Every file, copy and lock operation, in order, as "open USER.BBS rw",
+  // "read USER.BBS 0 36", "write ...", "size ...", "sync ...", "close ...",
+  // "copy-...", "inplace-...", "lock ...".
   std::vector<std::string> operations;
   std::vector<WriteRecord> writes;
   int open_handles = 0;
@@ -66,6 +79,9 @@ class FakeSystem final : public System {
   bool key_mode_at_finish = false;
   // Whether the keyboard was in key mode when the backup copy began.
   bool key_mode_at_copy = false;
+  // The run ended by a pending termination signal (EndByTermination).
+  bool ended_by_termination = false;
+  bool signal_came = false;
 
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
@@ -83,14 +99,21 @@ class FakeSystem final : public System {
   void WaitForAnyKey() override;
   int64_t NowNs() override { return now_ns; }
   std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  std::optional<std::string> FindFile(std::string_view name) override;
   CopyResult CopyFile(std::string_view from, std::string_view to) override;
+  CopyResult CopyFileInPlace(std::string_view from,
+                             std::string_view to) override;
+  LockResult LockForEditing(std::string_view name) override;
+  bool TerminationPending() override;
+  void EndByTermination() override;
   void Finish() override;
 
   // Counts one operation; true when it is the one chosen to fail.
   bool Step(std::string description);
   // The stored name a typed name refers to: trailing blanks dropped,
-  // backslashes read as slashes, an exact match first, then one that
-  // differs only in ASCII case. Empty when none exists.
+  // backslashes read as slashes, an exact match first, then the one that
+  // differs only in ASCII case. Empty when none exists, or when several
+  // differ only in case.
   std::string Lookup(std::string_view typed) const;
   // The name a new file for `typed` gets: an existing one that matches, else
   // the name as written.

@@ -183,6 +183,10 @@ std::string PtySession::TakeUnreadInput() {
   return unread;
 }
 
+void PtySession::SetSettings(const termios& settings) {
+  tcsetattr(slave_, TCSANOW, &settings);
+}
+
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&

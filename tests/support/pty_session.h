@@ -71,6 +71,13 @@ class PtySession final {
   termios Settings() const;
   const termios& initial_settings() const { return initial_settings_; }
 
+  // The child's process id, for sending it signals.
+  pid_t pid() const { return pid_; }
+
+  // Changes the terminal's settings, as a shell does when it takes the
+  // terminal back from a stopped job.
+  void SetSettings(const termios& settings);
+
   // Takes whatever input is waiting on the terminal unread; call it only
   // after the child has exited. Leaves the settings changed.
   std::string TakeUnreadInput();

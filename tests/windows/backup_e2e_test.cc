@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The backup nicktool.exe makes on Windows: it replaces an older backup,
-// is not read-only when the user file is, and a failed copy stays silent
-// and leaves no temporary file.
+// is not read-only when the user file is, a failed copy stays silent and
+// leaves no temporary file, a backup linked to the user file becomes a real
+// copy, and a second editing run is turned away.
 #include <gtest/gtest.h>
 
 #include "platform/windows/file.h"
@@ -65,6 +66,39 @@ TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+TEST(WindowsBackup, ABackupLinkedToTheUserFileBecomesARealCopy) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("USER.BAK")).c_str(),
+                              WindowsPath(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  RunIn(dir, "USER.BBS -CS");
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")),
+            RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS").file);
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  UniqueHandle held;
+  ASSERT_EQ(LockDiskFile(dir.Join("USER.BBS"), &held), LockResult::kLocked);
+  for (const char* tail : {"USER.BBS -CS", "USER.BBS -SW", "USER.BBS -LSC"}) {
+    SCOPED_TRACE(tail);
+    const RunResult result = RunIn(dir, tail);
+    EXPECT_EQ(AfterBanner(result.out),
+              "ERROR: File USER.BBS is being changed by another run.\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
+    EXPECT_EQ(DirectoryEntries(dir.path()),
+              (std::set<std::string>{"USER.BBS"}));
+  }
+  // Listing takes no lock.
+  EXPECT_EQ(RunIn(dir, "USER.BBS -L").out,
+            RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -L").output);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The backup copy on a POSIX file system: a copy longer than one buffer,
-// the refusal to copy a file onto itself, the target replaced whole by a
-// rename, and sources or targets that are no regular file.
+// the refusal to copy a file onto its own name, links to it replaced by a
+// copy, the target replaced whole by a rename, sources or targets that are
+// no regular file, and the copy into an existing file.
 #include "platform/posix/posix_file.h"
 
 #include <dirent.h>
@@ -40,20 +41,41 @@ TEST(CopyFileSafely, CopiesContentLongerThanOneBufferAndTheMode) {
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
-TEST(CopyFileSafely, RefusesToCopyAFileOntoItself) {
+TEST(CopyFileSafely, RefusesToCopyAFileOntoItsOwnName) {
   TempDir dir;
   const std::string from = dir.Join("USER.BBS");
   WriteFileBytes(from, "records");
-  ASSERT_EQ(link(from.c_str(), dir.Join("LINKED.BBS").c_str()), 0);
-  // The same name, a name that differs only in case, and a second name of
-  // the same file.
-  for (const std::string& to :
-       {from, dir.Join("user.bbs"), dir.Join("LINKED.BBS")}) {
+  // The same name, and a name that differs only in case.
+  for (const std::string& to : {from, dir.Join("user.bbs")}) {
     SCOPED_TRACE(to);
     EXPECT_EQ(CopyFileSafely(from, to), CopyResult::kFailed);
     EXPECT_EQ(ReadFileBytes(from), "records");
-    EXPECT_EQ(DirectoryEntries(dir.path()),
-              (std::set<std::string>{"LINKED.BBS", "USER.BBS"}));
+    EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"USER.BBS"}));
+  }
+}
+
+TEST(CopyFileSafely, ReplacesALinkToTheSourceByARealCopy) {
+  const struct {
+    const char* what;
+    bool symbolic;
+  } kCases[] = {{"hard link", false}, {"symbolic link", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string from = dir.Join("USER.BBS");
+    const std::string to = dir.Join("USER.BAK");
+    WriteFileBytes(from, "records");
+    ASSERT_EQ(c.symbolic ? symlink("USER.BBS", to.c_str())
+                         : link(from.c_str(), to.c_str()),
+              0);
+    EXPECT_EQ(CopyFileSafely(from, to), CopyResult::kCopied);
+    struct stat st {};
+    ASSERT_EQ(lstat(to.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(st.st_ino, StatOf(from).st_ino);
+    EXPECT_EQ(StatOf(from).st_nlink, 1u);
+    EXPECT_EQ(ReadFileBytes(to), "records");
+    EXPECT_EQ(ReadFileBytes(from), "records");
   }
 }
 

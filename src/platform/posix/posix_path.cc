@@ -30,21 +30,23 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `directory` equal to `name` ignoring case, the least in byte
-// order when there are several.
+// The one entry of `directory` equal to `name` ignoring case; nothing when
+// there is none, or several (which of them was meant cannot be told).
 std::optional<std::string> FindIgnoringCase(const std::string& directory,
                                             std::string_view name) {
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> best;
+  std::optional<std::string> found;
+  bool several = false;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate = entry->d_name;
-    if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
+    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (found) several = true;
+    found = std::string(candidate);
   }
   closedir(dir);
-  return best;
+  if (several) return std::nullopt;
+  return found;
 }
 
 }  // namespace
@@ -82,6 +84,12 @@ std::string ResolvePath(std::string_view typed_path) {
   if (!typed.empty() && typed.back() == '/' && path != "/") {
     path += '/';
   }
+  return path;
+}
+
+std::optional<std::string> FindPath(std::string_view typed) {
+  std::string path = ResolvePath(typed);
+  if (path.empty() || !Exists(path)) return std::nullopt;
   return path;
 }
 

@@ -1,17 +1,76 @@
 // SPDX-License-Identifier: MIT
-// The signals ignored for the whole run.
+// The signals ignored for the whole run, standard descriptors and deferred
+// termination signals.
 #include "platform/posix/posix_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 
 namespace nicktool {
+
+namespace {
+
+volatile sig_atomic_t g_pending_signal = 0;
+
+void NoteSignal(int signo) {
+  // The first signal is the one the program ends by.
+  if (g_pending_signal == 0) g_pending_signal = signo;
+}
+
+}  // namespace
 
 void IgnoreSignalsThatMustNotStopTheRun() {
   for (int signo : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}) {
     signal(signo, SIG_IGN);
   }
+}
+
+void OpenMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is `fd` itself, the ones below it being
+    // open by now.
+    const int opened =
+        open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+void DeferTerminationSignals() {
+  for (int signo : {SIGHUP, SIGTERM}) {
+    struct sigaction old {};
+    if (sigaction(signo, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+      continue;  // ignored by whoever started us: so it stays
+    }
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking wait for a key returns, so it can look at
+    // the flag.
+    action.sa_flags = 0;
+    sigaction(signo, &action, nullptr);
+  }
+}
+
+int PendingTerminationSignal() { return g_pending_signal; }
+
+void EndByPendingSignal() {
+  const int signo = g_pending_signal;
+  if (signo == 0) return;
+  signal(signo, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signo);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signo);
+  _exit(128 + signo);  // not reached: the default action ends the process
 }
 
 }  // namespace nicktool

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The signals this program never lets stop a run. Every disposition the run
-// sets is here, except the terminal's own handlers for SIGTERM and SIGHUP,
-// which put its settings back (posix_terminal.cc).
+// The process-wide set-up a POSIX run needs: the signals this program never
+// lets stop a run, the standard streams kept from being taken by the user
+// file, and hang-up and termination signals turned into a flag the program
+// looks at between steps. Every disposition the run sets is here, except the
+// terminal's SIGCONT handler, which sets single keys again
+// (posix_terminal.cc).
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SIGNALS_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_SIGNALS_H_
 
@@ -13,6 +16,26 @@ namespace nicktool {
 // fails like a write to a full disk. In the abort window's single-key mode
 // the terminal sends no signals for its keys at all.
 void IgnoreSignalsThatMustNotStopTheRun();
+
+// Opens /dev/null (read-only for descriptor 0, write-only for 1 and 2) on
+// each of the standard descriptors that is closed, so that no file the
+// program opens later can become its standard input or output. A stream
+// that cannot be opened so is left closed.
+void OpenMissingStandardStreams();
+
+// From now on SIGHUP and SIGTERM only set the pending flag (and interrupt a
+// blocking call), unless the signal was ignored when the program started,
+// as under nohup: then it stays ignored.
+void DeferTerminationSignals();
+
+// The signal that has come since DeferTerminationSignals(); 0 for none.
+// Safe to call from anywhere, as often as needed.
+int PendingTerminationSignal();
+
+// When a signal is pending, ends the process by it with the signal's
+// default action, so the parent sees which signal it was; returns only when
+// none is pending.
+void EndByPendingSignal();
 
 }  // namespace nicktool
 

@@ -15,6 +15,7 @@
 
 #include "platform/command_arguments.h"
 #include "platform/posix/posix_file.h"
+#include "platform/posix/posix_path.h"
 #include "platform/posix/posix_signals.h"
 
 namespace nicktool {
@@ -39,6 +40,9 @@ void WriteOut(std::string_view bytes) {
 }  // namespace
 
 std::unique_ptr<System> MakeSystem(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream would otherwise be
+  // the next file opened, and the listing would be written into it.
+  OpenMissingStandardStreams();
   return std::make_unique<PosixSystem>(argc, argv);
 }
 
@@ -46,12 +50,16 @@ PosixSystem::PosixSystem(int argc, char** argv)
     : command_line_(CommandLineFromArguments(
           std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc))) {
   IgnoreSignalsThatMustNotStopTheRun();
+  DeferTerminationSignals();
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }
 }
 
-PosixSystem::~PosixSystem() { Finish(); }
+PosixSystem::~PosixSystem() {
+  Finish();
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
 
 void PosixSystem::Write(std::string_view bytes) {
   // A large piece (the console writer hands on its output in pieces of
@@ -93,9 +101,29 @@ std::unique_ptr<File> PosixSystem::Open(std::string_view name, OpenMode mode) {
   return OpenRegularFile(name, mode);
 }
 
+std::optional<std::string> PosixSystem::FindFile(std::string_view name) {
+  return FindPath(name);
+}
+
 CopyResult PosixSystem::CopyFile(std::string_view from, std::string_view to) {
   return CopyFileSafely(from, to);
 }
+
+CopyResult PosixSystem::CopyFileInPlace(std::string_view from,
+                                        std::string_view to) {
+  return CopyIntoExisting(from, to);
+}
+
+LockResult PosixSystem::LockForEditing(std::string_view name) {
+  if (lock_fd_ >= 0) return LockResult::kLocked;
+  return LockFile(name, &lock_fd_);
+}
+
+bool PosixSystem::TerminationPending() {
+  return PendingTerminationSignal() != 0;
+}
+
+void PosixSystem::EndByTermination() { EndByPendingSignal(); }
 
 void PosixSystem::Finish() {
   Flush();

@@ -12,9 +12,11 @@ namespace nicktool {
 
 class PosixSystem final : public System {
  public:
-  // Takes the command line from `argv`, reads the terminal's state and
+  // Takes the command line from `argv`, reads the terminal's state,
   // ignores, for the rest of the run, the signals that must not stop it
-  // halfway through its work (posix_signals.h).
+  // halfway through its work, and defers hang-up and termination signals to
+  // the program's next look at them (posix_signals.h). MakeSystem has opened
+  // any closed standard stream on /dev/null before.
   PosixSystem(int argc, char** argv);
   ~PosixSystem() override;
 
@@ -31,10 +33,18 @@ class PosixSystem final : public System {
   void WaitForAnyKey() override;
   int64_t NowNs() override;
   std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  std::optional<std::string> FindFile(std::string_view name) override;
   CopyResult CopyFile(std::string_view from, std::string_view to) override;
+  CopyResult CopyFileInPlace(std::string_view from,
+                             std::string_view to) override;
+  LockResult LockForEditing(std::string_view name) override;
+  bool TerminationPending() override;
+  void EndByTermination() override;
   void Finish() override;
 
  private:
+  // The descriptor holding the editing lock; -1 for none.
+  int lock_fd_ = -1;
   RawCommandLine command_line_;
   PosixTerminal terminal_;
   bool utf8_ = false;

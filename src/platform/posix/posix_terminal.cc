@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Terminal handling with termios. The saved settings are also put back if a
-// termination signal arrives while keys are being read.
+// Terminal handling with termios. The single-key settings are set again when
+// the run is resumed after a stop (the shell has put the terminal back into
+// line mode by then); the saved ones are put back on every way out.
 #include "platform/posix/posix_terminal.h"
 
 #include <poll.h>
@@ -11,27 +12,33 @@
 
 #include <cerrno>
 
+#include "platform/posix/posix_signals.h"
+
 namespace nicktool {
 
 namespace {
 
-// What a signal handler needs to restore the terminal.
+// What the SIGCONT handler needs: whether the single-key mode is on, and
+// its settings.
 volatile sig_atomic_t g_restore_pending = 0;
-struct termios g_saved_for_signal {};
+struct termios g_key_mode_for_signal {};
 
-void RestoreOnSignal(int signo) {
-  if (g_restore_pending) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_for_signal);
-  signal(signo, SIG_DFL);
-  raise(signo);
+void ResumeKeyMode(int) {
+  const int saved_errno = errno;
+  if (g_restore_pending) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode_for_signal);
+  }
+  errno = saved_errno;
 }
 
-void CatchTerminationSignals() {
-  for (int signo : {SIGTERM, SIGHUP}) {
-    struct sigaction action {};
-    action.sa_handler = RestoreOnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signo, &action, nullptr);
-  }
+// SIGHUP and SIGTERM are deferred (posix_signals.h) and the terminal is
+// restored by the run's own end; SIGCONT sets single keys again.
+void CatchTerminalSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = ResumeKeyMode;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
 }
 
 int ReadWidth(int fd) {
@@ -60,7 +67,8 @@ void Sleep(int64_t ns) {
   struct timespec delay {};
   delay.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
   delay.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR &&
+         PendingTerminationSignal() == 0) {
   }
 }
 
@@ -73,7 +81,7 @@ PosixTerminal::PosixTerminal()
   // on the window it was started from.
   const int width = stdout_redirected_ ? 0 : ReadWidth(STDOUT_FILENO);
   if (width > 0) width_ = width;
-  CatchTerminationSignals();
+  CatchTerminalSignals();
 }
 
 PosixTerminal::~PosixTerminal() { LeaveKeyMode(); }
@@ -81,13 +89,13 @@ PosixTerminal::~PosixTerminal() { LeaveKeyMode(); }
 void PosixTerminal::EnterKeyMode() {
   if (stdin_redirected_ || key_mode_on()) return;
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  g_saved_for_signal = saved_;
-  g_restore_pending = 1;
   struct termios raw = saved_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
+  g_key_mode_for_signal = raw;
+  g_restore_pending = 1;
   key_mode_ = true;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
@@ -130,21 +138,24 @@ void PosixTerminal::WaitForAnyKey() {
   if (stdin_redirected_) return;
   const bool was_in_key_mode = key_mode_on();
   EnterKeyMode();
-  struct termios blocking {};
-  if (tcgetattr(STDIN_FILENO, &blocking) == 0) {
-    blocking.c_cc[VMIN] = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &blocking);
-  }
   // The prompt is showing: a short pause, then the keys typed so far
   // (during the pause too) are dropped, and the next key is waited for.
   Sleep(200'000'000);
   tcflush(STDIN_FILENO, TCIFLUSH);
-  char byte;
-  ssize_t got;
-  do {
-    got = read(STDIN_FILENO, &byte, 1);
-  } while (got < 0 && errno == EINTR);
-  if (got == 1) ConsumeRestOfKey();
+  // The wait looks at the pending signal between short polls, so a hang-up
+  // or termination ends it.
+  while (PendingTerminationSignal() == 0) {
+    const short events = WaitForInput(100'000'000);
+    if (events == 0) continue;
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) break;
+    char byte;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) {
+      ConsumeRestOfKey();
+      break;
+    }
+    if (got < 0 && errno != EINTR && errno != EAGAIN) break;
+  }
   if (!was_in_key_mode) LeaveKeyMode();
 }
 

@@ -198,14 +198,14 @@ TEST(ControlEvents, BreakKeysDoNothingAndACloseIsHeldUntilReleased) {
   ASSERT_EQ(api.handler, &HandleControlEvent);
   EXPECT_TRUE(HandleControlEvent(CTRL_C_EVENT));
   EXPECT_TRUE(HandleControlEvent(CTRL_BREAK_EVENT));
-  EXPECT_FALSE(system.EndRequested());
+  EXPECT_FALSE(system.TerminationPending());
 
   std::atomic<bool> returned{false};
   std::thread windows_thread([&] {
     HandleControlEvent(CTRL_CLOSE_EVENT);
     returned = true;
   });
-  while (!system.EndRequested()) std::this_thread::yield();
+  while (!system.TerminationPending()) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(returned);  // held while the run finishes its work
   // A closing console ends the abort window as the end of input does.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/path_rules.h"
+#include "platform/windows/control_events.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {
@@ -113,18 +114,42 @@ UniqueHandle CreateTemporary(const std::wstring& directory,
   return UniqueHandle();
 }
 
-bool CopyData(HANDLE from, HANDLE to, std::vector<char>& buffer) {
+// How a copy of the data went.
+enum class DataCopy { kDone, kFailed, kInterrupted };
+
+// Copies what is left of `from` to `to` from its start. When `interruptible`,
+// a close of the console between two pieces stops it.
+DataCopy CopyData(HANDLE from, HANDLE to, std::vector<char>& buffer,
+                  bool interruptible) {
   int64_t offset = 0;
   while (true) {
+    if (interruptible && EndRequested()) return DataCopy::kInterrupted;
     DWORD got = 0;
     if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
                   nullptr)) {
-      return false;
+      return DataCopy::kFailed;
     }
-    if (got == 0) return true;
-    if (!WriteAll(to, buffer.data(), got, offset)) return false;
+    if (got == 0) return DataCopy::kDone;
+    if (!WriteAll(to, buffer.data(), got, offset)) return DataCopy::kFailed;
     offset += got;
   }
+}
+
+bool MakeCopyBuffer(std::vector<char>* buffer) {
+  constexpr size_t kBufferSize = 1 << 20;
+  try {
+    buffer->resize(kBufferSize);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Access refused: the directory or the file system will not have the
+// temporary file or the move, though the target itself may be writable.
+bool Refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+         error == ERROR_NOT_SUPPORTED;
 }
 
 }  // namespace
@@ -149,6 +174,14 @@ int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
 bool WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
   return WriteAll(handle_.get(), data, n, offset);
 }
+
+int64_t WindowsFile::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_.get(), &size)) return -1;
+  return size.QuadPart;
+}
+
+bool WindowsFile::Sync() { return FlushFileBuffers(handle_.get()) != FALSE; }
 
 std::wstring WindowsPath(std::string_view typed) {
   return Cp437ToWide(NormalizeTypedPath(typed));
@@ -179,14 +212,19 @@ std::unique_ptr<File> OpenUserFile(std::string_view name, OpenMode mode) {
   return std::make_unique<WindowsFile>(std::move(file));
 }
 
-CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
-  constexpr size_t kBufferSize = 1 << 20;
-  std::vector<char> buffer;
-  try {
-    buffer.resize(kBufferSize);
-  } catch (const std::bad_alloc&) {
-    return CopyResult::kNoMemory;
+std::optional<std::string> FindDiskFile(std::string_view name) {
+  const std::string path = NormalizeTypedPath(name);
+  const std::wstring wide = Cp437ToWide(path);
+  if (wide.empty() ||
+      GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return std::nullopt;
   }
+  return path;
+}
+
+CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
+  std::vector<char> buffer;
+  if (!MakeCopyBuffer(&buffer)) return CopyResult::kNoMemory;
 
   const std::wstring source_name = WindowsPath(from);
   const std::wstring target_name = WindowsPath(to);
@@ -196,6 +234,7 @@ CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
     return CopyResult::kFailed;
   }
   if (SameName(source_name, target_name)) return CopyResult::kFailed;
+  bool target_links_source = false;
   {
     // A target that is the source under another name (one link) is the
     // source itself; another hard link is replaced by the move below.
@@ -207,42 +246,113 @@ CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
       if ((target_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return CopyResult::kFailed;
       }
-      if (SameFile(source_info, target_info) &&
-          source_info.nNumberOfLinks <= 1) {
-        return CopyResult::kFailed;
+      if (SameFile(source_info, target_info)) {
+        if (source_info.nNumberOfLinks <= 1) return CopyResult::kFailed;
+        target_links_source = true;
       }
     }
   }
 
   std::wstring temp_name;
   UniqueHandle temp = CreateTemporary(DirectoryOf(target_name), &temp_name);
-  if (!temp.valid()) return CopyResult::kFailed;
+  if (!temp.valid()) {
+    return Refused(GetLastError()) ? CopyResult::kNotReplaced
+                                   : CopyResult::kFailed;
+  }
   bool ok = CopyAccessList(source.get(), temp.get());
-  ok = ok && CopyData(source.get(), temp.get(), buffer);
-  ok = ok && FlushFileBuffers(temp.get()) != FALSE;
+  const DataCopy data =
+      ok ? CopyData(source.get(), temp.get(), buffer, true) : DataCopy::kFailed;
+  ok = data == DataCopy::kDone && FlushFileBuffers(temp.get()) != FALSE;
   ok = temp.Reset() && ok;
-  ok = ok &&
-       MoveFileExW(temp_name.c_str(), target_name.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  // The source is closed before the move: a backup that is another link to
+  // it could not be replaced while it is open without delete sharing.
+  source.Reset();
   if (!ok) {
     DeleteFileW(temp_name.c_str());
-    return CopyResult::kFailed;
+    return data == DataCopy::kInterrupted ? CopyResult::kInterrupted
+                                          : CopyResult::kFailed;
   }
+  // A backup name that is another link to the user file cannot be replaced
+  // while the user file is open (this run's editing lock holds it), but it
+  // can be renamed: it goes aside first and is removed once the copy has
+  // its name.
+  const std::wstring aside_name = temp_name + L".old";
+  if (target_links_source &&
+      !MoveFileExW(target_name.c_str(), aside_name.c_str(),
+                   MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temp_name.c_str());
+    return Refused(error) ? CopyResult::kNotReplaced : CopyResult::kFailed;
+  }
+  if (!MoveFileExW(temp_name.c_str(), target_name.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temp_name.c_str());
+    if (target_links_source) {
+      MoveFileExW(aside_name.c_str(), target_name.c_str(),
+                  MOVEFILE_WRITE_THROUGH);
+    }
+    return Refused(error) ? CopyResult::kNotReplaced : CopyResult::kFailed;
+  }
+  if (target_links_source) DeleteFileW(aside_name.c_str());
   return CopyResult::kCopied;
 }
 
-EditLock LockDiskFile(std::string_view name, UniqueHandle* holder) {
-  UniqueHandle file = OpenDiskFile(WindowsPath(name), OpenMode::kReadOnly);
-  if (!file.valid()) return EditLock::kUnavailable;
+CopyResult CopyFileInPlace(std::string_view from, std::string_view to) {
+  std::vector<char> buffer;
+  if (!MakeCopyBuffer(&buffer)) return CopyResult::kNoMemory;
+  UniqueHandle source = OpenDiskFile(WindowsPath(from), OpenMode::kReadOnly);
+  BY_HANDLE_FILE_INFORMATION source_info;
+  if (!source.valid() || !IdentifyFile(source.get(), &source_info)) {
+    return CopyResult::kFailed;
+  }
+  // The reparse point itself, not what it points at, so a link is seen and
+  // left alone.
+  UniqueHandle target(CreateFileW(
+      WindowsPath(to).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+      kShareAll, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION target_info;
+  if (!target.valid() || GetFileType(target.get()) != FILE_TYPE_DISK ||
+      !IdentifyFile(target.get(), &target_info) ||
+      (target_info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+        FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      SameFile(source_info, target_info)) {
+    return CopyResult::kFailed;
+  }
+  // No wider access than the user file has, before any data goes in.
+  if (!CopyAccessList(source.get(), target.get())) return CopyResult::kFailed;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(target.get())) {
+    return CopyResult::kFailed;
+  }
+  bool ok =
+      CopyData(source.get(), target.get(), buffer, false) == DataCopy::kDone;
+  ok = ok && FlushFileBuffers(target.get()) != FALSE;
+  ok = target.Reset() && ok;
+  return ok ? CopyResult::kCopied : CopyResult::kTargetLost;
+}
+
+LockResult LockDiskFile(std::string_view name, UniqueHandle* holder) {
+  // Delete sharing too: the backup's move may replace a backup name that is
+  // another link to this file while the lock is held.
+  UniqueHandle file(CreateFileW(WindowsPath(name).c_str(), GENERIC_READ,
+                                kShareAll | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return LockResult::kNotLocked;
+  }
   OVERLAPPED at = At(static_cast<int64_t>(kLockOffset));
   if (!LockFileEx(file.get(),
                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                   &at)) {
-    return GetLastError() == ERROR_LOCK_VIOLATION ? EditLock::kHeldByAnotherRun
-                                                  : EditLock::kUnavailable;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldByAnother
+                                                  : LockResult::kNotLocked;
   }
   *holder = std::move(file);
-  return EditLock::kTaken;
+  return LockResult::kLocked;
 }
 
 }  // namespace nicktool

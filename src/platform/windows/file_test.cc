@@ -87,7 +87,11 @@ TEST(CopyFileSafely, AFailedCopyLeavesNoTemporaryFile) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
+  // The move onto a directory is refused; the copy in place then refuses
+  // the directory too.
   EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
+            CopyResult::kNotReplaced);
+  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
             CopyResult::kFailed);
   EXPECT_EQ(
       CopyFileSafely(dir.Join("USER.BBS"), dir.Join("NO SUCH DIR\\USER.BAK")),
@@ -111,13 +115,61 @@ TEST(CopyFileSafely, TheBackupIsNotReadOnlyWhenTheUserFileIs) {
   SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(CopyFileInPlace, WritesOnlyAnotherExistingDiskFile) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "new data");
+  WriteFileBytes(dir.Join("USER.BAK"), "an older and longer backup");
+  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
+            CopyResult::kCopied);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new data");
+  // A missing target is not made, and the user file itself (under another
+  // name, as a hard link) is never emptied.
+  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("OTHER.BAK")),
+            CopyResult::kFailed);
+  EXPECT_FALSE(FileExists(dir.Join("OTHER.BAK")));
+  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("LINK.BAK")).c_str(),
+                              WindowsPath(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("LINK.BAK")),
+            CopyResult::kFailed);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "new data");
+}
+
+TEST(CopyFileSafely, ABackupThatIsAHardLinkToTheUserFileIsReplaced) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("USER.BAK")).c_str(),
+                              WindowsPath(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  // Also while this run holds the editing lock on the user file.
+  UniqueHandle lock;
+  ASSERT_EQ(LockDiskFile(dir.Join("USER.BBS"), &lock), LockResult::kLocked);
+  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
+            CopyResult::kCopied);
+  WriteFileBytes(dir.Join("USER.BBS"), "DATA");
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "data");
+}
+
+TEST(WindowsFile, SizeFollowsWritesAndSyncSucceeds) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  auto file = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), 4);
+  EXPECT_TRUE(file->WriteAt(10, "x", 1));
+  EXPECT_EQ(file->Size(), 11);
+  EXPECT_TRUE(file->Sync());
+  EXPECT_TRUE(FindDiskFile(dir.Join("user.bbs")).has_value());
+  EXPECT_FALSE(FindDiskFile(dir.Join("MISSING.BBS")).has_value());
+}
+
 TEST(LockDiskFile, OneEditingRunAtATimeAndTheDataStaysUsable) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   UniqueHandle first, second;
-  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &first), EditLock::kTaken);
+  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &first), LockResult::kLocked);
   EXPECT_EQ(LockDiskFile(dir.Join("user.bbs"), &second),
-            EditLock::kHeldByAnotherRun);
+            LockResult::kHeldByAnother);
   EXPECT_FALSE(second.valid());
   // A board reading and writing the file is not blocked by the lock.
   auto board = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
@@ -126,9 +178,9 @@ TEST(LockDiskFile, OneEditingRunAtATimeAndTheDataStaysUsable) {
   char buf[4];
   EXPECT_EQ(board->ReadAt(0, buf, 4), 4);
   first.Reset();
-  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &second), EditLock::kTaken);
+  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &second), LockResult::kLocked);
   EXPECT_EQ(LockDiskFile(dir.Join("MISSING.BBS"), &first),
-            EditLock::kUnavailable);
+            LockResult::kNotLocked);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void WindowsSystem::Flush() {
 
 KeyPoll WindowsSystem::PollKey(int64_t wait_ns) {
   Flush();
-  if (EndRequested()) return KeyPoll::kEndOfInput;
+  if (nicktool::EndRequested()) return KeyPoll::kEndOfInput;
   return console_.PollKey(wait_ns);
 }
 
@@ -71,21 +71,33 @@ std::unique_ptr<File> WindowsSystem::Open(std::string_view name,
   return OpenUserFile(name, mode);
 }
 
+std::optional<std::string> WindowsSystem::FindFile(std::string_view name) {
+  return FindDiskFile(name);
+}
+
 CopyResult WindowsSystem::CopyFile(std::string_view from, std::string_view to) {
   return CopyFileSafely(from, to);
 }
 
-EditLock WindowsSystem::LockForEditing(std::string_view name) {
+CopyResult WindowsSystem::CopyFileInPlace(std::string_view from,
+                                          std::string_view to) {
+  return nicktool::CopyFileInPlace(from, to);
+}
+
+LockResult WindowsSystem::LockForEditing(std::string_view name) {
   return LockDiskFile(name, &edit_lock_);
 }
 
-bool WindowsSystem::EndRequested() { return nicktool::EndRequested(); }
+bool WindowsSystem::TerminationPending() { return EndRequested(); }
+
+void WindowsSystem::EndByTermination() {
+  // The held control event returns once the process is gone.
+  if (EndRequested()) ExitProcess(kControlExitCode);
+}
 
 void WindowsSystem::Finish() {
   Flush();
   console_.LeaveKeyMode();
-  edit_lock_.Reset();
-  if (nicktool::EndRequested()) ExitProcess(kControlExitCode);
 }
 
 }  // namespace nicktool

@@ -39,11 +39,16 @@ class WindowsSystem final : public System {
   void WaitForAnyKey() override;
   int64_t NowNs() override;
   std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
+  std::optional<std::string> FindFile(std::string_view name) override;
   CopyResult CopyFile(std::string_view from, std::string_view to) override;
-  EditLock LockForEditing(std::string_view name) override;
-  bool EndRequested() override;
-  // After a close, logoff or shutdown event the process ends here, with the
-  // exit code Windows gives a console program closed that way.
+  CopyResult CopyFileInPlace(std::string_view from,
+                             std::string_view to) override;
+  LockResult LockForEditing(std::string_view name) override;
+  // A close, logoff or shutdown event of the console.
+  bool TerminationPending() override;
+  // After such an event the process ends here, with the exit code Windows
+  // gives a console program closed that way.
+  void EndByTermination() override;
   void Finish() override;
 
  private:

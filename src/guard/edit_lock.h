@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// One editing run at a time: the lock the writing options take on the user
+// file before they copy or change anything.
+#ifndef NICKTOOL_GUARD_EDIT_LOCK_H_
+#define NICKTOOL_GUARD_EDIT_LOCK_H_
+
+#include "console/console_writer.h"
+#include "core/invocation.h"
+#include "platform/system.h"
+
+namespace nicktool {
+
+// For the options that write to the user file, takes the editing lock on
+// it, held until the program ends. Returns false when another run holds
+// it, after printing "ERROR: File <path> is being changed by another run."
+// and an empty line; the run then ends with nothing copied or written.
+// Returns true otherwise, also when no lock could be taken at all (a
+// missing file, a file system without such locks): the run goes on
+// unlocked, as it would without this step.
+[[nodiscard]] bool LockUserFile(System& system, ConsoleWriter& out,
+                                const Invocation& call);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_GUARD_EDIT_LOCK_H_

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// The real binary on real files, sent SIGHUP or SIGTERM at many moments of
+// a "-SW" and a "-CS" run on a large file: every record is wholly edited or
+// untouched, the listing names exactly the records edited, the run ends by
+// the signal, and no temporary file is left. Also a signal ignored from the
+// start (nohup) and one in the abort window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/program_texts.h"
+#include "support/record_builder.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+constexpr int kRecords = 20'000;
+constexpr size_t kRecordSize = 180;
+constexpr int kPoints = 12;
+
+// Two records in three have an alias; one in three has its name as alias.
+const std::string& LargeUserFile() {
+  static const std::string data = [] {
+    std::string bytes;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string name = "USER " + std::to_string(i);
+      std::string alias;
+      if (i % 3 == 0) alias = name;
+      if (i % 3 == 1) alias = "A" + std::to_string(i);
+      bytes += BuildRecord({.name = name, .alias = alias});
+    }
+    return bytes;
+  }();
+  return data;
+}
+
+int64_t NowUs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// The names on the listing lines that end in "cleared." or "swapped.".
+std::set<std::string> EditedNames(const std::string& output) {
+  std::set<std::string> names;
+  size_t at = 0;
+  while ((at = output.find("User: ", at)) != std::string::npos) {
+    const size_t end = output.find("\r\n", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a listing line left open";
+      break;
+    }
+    const std::string line = output.substr(at, end - at);
+    at = end;
+    if (!line.ends_with("cleared.") && !line.ends_with("swapped.")) continue;
+    std::string name = line.substr(6, 35);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.insert(name);
+  }
+  return names;
+}
+
+struct CleanRun {
+  std::string output;
+  std::string user_file;
+  int64_t duration_us = 0;
+};
+
+CleanRun RunClean(const std::string& code) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
+  const int64_t start = NowUs();
+  ChildProcess child(NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
+  const RunResult result = child.Finish();
+  CleanRun clean{result.out, ReadFileBytes(dir.Join("USER.BBS")),
+                 NowUs() - start};
+  EXPECT_EQ(result.exit_status, 0);
+  return clean;
+}
+
+class SignalPointsTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(SignalPointsTest, EveryRecordIsWhollyEditedOrUntouched) {
+  const std::string code = GetParam();
+  int cut_in_the_scan = 0;
+  // The moments come from a timed clean run; on a busy machine a whole
+  // round may miss the edits, so it is timed and swept again (at most three
+  // rounds). Every run of every round is checked in full.
+  for (int round = 0; round < 3 && cut_in_the_scan == 0; ++round) {
+    const CleanRun clean = RunClean(code);
+    ASSERT_NE(clean.user_file, LargeUserFile());
+    for (int signo : {SIGHUP, SIGTERM}) {
+      for (int point = 0; point < kPoints; ++point) {
+        const int64_t delay_us = clean.duration_us * point / kPoints;
+        SCOPED_TRACE(::testing::Message()
+                     << "signal " << signo << " after " << delay_us << " us");
+        TempDir dir;
+        WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
+        ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
+                           {.cwd = dir.path()});
+        child.ReadFor(static_cast<int>(delay_us / 1000));
+        child.Signal(signo);
+        const RunResult result = child.Finish();
+        const std::string after = ReadFileBytes(dir.Join("USER.BBS"));
+
+        if (result.signal == 0) {
+          // The run was over before the signal came.
+          EXPECT_EQ(result.exit_status, 0);
+          EXPECT_EQ(result.out, clean.output);
+          EXPECT_TRUE(after == clean.user_file);
+          continue;
+        }
+        EXPECT_EQ(result.signal, signo);
+        // The clean run's output up to a line's end: every listing line
+        // whole, and no closing lines.
+        EXPECT_TRUE(clean.output.starts_with(result.out));
+        EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
+        EXPECT_EQ(result.out.find("Found "), std::string::npos);
+        // Each record as it was or as the whole run leaves it, nothing
+        // between; the listing names exactly the ones edited (a swap of an
+        // alias equal to its name changes no byte, so those may be listed
+        // either way).
+        ASSERT_EQ(after.size(), LargeUserFile().size());
+        const std::set<std::string> listed = EditedNames(result.out);
+        std::set<std::string> edited;
+        for (size_t at = 0; at < after.size(); at += kRecordSize) {
+          const std::string before = LargeUserFile().substr(at, kRecordSize);
+          const std::string record = after.substr(at, kRecordSize);
+          const std::string name = before.substr(0, 36).c_str();
+          if (before == clean.user_file.substr(at, kRecordSize)) {
+            if (listed.count(name) != 0) edited.insert(name);
+            continue;
+          }
+          if (record == before) continue;
+          EXPECT_EQ(record, clean.user_file.substr(at, kRecordSize)) << at;
+          edited.insert(name);
+        }
+        EXPECT_EQ(listed, edited);
+        if (!edited.empty() && after != clean.user_file) ++cut_in_the_scan;
+        // No temporary file; a backup only whole, and only when the copy
+        // was done, which it was before any edit.
+        const std::set<std::string> entries = DirectoryEntries(dir.path());
+        for (const std::string& name : entries) {
+          EXPECT_TRUE(name == "USER.BBS" || name == "USER.BAK") << name;
+        }
+        if (entries.count("USER.BAK") != 0) {
+          EXPECT_TRUE(ReadFileBytes(dir.Join("USER.BAK")) == LargeUserFile());
+        } else {
+          EXPECT_TRUE(edited.empty() || code == "-SW");
+        }
+      }
+    }
+  }
+  // The moments are spread over the run, so some fall in the middle of the
+  // edits.
+  EXPECT_GT(cut_in_the_scan, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingCodes, SignalPointsTest,
+                         testing::Values("-SW", "-CS"), OptionCodeName());
+
+TEST(SignalTest, HangUpIgnoredFromTheStartStaysIgnored) {
+  const struct {
+    bool ignored;
+    int signal;  // how the run ends
+  } kCases[] = {{true, 0}, {false, SIGHUP}};
+  const std::string users = BuildRecord({.name = "JOHN DOE", .alias = "JD"});
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ignored ? "nohup" : "plain");
+    TempDir dir;
+    WriteFileBytes(dir.Join("USER.BBS"), users);
+    // In the abort window, whose key poll waits on an open, empty pipe.
+    ChildProcess child(NicktoolBinary(), {"USER.BBS", "-C"},
+                       {.cwd = dir.path(), .ignore_sighup = c.ignored});
+    ASSERT_TRUE(child.WaitForOutput(kClearAllWarning, 5000));
+    child.Signal(SIGHUP);
+    child.ReadFor(200);
+    EXPECT_EQ(child.Running(), c.ignored);
+    child.WriteInput("x");  // a key ends the window of a run still there
+    const RunResult result = child.Finish();
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.exit_status, c.ignored ? 0 : -1);
+    EXPECT_EQ(AfterBanner(result.out), kClearAllWarning);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), users);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), users);
+  }
+  // A whole edit run under nohup is not stopped by a hang-up.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
+  const CleanRun clean = RunClean("-SW");
+  ChildProcess child(NicktoolBinary(), {"USER.BBS", "-SW"},
+                     {.cwd = dir.path(), .ignore_sighup = true});
+  child.ReadFor(static_cast<int>(clean.duration_us / 2000));
+  child.Signal(SIGHUP);
+  const RunResult result = child.Finish();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, clean.output);
+  EXPECT_TRUE(ReadFileBytes(dir.Join("USER.BBS")) == clean.user_file);
+}
+
+}  // namespace
+}  // namespace nicktool

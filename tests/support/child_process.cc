@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// Child processes that the end-to-end tests talk to while they run.
+#include "support/child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace nicktool {
+
+namespace {
+
+int64_t NowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const ChildOptions& options) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return;
+  }
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (options.close_stdin) close(0);
+    if (options.close_stdout) close(1);
+    setsid();  // no controlling terminal
+    signal(SIGHUP, options.ignore_sighup ? SIG_IGN : SIG_DFL);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  in_ = in_pipe[1];
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+  if (pid_ < 0) ADD_FAILURE() << "fork failed";
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (int fd : {in_, out_, err_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+bool ChildProcess::ReadOnce(int ms) {
+  struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (out_ < 0 && err_ < 0) return false;
+  if (poll(fds, 2, ms) <= 0) return true;
+  char buf[65536];
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+    const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+    if (n > 0) {
+      (i == 0 ? result_.out : result_.err).append(buf, static_cast<size_t>(n));
+    } else {
+      close(fds[i].fd);
+      (i == 0 ? out_ : err_) = -1;
+    }
+  }
+  return true;
+}
+
+void ChildProcess::ReadFor(int ms) {
+  const int64_t end = NowMs() + ms;
+  for (int64_t left = ms; left > 0; left = end - NowMs()) {
+    if (!ReadOnce(static_cast<int>(left))) {
+      struct timespec pause {0, static_cast<long>(left) * 1'000'000};
+      nanosleep(&pause, nullptr);
+      return;
+    }
+  }
+}
+
+bool ChildProcess::WaitForOutput(std::string_view text, int timeout_ms) {
+  const int64_t end = NowMs() + timeout_ms;
+  while (result_.out.find(text) == std::string::npos) {
+    const int64_t left = end - NowMs();
+    if (left <= 0 || !ReadOnce(static_cast<int>(left))) return false;
+  }
+  return true;
+}
+
+void ChildProcess::WriteInput(std::string_view bytes) {
+  // A child that has ended closes the pipe; the test must not die of it.
+  signal(SIGPIPE, SIG_IGN);
+  if (in_ >= 0 && write(in_, bytes.data(), bytes.size()) < 0 &&
+      errno != EPIPE) {
+    ADD_FAILURE() << "writing the child's input failed";
+  }
+}
+
+void ChildProcess::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void ChildProcess::Signal(int signo) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signo);
+}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0 || reaped_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  reaped_ = true;
+  if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  return false;
+}
+
+RunResult ChildProcess::Finish() {
+  while (ReadOnce(-1)) {
+  }
+  if (pid_ > 0 && !reaped_) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  }
+  return result_;
+}
+
+}  // namespace nicktool

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+// A hang-up or termination signal sent at every operation of a run in turn,
+// under each option code, on the in-memory system: the record in progress
+// is finished and no later one is touched, the listing names exactly the
+// records written, no report follows, an interrupted backup leaves the
+// earlier one as it was, and the run ends by the signal. Also the signal
+// in the abort window, and the editing lock held by another run.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "guard/abort_window.h"
+#include "support/fake_system.h"
+#include "support/program_texts.h"
+#include "support/record_builder.h"
+
+namespace nicktool {
+namespace {
+
+constexpr char kUserFile[] = "USER.BBS";
+constexpr char kBackupFile[] = "USER.BAK";
+constexpr char kEarlierBackup[] = "an earlier backup";
+
+// Records on both sides of the first 256 KiB block's end, many with an
+// alias, one in three of those equal to its name.
+const std::string& UserFile() {
+  static const std::string data = [] {
+    std::string bytes;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string name = "USER " + std::to_string(i);
+      std::string alias;
+      if (i % 7 == 0) alias = name;
+      if (i % 7 == 3) alias = "A" + std::to_string(i);
+      bytes += BuildRecord({.name = name, .alias = alias});
+    }
+    return bytes;
+  }();
+  return data;
+}
+
+struct SignalRun {
+  FakeSystem system;
+  int exit_status = -1;
+
+  SignalRun(const std::string& code, int64_t signal_at) {
+    system.command_line = std::string(kUserFile) + " " + code;
+    system.stdin_redirected = false;
+    system.AddFile(kUserFile, UserFile());
+    system.AddFile(kBackupFile, kEarlierBackup);
+    system.signal_at = signal_at;
+    exit_status = RunProgram(system);
+  }
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The record each write belongs to, by its offset (writes are at a record's
+// name, offset 0, or its alias, offset 72).
+int64_t RecordOf(const FakeSystem::WriteRecord& write) {
+  return write.offset - (write.bytes.size() == 20 ? 72 : 0);
+}
+
+// The names the listing lines that end in "cleared." or "swapped." show.
+std::vector<std::string> EditedNames(const std::string& output) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while ((at = output.find("User: ", at)) != std::string::npos) {
+    const size_t end = output.find("\r\n", at);
+    const std::string line = output.substr(at, end - at);
+    at = end;
+    if (line.find("cleared.") == std::string::npos &&
+        line.find("swapped.") == std::string::npos) {
+      continue;
+    }
+    std::string name = line.substr(6, 35);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
+class TerminationSweep : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
+  const std::string code = GetParam();
+  const SignalRun clean(code, 0);
+  ASSERT_FALSE(clean.system.ended_by_termination);
+  const std::vector<std::string>& operations = clean.system.operations;
+  // The number of the copy's last data operation: a signal up to there
+  // stops the copy, a later one lets it finish.
+  int64_t copy_data_done = 0;
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (StartsWith(operations[i], "copy-write")) {
+      copy_data_done = static_cast<int64_t>(i) + 1;
+    }
+  }
+
+  for (int64_t k = 1; k <= static_cast<int64_t>(operations.size()); ++k) {
+    SCOPED_TRACE("signal at " + std::to_string(k) + ": " + operations[k - 1]);
+    const SignalRun run(code, k);
+    const FakeSystem& s = run.system;
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(s.ended_by_termination);
+    EXPECT_FALSE(s.key_mode_at_finish);
+    EXPECT_EQ(s.open_handles, 0);
+    // What was printed is the clean run's output up to a line's end, with
+    // no closing lines and no message.
+    EXPECT_TRUE(StartsWith(clean.system.output, s.output)) << s.output.size();
+    EXPECT_TRUE(s.output.size() >= 2 &&
+                s.output.compare(s.output.size() - 2, 2, "\r\n") == 0);
+    EXPECT_EQ(s.output.find("Found "), std::string::npos);
+    EXPECT_EQ(s.output.find("ERROR"), std::string::npos);
+
+    // The writes are the clean run's first ones, whole records only, and
+    // those after the signal belong to the one record then in progress.
+    ASSERT_LE(s.writes.size(), clean.system.writes.size());
+    std::set<int64_t> records, after_signal;
+    size_t write_number = 0;
+    for (size_t i = 0; i < s.operations.size(); ++i) {
+      if (!StartsWith(s.operations[i], "write ")) continue;
+      const FakeSystem::WriteRecord& w = s.writes[write_number];
+      EXPECT_EQ(w.offset, clean.system.writes[write_number].offset);
+      EXPECT_EQ(w.bytes, clean.system.writes[write_number].bytes);
+      records.insert(RecordOf(w));
+      if (static_cast<int64_t>(i) + 1 > k) after_signal.insert(RecordOf(w));
+      ++write_number;
+    }
+    EXPECT_LE(after_signal.size(), 1u);
+    const size_t per_record = code == "-SW" ? 2 : 1;
+    EXPECT_EQ(s.writes.size(), records.size() * per_record);
+    // The listing names exactly the records written.
+    std::vector<std::string> written_names;
+    for (int64_t offset : records) {
+      written_names.push_back(
+          UserFile().substr(static_cast<size_t>(offset), 36).c_str());
+    }
+    EXPECT_EQ(EditedNames(s.output), written_names);
+
+    // A signal during the copy leaves the earlier backup and the user file
+    // as they were; after it, the backup is whole.
+    const std::string& backup = s.files.at(kBackupFile).data;
+    if (k <= copy_data_done) {
+      EXPECT_TRUE(backup == kEarlierBackup);
+      EXPECT_TRUE(s.writes.empty());
+      for (const std::string& op : s.operations) {
+        EXPECT_FALSE(StartsWith(op, "open ")) << op;
+      }
+    } else {
+      EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
+    }
+    EXPECT_EQ(s.files.size(), 2u);  // nothing else made
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWorkingCodes, TerminationSweep,
+                         testing::Values("-L", "-LS", "-C", "-CS", "-LSC",
+                                         "-SW"),
+                         OptionCodeName());
+
+TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
+  FakeSystem system;
+  system.command_line = "USER.BBS -C";
+  system.stdin_redirected = false;
+  system.AddFile(kUserFile, UserFile());
+  system.signal_at_ns = kAbortWindowNs / 2;
+  EXPECT_EQ(RunProgram(system), 0);
+  EXPECT_TRUE(system.ended_by_termination);
+  EXPECT_FALSE(system.key_mode_at_finish);
+  EXPECT_EQ(AfterBanner(system.output), kClearAllWarning);
+  EXPECT_LT(system.now_ns, kAbortWindowNs);
+  EXPECT_TRUE(system.writes.empty());
+  EXPECT_EQ(system.files.at(kBackupFile).data, UserFile());
+  for (const std::string& op : system.operations) {
+    EXPECT_FALSE(StartsWith(op, "open ")) << op;
+  }
+}
+
+TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
+  const struct {
+    const char* code;
+    bool locks;
+  } kCases[] = {{"-C", true},   {"-CS", true}, {"-LSC", true},
+                {"-SW", true},  {"-L", false}, {"-LS", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    FakeSystem system;
+    system.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
+    system.AddFile("C:/BBS/USER.BBS", UserFile());
+    system.locked_by_another = true;
+    EXPECT_EQ(RunProgram(system), 0);
+    if (!c.locks) {
+      EXPECT_NE(system.output.find("Found "), std::string::npos);
+      for (const std::string& op : system.operations) {
+        EXPECT_FALSE(StartsWith(op, "lock ")) << op;
+      }
+      continue;
+    }
+    EXPECT_EQ(AfterBanner(system.output),
+              "ERROR: File C:\\BBS\\USER.BBS is being changed by another "
+              "run.\r\n\r\n");
+    EXPECT_EQ(system.operations,
+              std::vector<std::string>{"lock C:/BBS/USER.BBS"});
+    EXPECT_EQ(system.files.size(), 1u);
+  }
+}
+
+TEST(EditLockTest, InUseMessageFollowsTheFitRule) {
+  // 12 + 60 + 33 columns: the last item does not fit after the path on an
+  // 80-column line and starts the next one.
+  const std::string path = std::string(56, 'U') + ".BBS";
+  FakeSystem system;
+  system.command_line = path + " -SW";
+  system.AddFile(path, UserFile());
+  system.locked_by_another = true;
+  RunProgram(system);
+  EXPECT_EQ(AfterBanner(system.output), "ERROR: File " + path +
+                                            "\r\n is being changed by another "
+                                            "run.\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace nicktool
