@@ -62,8 +62,8 @@ TEST(ClosedStreamsTest, NoFileTakesTheirPlace) {
       {"-C", false, false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.code << " stdin "
-                                      << (c.close_stdin ? "closed" : "open"));
+    SCOPED_TRACE(::testing::Message()
+                 << c.code << " stdin " << (c.close_stdin ? "closed" : "open"));
     TempDir dir;
     WriteFileBytes(dir.Join("USER.BBS"), users);
     ChildProcess child(NicktoolBinary(), {"USER.BBS", c.code},
@@ -100,9 +100,8 @@ TEST(EditLockE2eTest, SecondRunWhileTheFirstWaitsInItsWindowChangesNothing) {
 
   for (const char* code : {"-CS", "-SW", "-C"}) {
     SCOPED_TRACE(code);
-    const RunResult second = RunProgramBinary(NicktoolBinary(),
-                                              {"USER.BBS", code},
-                                              {.cwd = dir.path()});
+    const RunResult second = RunProgramBinary(
+        NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
     EXPECT_EQ(second.exit_status, 0);
     EXPECT_EQ(AfterBanner(second.out),
               "ERROR: File USER.BBS is being changed by another run.\r\n\r\n");
@@ -156,8 +155,9 @@ TEST(BackupLinksTest, ABackupNameThatIsALinkGetsARealCopy) {
 TEST(BackupInPlaceTest, AnUnwritableDirectoryStillGetsItsBackup) {
   // The directory refuses a new file, so only the existing backup file can
   // take the copy. Root may write anywhere, so as root the program runs as
-  // the unprivileged "nobody" (65534), from a copy of it in the test's own
-  // directory (the build tree may lie where nobody cannot reach it).
+  // the unprivileged "nobody" (65534), from a copy that user can reach (the
+  // build tree may lie where nobody can enter), which the test support
+  // makes for every run that drops privileges.
   const std::string users = UserFile(8);
   const struct {
     const char* what;
@@ -167,9 +167,6 @@ TEST(BackupInPlaceTest, AnUnwritableDirectoryStillGetsItsBackup) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const std::string program = dir.Join("nicktool");
-    std::filesystem::copy_file(NicktoolBinary(), program);
-    chmod(program.c_str(), 0755);
     const std::string locked = dir.Join("LOCKED");
     mkdir(locked.c_str(), 0755);
     WriteFileBytes(locked + "/USER.BBS", users);
@@ -187,7 +184,7 @@ TEST(BackupInPlaceTest, AnUnwritableDirectoryStillGetsItsBackup) {
     RunOptions options{.cwd = dir.path()};
     if (geteuid() == 0) options.uid = options.gid = 65534;
     const RunResult result =
-        RunProgramBinary(program, {"LOCKED/USER.BBS", "-CS"}, options);
+        RunProgramBinary(NicktoolBinary(), {"LOCKED/USER.BBS", "-CS"}, options);
     chmod(locked.c_str(), 0755);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_NE(result.out.find("cleared 2 aliases."), std::string::npos)

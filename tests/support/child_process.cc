@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include "support/subprocess.h"
+
 namespace nicktool {
 
 namespace {
@@ -33,7 +35,11 @@ ChildProcess::ChildProcess(const std::string& program,
     ADD_FAILURE() << "pipe failed";
     return;
   }
-  std::vector<std::string> argv_strings = {program};
+  // The program under test goes through the build's launcher (an emulator
+  // on a cross build), as every other end-to-end run does.
+  std::vector<std::string> argv_strings =
+      program == NicktoolBinary() ? NicktoolCommand()
+                                  : std::vector<std::string>{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -49,7 +55,7 @@ ChildProcess::ChildProcess(const std::string& program,
     setsid();  // no controlling terminal
     signal(SIGHUP, options.ignore_sighup ? SIG_IGN : SIG_DFL);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -95,7 +101,9 @@ void ChildProcess::ReadFor(int ms) {
   const int64_t end = NowMs() + ms;
   for (int64_t left = ms; left > 0; left = end - NowMs()) {
     if (!ReadOnce(static_cast<int>(left))) {
-      struct timespec pause {0, static_cast<long>(left) * 1'000'000};
+      struct timespec pause {
+        0, static_cast<long>(left) * 1'000'000
+      };
       nanosleep(&pause, nullptr);
       return;
     }
