@@ -12,7 +12,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "support/child_process.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
 #include "support/subprocess.h"
@@ -235,10 +238,11 @@ TEST_F(BackupE2eTest, RedirectedInputEndsTheWindowAtOnce) {
 
 TEST_F(BackupE2eTest, BreakSignalsNeverStopTheRun) {
   // Standard input is a pipe, so no keys are read one by one and the
-  // terminal would send these signals for Ctrl-C and Ctrl-\. In the window
-  // the pipe stays open with no byte in it, so the window runs out and
-  // everything is cleared; in a scan the listing is far more than a pipe
-  // holds, so the run is stopped in the middle of it when they arrive.
+  // terminal would send these signals for Ctrl-C and Ctrl-\. They are sent
+  // once the output shows the run is there: in the window the pipe stays
+  // open with no byte in it, so the window runs out and everything is
+  // cleared; in a scan the listing is far more than a pipe holds, so the
+  // run is stopped in the middle of it when they arrive.
   std::string many;
   for (int i = 0; i < 20'000; ++i) {
     many += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
@@ -248,37 +252,40 @@ TEST_F(BackupE2eTest, BreakSignalsNeverStopTheRun) {
     std::string data;
     const char* code;
     std::vector<int> signals;
-    int delay_ms;
+    std::string_view shown_first;  // the signals come after this output
     std::string ends_with;
   } kCases[] = {
       {"SIGINT and SIGQUIT in the window",
        SampleUserFile(),
        "-C",
        {SIGINT, SIGQUIT},
-       1000,
+       kClearAllWarning,
        "\r\nFound 2 aliases out of a total of 3 users and cleared 2 "
        "aliases.\r\n"},
       {"SIGINT in a scan",
        many,
        "-L",
        {SIGINT},
-       300,
+       "User: ",
        "\r\nFound 20000 aliases out of a total of 20000 users.\r\n"},
       {"SIGQUIT in a scan",
        many,
        "-L",
        {SIGQUIT},
-       300,
+       "User: ",
        "\r\nFound 20000 aliases out of a total of 20000 users.\r\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(dir_.Join("USER.BBS"), c.data);
-    const RunResult result =
-        Run({"USER.BBS", c.code}, {.stdin_open = true,
-                                   .signals = c.signals,
-                                   .signal_delay_ms = c.delay_ms});
+    ChildProcess child(NicktoolBinary(), {"USER.BBS", c.code},
+                       {.cwd = dir_.path()});
+    ASSERT_TRUE(child.WaitForOutput(c.shown_first, 20'000)) << child.output();
+    ASSERT_TRUE(child.Running());
+    for (int signo : c.signals) child.Signal(signo);
+    const RunResult result = child.Finish();
     EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.out.ends_with(c.ends_with)) << result.out.substr(
         result.out.size() - std::min<size_t>(result.out.size(), 200));
   }

@@ -95,7 +95,7 @@ TEST(EditLockE2eTest, SecondRunWhileTheFirstWaitsInItsWindowChangesNothing) {
   const std::string users = UserFile(100);
   WriteFileBytes(dir.Join("USER.BBS"), users);
   ChildProcess first(NicktoolBinary(), {"USER.BBS", "-C"}, {.cwd = dir.path()});
-  ASSERT_TRUE(first.WaitForOutput(kClearAllWarning, 5000));
+  ASSERT_TRUE(first.WaitForOutput(kClearAllWarning, 20'000));
   const struct stat backup_before = LinkStat(dir.Join("USER.BAK"));
 
   for (const char* code : {"-CS", "-SW", "-C"}) {
@@ -243,9 +243,11 @@ TEST(CaseTwinsTest, TheNameAsTypedIsTheOneEdited) {
 }
 
 TEST(ShortenedFileTest, ARunIsNotWrittenPastTheFilesNewEnd) {
-  // The test stops reading the program's output, so the program blocks in
-  // the middle of its walk with the file open; the file is cut then, and
-  // the program goes on once its output is read again.
+  // The test stops reading the program's output once the listing has
+  // begun, so the program blocks in the middle of its walk with the file
+  // open (the listing is far more than the pipe and the program's buffer
+  // hold); the file is cut then, and the program goes on once its output
+  // is read again.
   const std::string users = UserFile(10'000);  // 1,800,000 bytes
   const size_t cut = 1'000'000;
   for (const char* code : {"-SW", "-C"}) {
@@ -254,13 +256,8 @@ TEST(ShortenedFileTest, ARunIsNotWrittenPastTheFilesNewEnd) {
     WriteFileBytes(dir.Join("USER.BBS"), users);
     ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
                        {.cwd = dir.path()});
-    const bool window = std::string(code) == "-C";
-    if (window) {
-      ASSERT_TRUE(child.WaitForOutput(kClearAllWarning, 5000));
-    }
-    // Unread: the window runs out (about ten seconds) and the listing
-    // fills the pipe.
-    usleep(window ? 10'500'000 : 300'000);
+    // After the abort window of "-C", which runs out in about ten seconds.
+    ASSERT_TRUE(child.WaitForOutput("User: ", 60'000)) << child.output();
     ASSERT_TRUE(child.Running()) << child.Finish().out.substr(0, 3000);
     ASSERT_EQ(truncate(dir.Join("USER.BBS").c_str(), cut), 0);
     const RunResult result = child.Finish();

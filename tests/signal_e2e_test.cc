@@ -178,9 +178,16 @@ TEST(SignalTest, HangUpIgnoredFromTheStartStaysIgnored) {
     // In the abort window, whose key poll waits on an open, empty pipe.
     ChildProcess child(NicktoolBinary(), {"USER.BBS", "-C"},
                        {.cwd = dir.path(), .ignore_sighup = c.ignored});
-    ASSERT_TRUE(child.WaitForOutput(kClearAllWarning, 5000));
+    ASSERT_TRUE(child.WaitForOutput(kClearAllWarning, 20'000));
     child.Signal(SIGHUP);
-    child.ReadFor(200);
+    // A run the signal ends may take a while to go on a busy machine.
+    if (c.ignored) {
+      child.ReadFor(200);
+    } else {
+      for (int ms = 0; ms < 20'000 && child.Running(); ms += 10) {
+        child.ReadFor(10);
+      }
+    }
     EXPECT_EQ(child.Running(), c.ignored);
     child.WriteInput("x");  // a key ends the window of a run still there
     const RunResult result = child.Finish();

@@ -4,6 +4,7 @@
 // how bytes from the user file show on the screen, and the line width.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 namespace nicktool {
 namespace {
 
-constexpr int kTimeoutMs = 5000;
+// Long enough for a loaded machine (an emulator, a sanitizer build, other
+// tests at once); a passing test never waits it out.
+constexpr int kTimeoutMs = 20000;
 constexpr std::string_view kWarningEnd =
     "you now have 10 seconds to press any key to abort.";
 
@@ -111,22 +114,31 @@ TEST_F(TerminalTest, KeyTypedDuringTheBackupCopyAbortsClearAll) {
     big += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
   }
   WriteFileBytes(UserFile(), big);
-  PtySession session(NicktoolBinary(), {"USER.BBS", "-C"}, Options());
-  ASSERT_TRUE(session.started());
-  // Keys are read one by one from before the copy: the backup is not there
-  // yet when the mode is on.
-  ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
-  EXPECT_FALSE(FileExists(BackupFile()));
-  session.Send("\x03");
-  // The Ctrl-C was kept for the window, which ends at once.
-  ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
-  EXPECT_EQ(session.exit_status(), 0);
-  const std::string lines = Lines(session.output());
-  EXPECT_TRUE(lines.ends_with(std::string(kWarningEnd) + "\n\n")) << lines;
-  EXPECT_EQ(ReadFileBytes(UserFile()), big);
-  EXPECT_EQ(ReadFileBytes(BackupFile()), big);
-  EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
-  EXPECT_EQ(session.TakeUnreadInput(), "");
+  // The backup appears only when its copy is done, so a key sent while it
+  // is still missing was typed during the copy (or before it). The outcome
+  // is the same for a key typed later; on a busy machine that may happen,
+  // and the try is checked in full and made again.
+  bool during_copy = false;
+  for (int attempt = 0; attempt < 5 && !during_copy; ++attempt) {
+    SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
+    std::remove(BackupFile().c_str());
+    PtySession session(NicktoolBinary(), {"USER.BBS", "-C"}, Options());
+    ASSERT_TRUE(session.started());
+    // Keys are read one by one from before the copy.
+    ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
+    session.Send("\x03");
+    during_copy = !FileExists(BackupFile());
+    // The Ctrl-C was kept for the window, which ends at once.
+    ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
+    EXPECT_EQ(session.exit_status(), 0);
+    const std::string lines = Lines(session.output());
+    EXPECT_TRUE(lines.ends_with(std::string(kWarningEnd) + "\n\n")) << lines;
+    EXPECT_EQ(ReadFileBytes(UserFile()), big);
+    EXPECT_EQ(ReadFileBytes(BackupFile()), big);
+    EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
+    EXPECT_EQ(session.TakeUnreadInput(), "");
+  }
+  EXPECT_TRUE(during_copy) << "no try typed its key during the copy";
 }
 
 TEST_F(TerminalTest, KeyAfterAStopAndResumeInTheWindowStillAborts) {
@@ -140,6 +152,12 @@ TEST_F(TerminalTest, KeyAfterAStopAndResumeInTheWindowStillAborts) {
   // stopped the "shell" takes the terminal back into line mode; `fg` sends
   // SIGCONT.
   kill(session.pid(), SIGSTOP);
+  // Stopped for certain before the "shell" acts (a SIGCONT sent first would
+  // cancel the stop still pending).
+  siginfo_t stopped{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(session.pid()), &stopped,
+                   WSTOPPED | WNOWAIT),
+            0);
   session.SetSettings(session.initial_settings());
   kill(session.pid(), SIGCONT);
   ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs))
@@ -154,32 +172,60 @@ TEST_F(TerminalTest, KeyAfterAStopAndResumeInTheWindowStillAborts) {
 }
 
 TEST_F(TerminalTest, FailureReportWaitsForAKey) {
+  // The program pauses this long after the prompt before it drops the keys
+  // typed so far.
+  constexpr int64_t kPauseMs = 200;
   const std::string name = std::string(53, 'U') + ".BBS";  // 57 characters
-  WriteFileBytes(dir_.Join(name), users_);
-  PtySession session(NicktoolBinary(), {name, "-CS"}, Options());
-  ASSERT_TRUE(session.started());
-  ASSERT_TRUE(
-      session.WaitForOutput("Hit any key to return to system", kTimeoutMs))
-      << session.output();
-  // A key typed during the short pause after the prompt is dropped, so it
-  // still waits a moment later.
-  ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs));
-  session.Send("x");
-  EXPECT_FALSE(session.WaitForExit(700));
-  session.Send("\x1b[A");
-  ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
-  EXPECT_EQ(session.exit_status(), 0);
+  const struct {
+    const char* code;
+    const char* what;
+  } kCases[] = {
+      // Single keys begin after the prompt: the key comes in the pause.
+      {"-CS", "a key typed during the pause"},
+      // Single keys begin at dispatch: the key comes before the pause,
+      // while the prompt's line is being written.
+      {"-C", "a key typed before the pause"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    // A key is known to come before the pause ends when it was sent within
+    // kPauseMs of the last look that found the terminal still in line mode.
+    // A busy machine may hold the test back longer; such a try proves
+    // nothing and is made again.
+    bool proven = false;
+    for (int attempt = 0; attempt < 5 && !proven; ++attempt) {
+      SCOPED_TRACE(::testing::Message() << "attempt " << attempt);
+      WriteFileBytes(dir_.Join(name), users_);
+      PtySession session(NicktoolBinary(), {name, c.code}, Options());
+      ASSERT_TRUE(session.started());
+      int64_t line_mode_at = -1;
+      ASSERT_TRUE(session.WaitForSettings(KeyMode, kTimeoutMs, &line_mode_at))
+          << session.output();
+      session.Send("x");
+      proven = line_mode_at >= 0 && MonotonicMs() < line_mode_at + kPauseMs;
+      const bool ended_by_first_key = session.WaitForExit(700);
+      if (!proven && ended_by_first_key) continue;
+      // The key typed so far was dropped, so it still waits a moment later.
+      EXPECT_FALSE(ended_by_first_key);
+      if (ended_by_first_key) break;
+      session.Send("\x1b[A");
+      ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
+      EXPECT_EQ(session.exit_status(), 0);
 
-  const std::string after = AfterBanner(Lines(session.output()));
-  EXPECT_TRUE(std::regex_match(
-      after, std::regex("\nIllegal function call in line No line number in "
-                        "module NICKTOOL at address [0-9A-F]{4}:[0-9A-F]{4}\n"
-                        "\nHit any key to return to system\n")))
-      << after;
-  EXPECT_EQ(ReadFileBytes(dir_.Join(name)), users_);
-  EXPECT_FALSE(FileExists(dir_.Join(std::string(53, 'U') + ".BAK")));
-  EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
-  EXPECT_EQ(session.TakeUnreadInput(), "");
+      const std::string after = AfterBanner(Lines(session.output()));
+      EXPECT_TRUE(std::regex_match(
+          after,
+          std::regex("\nIllegal function call in line No line number in "
+                     "module NICKTOOL at address [0-9A-F]{4}:[0-9A-F]{4}\n"
+                     "\nHit any key to return to system\n")))
+          << after;
+      EXPECT_EQ(ReadFileBytes(dir_.Join(name)), users_);
+      EXPECT_FALSE(FileExists(dir_.Join(std::string(53, 'U') + ".BAK")));
+      EXPECT_TRUE(SameSettings(session.Settings(), session.initial_settings()));
+      EXPECT_EQ(session.TakeUnreadInput(), "");
+    }
+    EXPECT_TRUE(proven) << "no try sent its key in time";
+  }
 }
 
 TEST_F(TerminalTest, ListingShowsEveryByteAsAGlyph) {

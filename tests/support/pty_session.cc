@@ -22,15 +22,11 @@
 
 namespace nicktool {
 
-namespace {
-
-int64_t NowMs() {
+int64_t MonotonicMs() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
-
-}  // namespace
 
 PtySession::PtySession(const std::string& program,
                        const std::vector<std::string>& args,
@@ -111,9 +107,9 @@ bool PtySession::Reap() {
 }
 
 bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
-  const int64_t deadline = NowMs() + timeout_ms;
+  const int64_t deadline = MonotonicMs() + timeout_ms;
   while (output_.find(text) == std::string::npos) {
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - MonotonicMs();
     if (left <= 0) return false;
     ReadOutput(static_cast<int>(std::min<int64_t>(left, 10)));
   }
@@ -121,13 +117,17 @@ bool PtySession::WaitForOutput(std::string_view text, int timeout_ms) {
 }
 
 bool PtySession::WaitForSettings(
-    const std::function<bool(const termios&)>& done, int timeout_ms) {
-  const int64_t deadline = NowMs() + timeout_ms;
-  while (!done(Settings())) {
-    if (NowMs() >= deadline) return false;
+    const std::function<bool(const termios&)>& done, int timeout_ms,
+    int64_t* unmet_at_ms) {
+  const int64_t deadline = MonotonicMs() + timeout_ms;
+  if (unmet_at_ms != nullptr) *unmet_at_ms = -1;
+  while (true) {
+    const int64_t look_at = MonotonicMs();
+    if (done(Settings())) return true;
+    if (unmet_at_ms != nullptr) *unmet_at_ms = look_at;
+    if (MonotonicMs() >= deadline) return false;
     ReadOutput(2);
   }
-  return true;
 }
 
 void PtySession::Send(std::string_view bytes) {
@@ -144,9 +144,9 @@ void PtySession::Send(std::string_view bytes) {
 
 bool PtySession::WaitForExit(int timeout_ms) {
   if (pid_ <= 0) return false;
-  const int64_t deadline = NowMs() + timeout_ms;
+  const int64_t deadline = MonotonicMs() + timeout_ms;
   while (!Reap()) {
-    if (NowMs() >= deadline) return false;
+    if (MonotonicMs() >= deadline) return false;
     ReadOutput(10);
   }
   // What the child wrote last may still be on its way.

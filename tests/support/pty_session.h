@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,9 +54,12 @@ class PtySession final {
   bool WaitForOutput(std::string_view text, int timeout_ms);
 
   // Reads output until `done` holds for the terminal's current settings or
-  // `timeout_ms` has passed; true when it held.
+  // `timeout_ms` has passed; true when it held. When `unmet_at_ms` is given
+  // it is set to the MonotonicMs() taken just before the last look at the
+  // settings that found `done` not holding, so the change came after that
+  // moment; -1 when `done` held at the first look.
   bool WaitForSettings(const std::function<bool(const termios&)>& done,
-                       int timeout_ms);
+                       int timeout_ms, int64_t* unmet_at_ms = nullptr);
 
   // Types `bytes` at the terminal.
   void Send(std::string_view bytes);
@@ -96,6 +100,9 @@ class PtySession final {
   std::string output_;
   termios initial_settings_{};
 };
+
+// A monotonic clock in milliseconds, the one the session's waits use.
+int64_t MonotonicMs();
 
 // Whether two sets of terminal settings are the same in every flag, every
 // control character and both speeds.
