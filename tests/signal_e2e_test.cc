@@ -117,6 +117,15 @@ TEST_P(SignalPointsTest, EveryRecordIsWhollyEditedOrUntouched) {
           continue;
         }
         EXPECT_EQ(result.signal, signo);
+        if (result.out == clean.output) {
+          // The signal came while the closing lines were on their way out
+          // (the test was not reading them): the run was whole, and then
+          // ended by it.
+          EXPECT_TRUE(after == clean.user_file);
+          EXPECT_EQ(DirectoryEntries(dir.path()).size(),
+                    code == "-SW" ? 1u : 2u);
+          continue;
+        }
         // The clean run's output up to a line's end: every listing line
         // whole, and no closing lines.
         EXPECT_TRUE(clean.output.starts_with(result.out));
