@@ -6,6 +6,7 @@
 // keyboard restored. The copy into an existing backup gets its own sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +188,14 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
     EXPECT_EQ(CountOf(before, "cleared.") + CountOf(before, "swapped."),
               alias_writes);
+    // The edits made before a failure in the walk are sent to the disk all
+    // the same (a failure of the closing sync or close has had its sync).
+    const bool walk_failed =
+        !StartsWith(failed, "sync ") && !StartsWith(failed, "close ");
+    const bool synced_after = std::any_of(
+        run.operations.begin() + k, run.operations.end(),
+        [](const std::string& op) { return StartsWith(op, "sync "); });
+    EXPECT_EQ(synced_after, walk_failed && alias_writes > 0) << failed;
   }
 }
 

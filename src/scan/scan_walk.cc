@@ -122,11 +122,13 @@ void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
                                  const Invocation& call) {
   ScanTally tally;
+  std::unique_ptr<File> work;
+  bool synced = false;  // the sync after the walk was tried
   try {
     // The read-only open proves the file exists before the working open.
     std::unique_ptr<File> proof =
         OpenOrFail(system, call.typed_path, OpenMode::kReadOnly);
-    std::unique_ptr<File> work = OpenWorking(system, call.typed_path);
+    work = OpenWorking(system, call.typed_path);
     {
       BlockFieldIo io(*work);
       if (WritesUserFile(call.option)) io.HoldLength();
@@ -135,6 +137,7 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
       (void)walk.Run();
     }
     // The edits reach the disk before the run reports them.
+    synced = true;
     if (tally.cleared + tally.swapped > 0 && !work->Sync()) {
       throw FileFailure();
     }
@@ -142,6 +145,11 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     const bool proof_closed = proof->Close();
     if (!work_closed || !proof_closed) throw FileFailure();
   } catch (const FileFailure&) {
+    // The edits made before the failure stay, and reach the disk as well,
+    // as far as the system still lets them.
+    if (work != nullptr && !synced && tally.cleared + tally.swapped > 0) {
+      (void)work->Sync();
+    }
     out.WriteText("ERROR: File ");
     out.WriteText(TrimTrailingBlanks(call.user_file_path));
     out.WriteText(" not found.  Type 'NICKTOOL ?' for help.", true);
