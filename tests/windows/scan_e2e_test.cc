@@ -5,7 +5,10 @@
 // the same run on the fake system prints and leaves.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/windows/file.h"
+#include "platform/windows/text_codec.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "windows/e2e_support.h"
@@ -57,6 +60,20 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
 TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
   TempDir dir;
   CreateDirectoryW(WindowsPath(dir.Join("BBS")).c_str(), nullptr);
+  // A named pipe with instances waiting, so the program's opens reach it.
+  const std::string pipe =
+      "\\\\.\\pipe\\nicktool-test-" + std::to_string(GetCurrentProcessId());
+  std::vector<UniqueHandle> instances;
+  for (int i = 0; i < 8; ++i) {
+    instances.emplace_back(CreateNamedPipeW(
+        Cp437ToWide(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+        PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr));
+    ASSERT_TRUE(instances.back().valid());
+  }
+  std::string pipe_shown = pipe;
+  for (char& ch : pipe_shown) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
   const struct {
     std::string args;
     std::string shown;
@@ -69,6 +86,8 @@ TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
       {"BBS -L", "BBS"},
       {"MISSING.BBS -L", "MISSING.BBS"},
       {"\"MY BBS\\USER.BBS\" -L", "MY BBS\\USER.BBS"},
+      {pipe + " -L", pipe_shown},
+      {pipe + " -CS", pipe_shown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -66,6 +66,14 @@ WindowsConsole::WindowsConsole(ConsoleApi& api)
   DWORD mode;
   input_is_console_ = Present(input_) && api_.GetMode(input_, &mode);
   output_is_console_ = Present(output_) && api_.GetMode(output_, &mode);
+  // A number that names no open handle now could name a file this run opens
+  // later (the user file): it is taken as no handle at all.
+  if (!input_is_console_ && Present(input_) && !api_.IsOpen(input_)) {
+    input_ = nullptr;
+  }
+  if (!output_is_console_ && Present(output_) && !api_.IsOpen(output_)) {
+    output_ = nullptr;
+  }
   if (Present(input_) && !input_is_console_) {
     input_type_ = api_.FileType(input_);
   }

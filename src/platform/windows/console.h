@@ -34,7 +34,8 @@ class WindowsConsole final {
   ~WindowsConsole();
 
   // A handle is the console exactly when GetConsoleMode succeeds on it; an
-  // absent handle is redirected (to nowhere).
+  // absent handle is redirected (to nowhere). A standard handle whose number
+  // names no open handle at start counts as absent.
   bool stdin_redirected() const { return !input_is_console_; }
   bool stdout_redirected() const { return !output_is_console_; }
   // The console window's width when standard output is the console, else
@@ -61,7 +62,8 @@ class WindowsConsole final {
   KeyPoll PollKey(int64_t wait_ns);
 
   // See System::WaitForAnyKey: on the console only, the short pause, keys
-  // typed so far discarded, then a wait for one key.
+  // typed so far discarded, then a wait for one key. The wait ends without
+  // a key when the console is closing (see ConsoleApi::WaitForInput).
   void WaitForAnyKey();
 
  private:

@@ -2,6 +2,8 @@
 // The console calls, made for real.
 #include "platform/windows/console_api.h"
 
+#include "platform/windows/control_events.h"
+
 namespace nicktool {
 
 namespace {
@@ -9,6 +11,10 @@ namespace {
 class RealConsoleApi final : public ConsoleApi {
  public:
   HANDLE StdHandle(DWORD which) override { return GetStdHandle(which); }
+  bool IsOpen(HANDLE handle) override {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != FALSE;
+  }
   bool GetMode(HANDLE handle, DWORD* mode) override {
     return GetConsoleMode(handle, mode) != FALSE;
   }
@@ -44,7 +50,8 @@ class RealConsoleApi final : public ConsoleApi {
            FALSE;
   }
   bool WaitForInput(HANDLE input, DWORD ms) override {
-    return WaitForSingleObject(input, ms) == WAIT_OBJECT_0;
+    const HANDLE handles[] = {input, EndRequestedEvent()};
+    return WaitForMultipleObjects(2, handles, FALSE, ms) == WAIT_OBJECT_0;
   }
   bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,
                  DWORD* got) override {

@@ -18,6 +18,10 @@ class ConsoleApi {
 
   // GetStdHandle: null or INVALID_HANDLE_VALUE when there is none.
   virtual HANDLE StdHandle(DWORD which) = 0;
+  // GetHandleInformation: true when `handle` names an open handle of this
+  // process. A number the parent handed over that names none (a stale
+  // standard handle) gives false.
+  virtual bool IsOpen(HANDLE handle) = 0;
   // GetConsoleMode / SetConsoleMode: true on success. GetMode succeeds
   // exactly when `handle` is a console.
   virtual bool GetMode(HANDLE handle, DWORD* mode) = 0;
@@ -36,8 +40,9 @@ class ConsoleApi {
   // PeekNamedPipe: true with the number of bytes waiting, false when the
   // pipe is broken (its writer has gone).
   virtual bool BytesWaiting(HANDLE pipe, DWORD* available) = 0;
-  // WaitForSingleObject on a console input handle: true when input events
-  // are waiting within `ms` milliseconds.
+  // Waits on a console input handle: true when input events are waiting
+  // within `ms` milliseconds; false when none came, and at once when the
+  // console is closing (a close, logoff or shutdown event has come).
   virtual bool WaitForInput(HANDLE input, DWORD ms) = 0;
   // ReadConsoleInputW of up to `n` records; blocks until at least one.
   virtual bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,

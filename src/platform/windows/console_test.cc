@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/windows/control_events.h"
@@ -70,6 +71,45 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
     console.Write("lost");
     EXPECT_EQ(api.file_bytes, "");
     EXPECT_EQ(api.console_text, L"");
+  }
+}
+
+TEST(WindowsConsole, AStaleHandleNumberIsNoHandleAtAll) {
+  // A parent can hand over numbers that name no open handle; the files the
+  // run opens later may get those numbers, so nothing may be written to or
+  // read from them.
+  const struct {
+    const char* name;
+    bool input_open, output_open;
+    DWORD input_type;
+    bool writes, reads;
+  } cases[] = {
+      {"both stale", false, false, FILE_TYPE_PIPE, false, false},
+      {"output stale", true, false, FILE_TYPE_DISK, false, true},
+      {"input stale", false, true, FILE_TYPE_DISK, true, false},
+      {"stale input that would be a pipe", false, true, FILE_TYPE_PIPE, true,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeConsoleApi api;
+    api.input_console = false;
+    api.output_console = false;
+    api.input_open = c.input_open;
+    api.output_open = c.output_open;
+    api.input_type = c.input_type;
+    api.pipe_bytes = "y";
+    WindowsConsole console(api);
+    EXPECT_TRUE(console.stdin_redirected());
+    EXPECT_TRUE(console.stdout_redirected());
+    EXPECT_EQ(console.width(), 80);
+    console.Write("listing");
+    EXPECT_EQ(api.file_bytes, c.writes ? "listing" : "");
+    EXPECT_EQ(api.stray_bytes, "");
+    // A stale input is the end of input at once, without a look at it.
+    EXPECT_EQ(console.PollKey(5'000'000),
+              c.reads ? KeyPoll::kKey : KeyPoll::kEndOfInput);
+    EXPECT_EQ(api.log.empty(), !c.reads);
   }
 }
 
@@ -214,6 +254,35 @@ TEST(ControlEvents, BreakKeysDoNothingAndACloseIsHeldUntilReleased) {
   ReleaseControlEvents();
   windows_thread.join();
   EXPECT_TRUE(returned);
+  ResetControlEventsForTest();
+}
+
+TEST(ControlEvents, AClosingConsoleEndsAWaitOnTheConsoleInput) {
+  // The failure report's wait blocks on the console input; a close of the
+  // console must end it, so the run can end and the held event return.
+  // An event nobody sets stands in for a console nobody types on.
+  ResetControlEventsForTest();
+  InstallControlEvents(SystemConsoleApi());
+  const HANDLE no_input = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(no_input, nullptr);
+  EXPECT_FALSE(SystemConsoleApi().WaitForInput(no_input, 0));
+  std::promise<bool> waited;
+  std::future<bool> result = waited.get_future();
+  std::thread waiter([&] {
+    waited.set_value(SystemConsoleApi().WaitForInput(no_input, INFINITE));
+  });
+  std::thread windows_thread([] { HandleControlEvent(CTRL_CLOSE_EVENT); });
+  if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the wait on the console input did not end";
+    SetEvent(no_input);  // lets the waiter go
+  }
+  EXPECT_FALSE(result.get());
+  // Nor does a later wait start.
+  EXPECT_FALSE(SystemConsoleApi().WaitForInput(no_input, INFINITE));
+  ReleaseControlEvents();
+  waiter.join();
+  windows_thread.join();
+  CloseHandle(no_input);
   ResetControlEventsForTest();
 }
 

@@ -18,8 +18,15 @@ HANDLE ReleaseEvent() {
 
 }  // namespace
 
+HANDLE EndRequestedEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
 void InstallControlEvents(ConsoleApi& api) {
-  ReleaseEvent();  // made now, not in the handler's thread
+  // Made now, not in the handler's thread.
+  ReleaseEvent();
+  EndRequestedEvent();
   api.InstallControlHandler(HandleControlEvent);
 }
 
@@ -32,6 +39,7 @@ BOOL WINAPI HandleControlEvent(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_end_requested.store(true);
+      SetEvent(EndRequestedEvent());
       WaitForSingleObject(ReleaseEvent(), INFINITE);
       return TRUE;
     default:
@@ -45,6 +53,7 @@ void ReleaseControlEvents() { SetEvent(ReleaseEvent()); }
 
 void ResetControlEventsForTest() {
   g_end_requested.store(false);
+  ResetEvent(EndRequestedEvent());
   ResetEvent(ReleaseEvent());
 }
 

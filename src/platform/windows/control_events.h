@@ -27,6 +27,10 @@ BOOL WINAPI HandleControlEvent(DWORD event);
 // True once a close, logoff or shutdown event has come.
 bool EndRequested();
 
+// A manual-reset event, signalled when EndRequested() becomes true, so a wait
+// on the console can end then. Made once, never closed.
+HANDLE EndRequestedEvent();
+
 // Lets held handler calls return. The run calls it only when it has ended
 // everything it was doing; the tests call it to finish.
 void ReleaseControlEvents();

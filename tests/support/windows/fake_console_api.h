@@ -24,6 +24,9 @@ class FakeConsoleApi final : public ConsoleApi {
   bool output_present = true;
   bool input_console = true;
   bool output_console = true;
+  // False: the handle's number names no open handle (a stale number).
+  bool input_open = true;
+  bool output_open = true;
   DWORD input_type = FILE_TYPE_PIPE;  // when input is not the console
   int window_width = 100;
   DWORD input_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
@@ -35,6 +38,9 @@ class FakeConsoleApi final : public ConsoleApi {
   // --- What was done ---
   std::wstring console_text;  // everything WriteConsoleW got
   std::string file_bytes;     // everything WriteFile got
+  // What was written to a stale number: it would reach whatever the number
+  // names by then (the user file, say).
+  std::string stray_bytes;
   std::vector<std::string> log;
   PHANDLER_ROUTINE handler = nullptr;
 
@@ -43,12 +49,16 @@ class FakeConsoleApi final : public ConsoleApi {
     if (which == STD_OUTPUT_HANDLE) return output_present ? kOutput : nullptr;
     return nullptr;
   }
+  bool IsOpen(HANDLE handle) override {
+    return (handle == kInput && input_open) ||
+           (handle == kOutput && output_open);
+  }
   bool GetMode(HANDLE handle, DWORD* mode) override {
-    if (handle == kInput && input_console) {
+    if (handle == kInput && input_console && input_open) {
       *mode = input_mode;
       return true;
     }
-    if (handle == kOutput && output_console) {
+    if (handle == kOutput && output_console && output_open) {
       *mode = 0;
       return true;
     }
@@ -65,22 +75,33 @@ class FakeConsoleApi final : public ConsoleApi {
     console_text.append(text, n);
     return true;
   }
-  bool WriteBytes(HANDLE, const char* data, DWORD n, DWORD* written) override {
-    file_bytes.append(data, n);
+  bool WriteBytes(HANDLE handle, const char* data, DWORD n,
+                  DWORD* written) override {
     *written = n;
+    if (handle != kOutput || !output_open) {
+      stray_bytes.append(data, n);
+      return true;
+    }
+    file_bytes.append(data, n);
     return true;
   }
-  bool ReadBytes(HANDLE, char* data, DWORD n, DWORD* got) override {
+  bool ReadBytes(HANDLE handle, char* data, DWORD n, DWORD* got) override {
     log.push_back("read");
     *got = 0;
+    if (handle != kInput || !input_open) return false;
     if (n == 0 || pipe_bytes.empty()) return !pipe_broken;
     *data = pipe_bytes.front();
     pipe_bytes.erase(0, 1);
     *got = 1;
     return true;
   }
-  DWORD FileType(HANDLE) override { return input_type; }
-  bool BytesWaiting(HANDLE, DWORD* available) override {
+  DWORD FileType(HANDLE handle) override {
+    return handle == kInput && input_open ? input_type : FILE_TYPE_UNKNOWN;
+  }
+  bool BytesWaiting(HANDLE handle, DWORD* available) override {
+    log.push_back("peek");
+    *available = 0;
+    if (handle != kInput || !input_open) return false;
     *available = static_cast<DWORD>(pipe_bytes.size());
     return !pipe_bytes.empty() || !pipe_broken;
   }
