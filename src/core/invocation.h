@@ -4,6 +4,7 @@
 #define NICKTOOL_CORE_INVOCATION_H_
 
 #include <string>
+#include <string_view>
 
 #include "core/option.h"
 
@@ -19,6 +20,14 @@ struct Invocation {
   std::string typed_path;
   // The working option asked for (-L when the command named none).
   OptionRow option;
+
+  // The path as the messages about the user file show it: upper-cased,
+  // without the blank that separated it from the option code.
+  std::string_view ShownPath() const {
+    std::string_view path = user_file_path;
+    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+    return path;
+  }
 };
 
 }  // namespace nicktool

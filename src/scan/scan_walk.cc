@@ -29,11 +29,6 @@ std::unique_ptr<File> OpenWorking(System& system, std::string_view name) {
   throw FileFailure();
 }
 
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // How far into a record the walk reads: up to and including its size byte.
 constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 
@@ -151,7 +146,7 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
       (void)work->Sync();
     }
     out.WriteText("ERROR: File ");
-    out.WriteText(TrimTrailingBlanks(call.user_file_path));
+    out.WriteText(call.ShownPath());
     out.WriteText(" not found.  Type 'NICKTOOL ?' for help.", true);
     out.WriteText("", true);
     return std::nullopt;
