@@ -20,7 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # the compiler's runtime or the threads library).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# The tests run under Wine through a small wrapper that tries the listing of
+# a program's tests again when Wine fails to start it (see the script).
 find_program(NICKTOOL_WINE wine)
 if(NICKTOOL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NICKTOOL_WINE})
+  get_filename_component(NICKTOOL_WINE_RUN
+    ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine_run.sh ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NICKTOOL_WINE_RUN} ${NICKTOOL_WINE})
 endif()
