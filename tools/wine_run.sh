@@ -5,11 +5,13 @@
 #
 # A test run is passed straight through, so its exit status is the test's.
 # Only the listing of a program's tests (--gtest_list_tests, which ctest asks
-# for before it runs any test) is tried again when it fails: listing has no
-# side effects, and once in a while Wine ends a just-started process with
-# status 1 and no output at all, which would otherwise fail the whole test
-# run before a single test ran. A listing that fails three times in a row is
-# a real failure and is reported as one, with what Wine said on the last try.
+# for before it runs any test) is tried again, and only when it fails with no
+# output at all: listing has no side effects, a test program that reaches its
+# main() always prints a first line, and once in a while Wine ends a
+# just-started process with status 1 before that, which would otherwise fail
+# the whole test run before a single test ran. A listing that fails with
+# output, or three times in a row, is a real failure and is reported as one,
+# with what Wine said on the last try.
 set -u
 wine=$1
 shift
@@ -29,13 +31,13 @@ while :; do
   else
     status=$?
   fi
-  if [ "$try" -ge 3 ]; then
+  if [ -n "$listing" ] || [ "$try" -ge 3 ]; then
     cat "$errors" >&2
     printf '%s\n' "$listing"
     exit "$status"
   fi
   echo "wine_run.sh: listing the tests of $1 ended with status $status" \
-    "and ${#listing} bytes of output (try $try of 3); trying again" >&2
+    "and no output (try $try of 3); trying again" >&2
   try=$((try + 1))
   sleep 1
 done
