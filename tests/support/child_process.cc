@@ -37,10 +37,7 @@ ChildProcess::ChildProcess(const std::string& program,
   }
   // The program under test goes through the build's launcher (an emulator
   // on a cross build), as every other end-to-end run does.
-  std::vector<std::string> argv_strings =
-      program == NicktoolBinary() ? NicktoolCommand()
-                                  : std::vector<std::string>{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> argv_strings = CommandWords(program, args);
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);

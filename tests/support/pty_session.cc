@@ -43,10 +43,7 @@ PtySession::PtySession(const std::string& program,
   initial_settings_ = Settings();
 
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argv_strings =
-      program == NicktoolBinary() ? NicktoolCommand()
-                                  : std::vector<std::string>{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> argv_strings = CommandWords(program, args);
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);

@@ -10,7 +10,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,10 +40,7 @@ RunResult RunProgramBinary(const std::string& program,
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_strings =
-      program == NicktoolBinary() ? NicktoolCommand(options)
-                                  : std::vector<std::string>{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> argv_strings = CommandWords(program, args, options);
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -88,10 +84,6 @@ RunResult RunProgramBinary(const std::string& program,
     }
   }
   if (!options.stdin_open) close(in_pipe[1]);
-  if (!options.signals.empty()) {
-    usleep(static_cast<useconds_t>(options.signal_delay_ms) * 1000);
-    for (int signo : options.signals) kill(pid, signo);
-  }
 
   struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_count = 2;
@@ -158,6 +150,16 @@ std::vector<std::string> NicktoolCommand(const RunOptions& options) {
   }();
   command.push_back(copy);
   return command;
+}
+
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const RunOptions& options) {
+  std::vector<std::string> words = program == NicktoolBinary()
+                                       ? NicktoolCommand(options)
+                                       : std::vector<std::string>{program};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
 }
 
 std::string FindProgram(const std::string& program) {

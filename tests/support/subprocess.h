@@ -27,11 +27,6 @@ struct RunOptions {
   std::vector<std::string> env = {};
   // The child's file-size limit in bytes (RLIMIT_FSIZE); -1 for none.
   int64_t file_size_limit = -1;
-  // Signals sent to the child, in order, `signal_delay_ms` after it started.
-  // Its output is not read until then, so a child that writes more than a
-  // pipe holds is stopped in the middle of its work when they arrive.
-  std::vector<int> signals = {};
-  int signal_delay_ms = 0;
 };
 
 struct RunResult {
@@ -59,6 +54,12 @@ const std::string& NicktoolBinary();
 // privileges the binary is a copy in a directory open to every user, as the
 // build tree may lie where that user cannot enter. The first word is a path.
 std::vector<std::string> NicktoolCommand(const RunOptions& options = {});
+
+// The words that start `program` with `args`: NicktoolCommand(options) for
+// the nicktool binary, `program` itself for any other, then `args`.
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const RunOptions& options = {});
 
 // `program`'s path when it names no directory: the first executable of that
 // name on PATH ("" when there is none); otherwise `program` itself.
