@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Fails every file, copy and lock operation of a run in turn, under each
-// option code, and checks that nothing is lost: the trap's one message (or,
-// for a backup or lock step, a silent carry-on), the writes made before the
-// failure kept, none after it, an earlier backup never damaged, the
-// keyboard restored. The copy into an existing backup gets its own sweep.
+// Fails every operation a run makes of its files and directories in turn
+// (the lookup, the open, the lock, each step of the backup, every read and
+// write of the walk, the closing sync), under each option code, and checks
+// that nothing is lost: the user file holds exactly the clean run's writes
+// up to the failure and none after it, an earlier backup is either kept
+// whole or replaced by a whole copy, no copy of the user file is left under
+// another name, the output is the clean run's up to where it stops and
+// then the one failure message at most, and the keyboard is restored. The
+// copy into an existing backup gets its own sweep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +27,9 @@ constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
 constexpr char kEarlierBackup[] = "an earlier backup, not to be harmed";
 constexpr char kTrapPath[] = "USER.BBS";
+constexpr char kIllegalCall[] =
+    "\r\nIllegal function call in line No line number in module NICKTOOL at "
+    "address 0A3C:01F2\r\n";
 
 // Enough records that the walk needs a second block read (blocks are 256 KiB
 // long); the record at index 1456 starts in the first block and has its
@@ -50,9 +57,11 @@ struct Outcome {
   std::string output;
   std::string user_file;
   std::string backup;
-  std::vector<FakeSystem::WriteRecord> writes;
+  std::vector<FakeSystem::WriteRecord> writes;  // to the user file
   std::vector<std::string> operations;
+  std::vector<std::string> left;  // files beside the two, with their data
   bool key_mode_at_finish = false;
+  int open_handles = 0;
   int exit_status = -1;
 };
 
@@ -73,9 +82,16 @@ Outcome RunWithFault(
   outcome.output = system.output;
   outcome.user_file = system.files[kUserFile].data;
   outcome.backup = system.files[kBackupFile].data;
-  outcome.writes = system.writes;
+  for (const auto& w : system.writes) {
+    if (w.file == kUserFile) outcome.writes.push_back(w);
+  }
   outcome.operations = system.operations;
+  for (const std::string& name :
+       system.OtherFiles({kUserFile, kBackupFile})) {
+    outcome.left.push_back(name + ": " + system.files[name].data);
+  }
   outcome.key_mode_at_finish = system.key_mode_at_finish;
+  outcome.open_handles = system.open_handles;
   return outcome;
 }
 
@@ -99,10 +115,6 @@ size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // True when `tail` is the trap's message: its three items on one line, or
 // broken before the path or after it by the fit rule, then an empty line.
 bool IsTrapMessage(const std::string& tail) {
@@ -118,6 +130,51 @@ bool IsTrapMessage(const std::string& tail) {
   return false;
 }
 
+// The checks every failed run must pass, whatever failed.
+void ExpectNothingLost(const Outcome& clean, const Outcome& run,
+                       bool backs_up) {
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_FALSE(run.key_mode_at_finish);
+  EXPECT_EQ(run.open_handles, 0);
+  // No copy of the user file lies anywhere but in the backup.
+  for (const std::string& left : run.left) {
+    EXPECT_EQ(left.substr(left.find(": ")), ": ") << left;
+  }
+  // The backup is the earlier one, untouched, or a whole copy.
+  if (run.backup != kEarlierBackup) {
+    EXPECT_TRUE(backs_up);
+    EXPECT_EQ(run.backup, UserFile());
+  }
+  // The user file's writes are the clean run's first ones, in order.
+  ASSERT_LE(run.writes.size(), clean.writes.size());
+  for (size_t i = 0; i < run.writes.size(); ++i) {
+    EXPECT_EQ(run.writes[i].offset, clean.writes[i].offset);
+    EXPECT_EQ(run.writes[i].bytes, clean.writes[i].bytes);
+  }
+  EXPECT_EQ(run.user_file, Apply(UserFile(), run.writes));
+
+  // The output: the clean run's whole, or its start then the trap's
+  // message, or the run-time report after the banner.
+  if (run.output == clean.output) return;
+  const size_t message = run.output.rfind("ERROR: File ");
+  if (message == std::string::npos) {
+    EXPECT_EQ(AfterBanner(run.output), kIllegalCall) << run.output;
+    EXPECT_TRUE(run.writes.empty());
+    return;
+  }
+  const std::string before = run.output.substr(0, message);
+  EXPECT_TRUE(IsTrapMessage(run.output.substr(message))) << run.output;
+  EXPECT_TRUE(clean.output.starts_with(before)) << run.output;
+  EXPECT_EQ(before.find("ERROR: File "), std::string::npos);
+  EXPECT_EQ(before.find("Found "), std::string::npos) << run.output;
+  // Each "cleared." or "swapped." stands for an alias write that is in the
+  // file.
+  size_t alias_writes = 0;
+  for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
+  EXPECT_EQ(CountOf(before, "cleared.") + CountOf(before, "swapped."),
+            alias_writes);
+}
+
 class FaultSweep : public testing::TestWithParam<const char*> {};
 
 TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
@@ -127,122 +184,108 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
   ASSERT_FALSE(clean.writes.empty() && code != "-L" && code != "-LS")
       << "the fixture must give this option something to write";
   ASSERT_EQ(clean.backup, backs_up ? UserFile() : kEarlierBackup);
+  ASSERT_TRUE(clean.left.empty());
 
   const auto total = static_cast<int64_t>(clean.operations.size());
+  // Every step of the lookup, the lock, the copy and the walk is swept.
+  for (const char* kind : {"start ", "lookup ", "open ", "read ", "close "}) {
+    EXPECT_TRUE(std::any_of(
+        clean.operations.begin(), clean.operations.end(),
+        [&](const std::string& op) { return op.starts_with(kind); }))
+        << kind;
+  }
+  if (backs_up) {
+    for (const char* kind :
+         {"lock ", "info ", "create ", "mode ", "acl ", "rename ", "dirsync ",
+          "sync .nicktool-backup-", "sync USER.BBS"}) {
+      EXPECT_TRUE(std::any_of(
+          clean.operations.begin(), clean.operations.end(),
+          [&](const std::string& op) { return op.starts_with(kind); }))
+          << kind;
+    }
+  }
   for (int64_t k = 1; k <= total; ++k) {
     const std::string& failed = clean.operations[k - 1];
     SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);
     const Outcome run = RunWithFault(code, k);
-
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_FALSE(run.key_mode_at_finish);
-    // The run is the clean one up to the failure.
     ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
     EXPECT_EQ(run.operations[k - 1], failed);
-
-    if (StartsWith(failed, "lock ")) {
-      // A lock that cannot be taken is no reason to stop: the run goes on
-      // without it, as it would where the system has no such locks.
-      EXPECT_EQ(run.output, clean.output);
-      EXPECT_EQ(run.user_file, clean.user_file);
-      EXPECT_EQ(run.backup, clean.backup);
-      continue;
-    }
-    if (StartsWith(failed, "copy-")) {
-      // A failed backup is silent: the run goes on as if nothing happened,
-      // and the earlier backup is still there.
-      EXPECT_EQ(run.output, clean.output);
-      EXPECT_EQ(run.user_file, clean.user_file);
-      EXPECT_EQ(run.backup, kEarlierBackup);
-      continue;
-    }
-
-    // The writes made before the failure, exactly, and nothing after it.
-    size_t writes_before = 0;
-    for (int64_t i = 0; i < k - 1; ++i) {
-      if (StartsWith(clean.operations[i], "write ")) ++writes_before;
-    }
-    const std::vector<FakeSystem::WriteRecord> expected_writes(
-        clean.writes.begin(), clean.writes.begin() + writes_before);
-    ASSERT_EQ(run.writes.size(), expected_writes.size());
-    for (size_t i = 0; i < expected_writes.size(); ++i) {
-      EXPECT_EQ(run.writes[i].offset, expected_writes[i].offset);
-      EXPECT_EQ(run.writes[i].bytes, expected_writes[i].bytes);
-    }
-    EXPECT_EQ(run.user_file, Apply(UserFile(), expected_writes));
-    EXPECT_EQ(run.backup, backs_up ? UserFile() : kEarlierBackup);
-
-    // What was printed before the failure is the clean run's output up to
-    // there, with no closing line; then the trap's message, once.
-    const size_t message = run.output.rfind("ERROR: File ");
-    ASSERT_NE(message, std::string::npos) << run.output;
-    const std::string before = run.output.substr(0, message);
-    EXPECT_TRUE(IsTrapMessage(run.output.substr(message))) << run.output;
-    EXPECT_TRUE(StartsWith(clean.output, before)) << run.output;
-    EXPECT_EQ(before.find("ERROR: File "), std::string::npos);
-    EXPECT_EQ(before.find("Found "), std::string::npos) << run.output;
-    EXPECT_EQ(before.find("Aliases Found"), std::string::npos) << run.output;
-    // Each "cleared." or "swapped." stands for an alias write that is in the
-    // file; a failed write shows its line only up to the alias column.
-    size_t alias_writes = 0;
-    for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
-    EXPECT_EQ(CountOf(before, "cleared.") + CountOf(before, "swapped."),
-              alias_writes);
+    ExpectNothingLost(clean, run, backs_up);
     // The edits made before a failure in the walk are sent to the disk all
-    // the same (a failure of the closing sync or close has had its sync).
-    const bool walk_failed =
-        !StartsWith(failed, "sync ") && !StartsWith(failed, "close ");
-    const bool synced_after = std::any_of(
-        run.operations.begin() + k, run.operations.end(),
-        [](const std::string& op) { return StartsWith(op, "sync "); });
-    EXPECT_EQ(synced_after, walk_failed && alias_writes > 0) << failed;
+    // the same.
+    if (failed.starts_with("write USER.BBS") && !run.writes.empty()) {
+      EXPECT_TRUE(std::any_of(
+          run.operations.begin() + k, run.operations.end(),
+          [](const std::string& op) { return op == "sync USER.BBS"; }));
+    }
   }
 }
 
-// Where the safe copy cannot replace the backup, the copy is written into
-// the existing backup file. A failure before that file is emptied is as
-// silent as any failed copy; one after it has lost the earlier backup, so
-// the run stops with the run-time failure report before the user file is
-// opened.
+// The durable order of a clean run: the copy synced before its rename,
+// the directory synced after it, and the user file synced before it is
+// closed.
+TEST_P(FaultSweep, CleanRunSyncsInOrder) {
+  const std::string code = GetParam();
+  const Outcome clean = RunWithFault(code, 0);
+  const auto at = [&](const std::string& prefix) {
+    for (size_t i = 0; i < clean.operations.size(); ++i) {
+      if (clean.operations[i].starts_with(prefix)) return int64_t(i);
+    }
+    return int64_t{-1};
+  };
+  if (code == "-C" || code == "-CS" || code == "-LSC") {
+    EXPECT_LT(at("write .nicktool-backup-"), at("sync .nicktool-backup-"));
+    EXPECT_LT(at("sync .nicktool-backup-"), at("rename .nicktool-backup-"));
+    EXPECT_LT(at("rename .nicktool-backup-"), at("dirsync"));
+    EXPECT_LT(at("dirsync"), at("read USER.BBS 0 262144"));
+  }
+  if (!clean.writes.empty()) {
+    EXPECT_LT(at("write USER.BBS"), at("sync USER.BBS"));
+    EXPECT_LT(at("sync USER.BBS"), at("close USER.BBS"));
+  }
+}
+
+// Where the directory refuses a new file, the copy is written into the
+// existing backup file. A failure before that file is emptied is as silent
+// as any failed copy; one after it has lost the earlier backup, so the run
+// stops with the run-time failure report before the walk.
 TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
-  const auto refuse_rename = [](FakeSystem& system) {
-    system.replace_refused = true;
+  const auto refuse_create = [](FakeSystem& system) {
+    system.create_refused = true;
   };
   for (const char* code : {"-C", "-CS", "-LSC"}) {
     SCOPED_TRACE(code);
-    const Outcome clean = RunWithFault(code, 0, refuse_rename);
+    const Outcome clean = RunWithFault(code, 0, refuse_create);
     const Outcome usual = RunWithFault(code, 0);
     EXPECT_EQ(clean.backup, UserFile());
     EXPECT_EQ(clean.output, usual.output);
     EXPECT_EQ(clean.user_file, usual.user_file);
 
-    int swept = 0;
+    int64_t truncate = -1;
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
-      const std::string& failed = clean.operations[k - 1];
-      if (!StartsWith(failed, "inplace-")) continue;
-      SCOPED_TRACE(failed);
-      ++swept;
-      const Outcome run =
-          RunWithFault(code, static_cast<int64_t>(k), refuse_rename);
-      EXPECT_EQ(run.exit_status, 0);
-      EXPECT_FALSE(run.key_mode_at_finish);
-      if (StartsWith(failed, "inplace-open") ||
-          StartsWith(failed, "inplace-truncate")) {
-        EXPECT_EQ(run.output, usual.output);
-        EXPECT_EQ(run.backup, kEarlierBackup);
-        EXPECT_EQ(run.user_file, usual.user_file);
-        continue;
-      }
-      EXPECT_EQ(AfterBanner(run.output),
-                "\r\nIllegal function call in line No line number in module "
-                "NICKTOOL at address 0A3C:01F2\r\n");
-      EXPECT_EQ(run.user_file, UserFile());
-      EXPECT_TRUE(run.writes.empty());
-      for (const std::string& op : run.operations) {
-        EXPECT_FALSE(StartsWith(op, "open ")) << op;
+      if (clean.operations[k - 1] == "truncate USER.BAK") {
+        truncate = static_cast<int64_t>(k);
       }
     }
-    EXPECT_EQ(swept, 4);  // open, truncate, write, sync
+    ASSERT_GT(truncate, 0);
+    for (size_t k = 1; k <= clean.operations.size(); ++k) {
+      const std::string& failed = clean.operations[k - 1];
+      SCOPED_TRACE(failed);
+      const Outcome run =
+          RunWithFault(code, static_cast<int64_t>(k), refuse_create);
+      ExpectNothingLost(clean, run, true);
+      const bool in_copy = failed.ends_with("USER.BAK") &&
+                           static_cast<int64_t>(k) > truncate;
+      if (in_copy) {
+        EXPECT_EQ(AfterBanner(run.output), kIllegalCall);
+        EXPECT_EQ(run.user_file, UserFile());
+      } else if (failed.ends_with("USER.BAK") ||
+                 failed.starts_with("create ")) {
+        // Before the emptying: no copy, silently, and the run goes on.
+        EXPECT_EQ(run.output, usual.output);
+        EXPECT_EQ(run.backup, kEarlierBackup);
+      }
+    }
   }
 }
 

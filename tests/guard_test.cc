@@ -4,6 +4,7 @@
 // and the clear-all abort window with a scripted keyboard and clock.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <regex>
 #include <string>
 
@@ -29,16 +30,32 @@ std::string SampleUserFile() {
 
 bool Opened(const FakeSystem& fake, const std::string& file) {
   for (const std::string& op : fake.operations) {
-    if (op.rfind("open " + file, 0) == 0) return true;
+    if (op.starts_with("open " + file)) return true;
+  }
+  return false;
+}
+
+// The walk read the user file: a read of the scan's block size.
+bool Scanned(const FakeSystem& fake, const std::string& file) {
+  for (const std::string& op : fake.operations) {
+    if (op.starts_with("read " + file + " 0 262144")) return true;
   }
   return false;
 }
 
 bool Copied(const FakeSystem& fake) {
   for (const std::string& op : fake.operations) {
-    if (op.rfind("copy-", 0) == 0) return true;
+    if (op.starts_with("create ")) return true;
   }
   return false;
+}
+
+// Where `prefix` first stands in the run's operations; -1 for nowhere.
+int64_t IndexOf(const FakeSystem& fake, const std::string& prefix) {
+  for (size_t i = 0; i < fake.operations.size(); ++i) {
+    if (fake.operations[i].starts_with(prefix)) return static_cast<int64_t>(i);
+  }
+  return -1;
 }
 
 // The report line for `message` with any address in it, as a pattern.
@@ -84,7 +101,7 @@ TEST(AbortWindowTest, KeyWithinTheWindowAbortsWithNothingWritten) {
     EXPECT_EQ(AfterBanner(run.fake.output), kClearAllWarning);
     // The program ends when the key comes, not when the window runs out.
     EXPECT_EQ(run.fake.now_ns, c.key.at_ns);
-    EXPECT_FALSE(Opened(run.fake, "USER.BBS"));
+    EXPECT_FALSE(Scanned(run.fake, "USER.BBS"));
     EXPECT_TRUE(run.fake.writes.empty());
     EXPECT_EQ(run.fake.files["USER.BBS"].data, run.original);
     // The backup was made before the window opened.
@@ -170,11 +187,21 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
     EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_EQ(fake.files.count("C:/BBS/USER.BAK"), c.backup ? 1u : 0u);
     if (c.backup) {
-      // The editing lock, then the copy, before the user file is opened.
-      ASSERT_GE(fake.operations.size(), 2u);
-      EXPECT_EQ(fake.operations[0], "lock C:/BBS/USER.BBS");
-      EXPECT_EQ(fake.operations[1], "copy-open C:/BBS/USER.BBS");
+      // The user file opened once, locked, then copied beside itself and
+      // the copy renamed into place, all before the walk reads it.
+      const int64_t open = IndexOf(fake, "open C:/BBS/USER.BBS rw");
+      const int64_t lock = IndexOf(fake, "lock C:/BBS/USER.BBS");
+      const int64_t create = IndexOf(fake, "create C:/BBS/.nicktool-backup-");
+      const int64_t rename = IndexOf(fake, "rename C:/BBS/.nicktool-backup-");
+      const int64_t walk = IndexOf(fake, "read C:/BBS/USER.BBS 0 262144");
+      EXPECT_LE(0, open);
+      EXPECT_LT(open, lock);
+      EXPECT_LT(lock, create);
+      EXPECT_LT(create, rename);
+      EXPECT_LT(rename, walk);
       EXPECT_EQ(fake.files["C:/BBS/USER.BAK"].data, SampleUserFile());
+      EXPECT_TRUE(fake.OtherFiles({"C:/BBS/USER.BBS", "C:/BBS/USER.BAK"})
+                      .empty());
     }
     EXPECT_EQ(fake.output.find("WARNING:") != std::string::npos, c.warning);
     EXPECT_TRUE(Opened(fake, "C:/BBS/USER.BBS"));
@@ -185,12 +212,16 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
   FakeSystem reference;
   reference.command_line = "USER.BBS -CS";
   reference.AddFile("USER.BBS", SampleUserFile());
+  reference.AddFile("USER.BAK", "earlier backup");
   RunProgram(reference);
+  const int64_t create = IndexOf(reference, "create ");
+  const int64_t rename = IndexOf(reference, "rename ");
+  ASSERT_LT(0, create);
+  ASSERT_LT(create, rename);
 
-  // Each step of the copy in turn: open, create, read, write, sync, rename
-  // (after the editing lock, the run's first operation).
-  for (int step = 2; step <= 7; ++step) {
-    SCOPED_TRACE("copy step " + std::to_string(step));
+  // Each step of the copy in turn, from the new file to its rename.
+  for (int64_t step = create + 1; step <= rename + 1; ++step) {
+    SCOPED_TRACE(reference.operations[step - 1]);
     FakeSystem fake;
     fake.command_line = "USER.BBS -CS";
     fake.AddFile("USER.BBS", SampleUserFile());
@@ -200,14 +231,19 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
     EXPECT_EQ(fake.output, reference.output);
     EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
     EXPECT_EQ(fake.files["USER.BBS"].data, reference.files["USER.BBS"].data);
+    // Nothing of the copy is left beside them.
+    for (const std::string& left : fake.OtherFiles({"USER.BBS", "USER.BAK"})) {
+      EXPECT_EQ(fake.files[left].data, "") << left;
+    }
+    EXPECT_EQ(fake.open_handles, 0);
   }
 }
 
-TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageAfterTheCopy) {
+TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageWithNoCopy) {
   FakeSystem fake;
   fake.command_line = "USER.BBS -CS";
   RunProgram(fake);
-  EXPECT_TRUE(Copied(fake));
+  EXPECT_FALSE(Copied(fake));
   EXPECT_EQ(AfterBanner(fake.output),
             "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
             "help.\r\n\r\n");
@@ -225,6 +261,11 @@ TEST(BackupRunTest, PathLengthRefusalsComeBeforeTheUserFileIsTouched) {
       {"U.B", "-CS", true},   {"U.B", "-C", true},    {path57, "-CS", true},
       {path57, "-LSC", true}, {path56, "-CS", false}, {"ABCD", "-CS", false},
       {path57, "-L", false},  {"U.B", "-SW", false},
+      // A last name of fewer than four characters would put the backup in
+      // the directory above, whatever the length of the whole path.
+      {"BBS\\DB", "-CS", true}, {"BBS/DB", "-C", true},
+      {"BBS\\BBS\\U", "-LSC", true}, {"BBS/DB", "-L", false},
+      {"BBS/ABCD", "-CS", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path + " " + c.code);
@@ -251,17 +292,28 @@ TEST(BackupRunTest, PathLengthRefusalsComeBeforeTheUserFileIsTouched) {
   EXPECT_EQ(fake.files[".BAK"].data, SampleUserFile());
 }
 
-TEST(BackupRunTest, NoCopyBufferGivesOutOfMemory) {
+TEST(BackupRunTest, RunningOutOfMemoryGivesTheReportAndWritesNothing) {
+  // The allocation fails as the copy is about to make its file.
   FakeSystem fake;
   fake.command_line = "USER.BBS -LSC";
   fake.AddFile("USER.BBS", SampleUserFile());
-  fake.copy_out_of_memory = true;
-  RunProgram(fake);
+  fake.AddFile("USER.BAK", "earlier backup");
+  FakeSystem reference = FakeSystem();
+  reference.command_line = fake.command_line;
+  reference.AddFile("USER.BBS", SampleUserFile());
+  RunProgram(reference);
+  fake.at_step[IndexOf(reference, "create ") + 1] = [](FakeSystem&) {
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(RunProgram(fake), 0);
   EXPECT_TRUE(
       std::regex_match(AfterBanner(fake.output), ReportLine("Out of memory")))
       << fake.output;
-  EXPECT_FALSE(Opened(fake, "USER.BBS"));
+  EXPECT_FALSE(Scanned(fake, "USER.BBS"));
   EXPECT_TRUE(fake.writes.empty());
+  EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
+  EXPECT_EQ(fake.finish_calls, 1);
+  EXPECT_EQ(fake.open_handles, 0);
 }
 
 TEST(FailureReportTest, PromptsAndWaitsOnlyWhenNothingIsRedirected) {

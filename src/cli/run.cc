@@ -14,6 +14,7 @@
 #include "guard/edit_lock.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
+#include "scan/user_file.h"
 
 namespace nicktool {
 
@@ -26,19 +27,34 @@ void RunSteps(System& system, ConsoleWriter& out) {
   const CommandTail tail = MakeCommandTail(system.CommandLine());
   const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
+  // The writing options find the user file once, before the lock and the
+  // backup; the listing options when the scan starts.
+  std::optional<FoundFile> user;
+  const FileUse use =
+      WritesUserFile(call->option) ? FileUse::kEditing : FileUse::kReading;
   {
     // Single keys from here through the window, the backup copy included.
     std::optional<KeyModeScope> keys;
     if (call->option.opens_abort_window) keys.emplace(system);
     if (BackupRefused(system, out, *call)) return;
-    if (!LockUserFile(system, out, *call)) return;
-    if (!MakeBackup(system, out, *call) || system.TerminationPending()) return;
+    if (use == FileUse::kEditing) {
+      user = FindUserFile(system, call->typed_path, use);
+    }
+    if (!LockUserFile(out, *call, user ? &*user : nullptr)) return;
+    if (!MakeBackup(system, out, *call, user ? &*user : nullptr) ||
+        system.TerminationPending()) {
+      return;
+    }
     if (call->option.opens_abort_window &&
         RunAbortWindow(system, out) != AbortWindowEnd::kRanOut) {
       return;
     }
   }
-  const std::optional<ScanTally> tally = RunScan(system, out, *call);
+  if (use == FileUse::kReading) {
+    user = FindUserFile(system, call->typed_path, use);
+  }
+  const std::optional<ScanTally> tally =
+      RunScan(system, out, *call, user ? &*user : nullptr);
   if (!tally || system.TerminationPending()) return;
   PrintScanReport(*tally, call->option, out);
 }

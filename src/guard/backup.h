@@ -24,7 +24,8 @@ std::string BackupCommand(std::string_view user_file_path,
                           std::string_view backup_name);
 
 // For the options whose row asks for a backup: true when the path cannot
-// give one (too short for a backup name, or a copy command too long), after
+// give one (a last name shorter than four characters, which would put the
+// backup in another directory, or a copy command too long), after
 // printing the "Illegal function call" report; the run then ends. False,
 // printing nothing, otherwise.
 [[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
@@ -32,16 +33,21 @@ std::string BackupCommand(std::string_view user_file_path,
 
 // Makes the backup for the options whose row asks for one, once
 // BackupRefused has let the path through; does nothing for the others. The
-// backup goes beside the user file as it was found, named by the rule of
-// BackupName applied to that name (user.bbs gives user.BAK), and is written
-// the safe way, else, where its directory or file system refuses that, into
-// the existing backup file itself. Returns false when the run must end: no
-// copy buffer has printed "Out of memory"; an in-place copy that failed
-// after emptying the earlier backup has printed "Illegal function call"; a
-// termination signal during the copy prints nothing. Any other failed copy
-// is silent and returns true, so the program carries on.
+// backup goes into the directory the user file was found in (`user`; null
+// when none was found, and then there is no copy), named by the rule of
+// BackupName applied to the name found there (user.bbs gives user.BAK).
+// It is copied from the open user file into a new file, as private as the
+// user file, synced and renamed over the backup name; where the directory
+// refuses a new file, into the existing backup file itself, when that is
+// a plain file of the user file's owner or the running user. A name that
+// is the user file itself, or a directory, is never replaced. Returns
+// false when the run must end: an in-place copy that failed after emptying
+// the earlier backup has printed "Illegal function call"; a termination
+// signal during the copy prints nothing. Any other failed copy is silent
+// and returns true, so the program carries on. Throws std::bad_alloc when
+// no copy buffer can be had, before any file is made.
 [[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              const Invocation& call);
+                              const Invocation& call, FoundFile* user);
 
 }  // namespace nicktool
 

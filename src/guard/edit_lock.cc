@@ -4,9 +4,10 @@
 
 namespace nicktool {
 
-bool LockUserFile(System& system, ConsoleWriter& out, const Invocation& call) {
-  if (!WritesUserFile(call.option)) return true;
-  if (system.LockForEditing(call.typed_path) != LockResult::kHeldByAnother) {
+bool LockUserFile(ConsoleWriter& out, const Invocation& call,
+                  FoundFile* user) {
+  if (!WritesUserFile(call.option) || user == nullptr) return true;
+  if (user->file->LockForEditing() != LockResult::kHeldByAnother) {
     return true;
   }
   out.WriteText("ERROR: File ");

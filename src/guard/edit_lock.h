@@ -11,14 +11,15 @@
 namespace nicktool {
 
 // For the options that write to the user file, takes the editing lock on
-// it, held until the program ends. Returns false when another run holds
+// the file found at the start (`user`; null when none was found), held
+// until that handle is closed. Returns false when another run holds
 // it, after printing "ERROR: File <path> is being changed by another run."
 // and an empty line; the run then ends with nothing copied or written.
 // Returns true otherwise, also when no lock could be taken at all (a
 // missing file, a file system without such locks): the run goes on
 // unlocked, as it would without this step.
-[[nodiscard]] bool LockUserFile(System& system, ConsoleWriter& out,
-                                const Invocation& call);
+[[nodiscard]] bool LockUserFile(ConsoleWriter& out, const Invocation& call,
+                                FoundFile* user);
 
 }  // namespace nicktool
 

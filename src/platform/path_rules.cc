@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The shared path rules: trailing blanks, backslashes.
+// The shared path rules: trailing blanks, backslashes, names ignoring case.
 #include "platform/path_rules.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace nicktool {
 
@@ -11,6 +12,38 @@ std::string NormalizeTypedPath(std::string_view typed) {
   std::string path(typed);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
+}
+
+namespace {
+char FoldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> MatchName(Directory& directory,
+                                     std::string_view typed) {
+  if (typed.empty()) return std::nullopt;
+  if (typed == "." || typed == ".." ||
+      directory.Lookup(typed, Follow::kNoFollow).kind != EntryKind::kMissing) {
+    return std::string(typed);
+  }
+  std::vector<std::string> names;
+  if (!directory.ReadNames(&names)) return std::nullopt;
+  std::optional<std::string> found;
+  for (std::string& name : names) {
+    if (!EqualIgnoringCase(name, typed)) continue;
+    if (found) return std::nullopt;  // several
+    found = std::move(name);
+  }
+  return found;
 }
 
 }  // namespace nicktool

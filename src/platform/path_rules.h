@@ -1,18 +1,32 @@
 // SPDX-License-Identifier: MIT
 // The rules every system applies to a path typed on the DOS-style command
-// line before it looks the file up; only the lookup itself (which entry a
-// name ignoring case refers to) is each system's own.
+// line, and to each name of it looked up in a directory: written once here,
+// over the directory handles of the system seam.
 #ifndef NICKTOOL_PLATFORM_PATH_RULES_H_
 #define NICKTOOL_PLATFORM_PATH_RULES_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/system.h"
 
 namespace nicktool {
 
 // The typed path with its trailing blanks dropped and every backslash read
 // as a slash (the one separator of the result). Pure; never fails.
 std::string NormalizeTypedPath(std::string_view typed);
+
+// True when `a` and `b` are equal ignoring ASCII case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// The name `typed` refers to in `directory`: itself where that entry exists
+// (a dangling link counts), else the one entry equal to it ignoring ASCII
+// case. Nothing when neither exists, or when several entries are equal to
+// it ignoring case and none exactly, since which was meant cannot be told.
+// "." and ".." are taken as they are.
+std::optional<std::string> MatchName(Directory& directory,
+                                     std::string_view typed);
 
 }  // namespace nicktool
 

@@ -11,11 +11,62 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nicktool {
 
 // How a file is opened. No mode ever creates a file.
-enum class OpenMode { kReadOnly, kReadWrite, kWriteOnly };
+enum class OpenMode { kReadOnly, kReadWrite };
+
+// Whether a final symbolic link is followed to what it names.
+enum class Follow { kNoFollow, kFollow };
+
+// What a name in a directory refers to.
+enum class EntryKind { kMissing, kRegular, kDirectory, kSymlink, kOther };
+
+// Which file an entry or a handle is: two equal ids are the same file (the
+// same device and inode, or volume and file index).
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What the system says of a file: of an open handle, or of a name in a
+// directory. On a system without numbered owners, `owner` and `group` are
+// -1 and `mode` is 0.
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;  // kMissing: no such entry, or it
+                                         // could not be looked at
+  FileId id;
+  uint64_t links = 0;  // how many names the file has (hard links)
+  int64_t owner = -1;  // the owning user's number
+  int64_t group = -1;  // the owning group's number
+  uint32_t mode = 0;   // permission bits (0777 at most)
+  // Users other than the owner may write it; for a directory: add, remove
+  // or rename its entries (group- or world-writable, sticky or not).
+  bool others_may_write = false;
+};
+
+// What taking the editing lock on a file found.
+enum class LockResult {
+  kLocked,         // held by this run through this handle until it closes
+  kHeldByAnother,  // another run holds it; nothing was changed
+  kNotLocked,      // the file system offers no such lock: the run goes on
+                   // without one
+};
+
+// What copying an access list found.
+enum class AccessListCopy {
+  kCopied,  // the target has the source's list
+  kNone,    // the source has none (or the volume keeps none); the target is
+            // left with none of its own
+  kFailed,  // the source has one and the target could not be given it
+};
+
+// CopyRangeFrom's answer when the system offers no copy between files of
+// its own: the caller copies through a buffer.
+inline constexpr int64_t kCopyNotOffered = -2;
 
 // An open file, read and written at byte offsets (0 is the first byte).
 // Closing happens in Close() or, failing that, in the destructor.
@@ -31,22 +82,133 @@ class File {
   // -1 when the read failed.
   virtual int64_t ReadAt(int64_t offset, char* buf, int64_t n) = 0;
 
-  // Writes all `n` bytes at `offset`, growing the file when needed. Returns
-  // true when every byte was written, false when the write failed.
-  virtual bool WriteAt(int64_t offset, const char* data, int64_t n) = 0;
+  // Writes `n` bytes at `offset`, growing the file when needed. Returns the
+  // number of bytes written: `n` when every byte was, fewer when the write
+  // failed part way (the bytes before that count are in the file, those
+  // after it are not, and the one at it may be either).
+  virtual int64_t WriteAt(int64_t offset, const char* data, int64_t n) = 0;
 
   // The file's length in bytes now (another program may have changed it
   // since it was opened); -1 when it cannot be read.
   virtual int64_t Size() = 0;
+
+  // Sets the file's length to `length`. False when the system refused.
+  virtual bool Truncate(int64_t length) = 0;
 
   // Sends every byte written so far to the disk itself, as fsync does, and
   // waits until it is there. Returns false when the system reported a
   // failure.
   virtual bool Sync() = 0;
 
+  // What the system says of the open file now; kind kMissing when it cannot
+  // be read.
+  virtual EntryInfo Info() = 0;
+
+  // Takes the editing lock: exclusive, taken at once or not at all, and met
+  // only by other runs of this program (never by the reads, writes and
+  // record locks of a board). It stays held until this handle is closed. A
+  // second call on a handle that holds it answers kLocked again.
+  virtual LockResult LockForEditing() = 0;
+
+  // Makes the handle ready for writes where it was opened for reading only
+  // on a system that opens that way first (Windows); nothing elsewhere.
+  // Writes that the file does not allow still fail afterwards.
+  virtual void PrepareForWrites() {}
+
+  // Permission primitives for a file being made: false when the system
+  // refused. A system without numbered owners or permission bits accepts
+  // every call and does nothing.
+  virtual bool SetOwner(int64_t owner) = 0;
+  virtual bool SetGroup(int64_t group) = 0;
+  virtual bool SetMode(uint32_t mode) = 0;
+  // Gives this file the access control list of `source` (a file of the
+  // same system), or, where `source` has none, removes any this file has.
+  virtual AccessListCopy CopyAccessListFrom(File& source) = 0;
+
+  // Has the system copy up to `n` bytes of `source` (a file of the same
+  // system) from `offset` to the same offset of this file. Returns the
+  // bytes copied, 0 at the end of `source`, -1 on failure, or
+  // kCopyNotOffered when the system cannot copy between these two files.
+  virtual int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) = 0;
+
   // Closes the file. Returns false when the system reported a failure; the
   // file is closed either way and no further call may be made.
   virtual bool Close() = 0;
+};
+
+// How the creation of a new file went.
+enum class Creation {
+  kCreated,
+  kRefused,  // the directory or its file system does not let this user
+             // make a file there (no write right, read-only)
+  kFailed,   // any other failure (a full disk, a lost directory)
+};
+
+// A new file made in a directory.
+struct NewFile {
+  Creation result = Creation::kFailed;
+  std::unique_ptr<File> file;  // set when kCreated
+  std::string name;            // its name in the directory
+};
+
+// An open directory, held by a handle: names are looked up in the directory
+// the handle was opened on, whatever is renamed around it later.
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  virtual ~Directory() = default;
+
+  // The names of its entries, in no order. False when they cannot be read.
+  virtual bool ReadNames(std::vector<std::string>* names) = 0;
+
+  // What `name` in this directory is, following a final link or not.
+  virtual EntryInfo Lookup(std::string_view name, Follow follow) = 0;
+
+  // What the system says of this directory itself.
+  virtual EntryInfo Info() = 0;
+
+  // Opens the directory `name` names (a link to one is followed). Null when
+  // there is none, or it cannot be opened.
+  virtual std::unique_ptr<Directory> OpenDirectory(std::string_view name) = 0;
+
+  // Opens the existing regular file `name` names (a final link is
+  // followed), never blocking on a pipe or a device. Null when there is
+  // none, when it is not a regular file, or when access is refused.
+  virtual std::unique_ptr<File> OpenFile(std::string_view name,
+                                         OpenMode mode) = 0;
+
+  // Opens the existing regular file `name` for writing without following a
+  // final link and without changing its length. Null when it is missing,
+  // a link, not a regular file, or access is refused.
+  virtual std::unique_ptr<File> OpenForOverwrite(std::string_view name) = 0;
+
+  // Makes a new empty file of a fresh name that no other entry had, which
+  // only the running user can read or write (and which is never reached
+  // through a link).
+  virtual NewFile CreateTemporary() = 0;
+
+  // Renames `from` over `to`, both names in this directory; whatever `to`
+  // named (a file or a link) is replaced in one step. False when refused
+  // (`to` names a directory, say), and nothing changed.
+  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+
+  // Removes the name `name`. False when refused.
+  virtual bool Remove(std::string_view name) = 0;
+
+  // Makes the directory's entries durable on disk (after a rename). False
+  // when the system reported a failure.
+  virtual bool Sync() = 0;
+};
+
+// The user file as found: the directory whose entries named it, the name it
+// has there, and the file opened once. Every later step works through
+// these handles.
+struct FoundFile {
+  std::unique_ptr<Directory> directory;
+  std::string name;
+  std::unique_ptr<File> file;
 };
 
 // The command tail as the system hands it over.
@@ -62,32 +224,6 @@ struct RawCommandLine {
 
 // What one look at the keyboard (or redirected standard input) found.
 enum class KeyPoll { kNone, kKey, kEndOfInput };
-
-// How a backup copy went.
-enum class CopyResult {
-  kCopied,    // the target holds the whole copy, on disk
-  kFailed,    // no copy; the target, if there was one, is as it was
-  kNoMemory,  // no copy buffer could be had; the target is as it was
-  // CopyFile only: the copy could not be put in the target's place (its
-  // directory refused the temporary file, or the rename was refused); the
-  // target is as it was and CopyFileInPlace may still write it.
-  kNotReplaced,
-  // CopyFile only: a hang-up or termination signal came during the copy;
-  // the temporary file is removed and the target is as it was.
-  kInterrupted,
-  // CopyFileInPlace only: the target was emptied and the copy into it did
-  // not complete, so what it held before is gone.
-  kTargetLost,
-};
-
-// What taking the editing lock on the user file found.
-enum class LockResult {
-  kLocked,         // held by this run until the program ends
-  kHeldByAnother,  // another run holds it; nothing was changed
-  kNotLocked,      // no lock could be taken (the file cannot be opened, or
-                   // its file system has no such locks): the run goes on
-                   // without one
-};
 
 class System {
  public:
@@ -136,41 +272,14 @@ class System {
   // A monotonic clock in nanoseconds.
   virtual int64_t NowNs() = 0;
 
-  // Opens an existing file by the name the program was given. Returns null
-  // when it cannot be opened, or when the name is not a regular file.
-  virtual std::unique_ptr<File> Open(std::string_view name, OpenMode mode) = 0;
+  // The directory a path starts from: its root where `path` (separated by
+  // '/') begins with one, else the current directory. `*rest` gets the part
+  // of `path` after the root. Null when it cannot be opened.
+  virtual std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                               std::string_view* rest) = 0;
 
-  // The path of the existing file or directory the typed `name` names,
-  // with '/' between its components: each component is taken exactly as
-  // typed where that entry exists, else the one entry equal to it ignoring
-  // ASCII case. Nothing when a component is missing, or matches several
-  // entries ignoring case and none exactly. Passing the result to the file
-  // operations names that same entry.
-  virtual std::optional<std::string> FindFile(std::string_view name) = 0;
-
-  // Copies the file `from` to `to` the safe way: into a temporary file
-  // beside `to`, synced to disk, then renamed over `to` (which may be a link:
-  // only its name is replaced) and the directory synced. The copy gets the
-  // permission bits of `from`. kNoMemory when no copy buffer could be had,
-  // kNotReplaced when the temporary file or the rename was refused,
-  // kInterrupted when TerminationPending() became true during the copy,
-  // kFailed for any other failure. Nothing at `to` is harmed unless the
-  // result is kCopied, and no temporary file is left.
-  virtual CopyResult CopyFile(std::string_view from, std::string_view to) = 0;
-
-  // Copies `from` into the existing file `to` itself: emptied, written,
-  // synced, with permission bits no wider than those of `from`. Only a
-  // regular file that is not a symbolic link and not `from` itself is
-  // written. kFailed (nothing harmed) when `to` cannot be written so;
-  // kTargetLost when the copy failed after `to` was emptied. A termination
-  // signal does not cut it short.
-  virtual CopyResult CopyFileInPlace(std::string_view from,
-                                     std::string_view to) = 0;
-
-  // Takes an exclusive advisory lock on the existing file `name` for the
-  // rest of the program, one that only other runs of this program meet (it
-  // does not meet the record locks a board takes). Reports nothing itself.
-  virtual LockResult LockForEditing(std::string_view name) = 0;
+  // The running user's number; -1 on a system without numbered owners.
+  virtual int64_t CurrentUser() = 0;
 
   // True once a hang-up or termination signal has come. The program then
   // finishes the step it is in (the record being edited, say), writes its

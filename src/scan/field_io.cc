@@ -69,7 +69,7 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
     at_end_ = false;
     return;
   }
-  if (!file_.WriteAt(offset, data.data(), n)) throw FileFailure();
+  if (file_.WriteAt(offset, data.data(), n) != n) throw FileFailure();
   at_end_ = false;
   if (!loaded_) return;
   int64_t end = base_ + size_;
@@ -100,8 +100,8 @@ void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
 }
 
 void DirectFieldIo::Write(int64_t offset, std::string_view data) {
-  if (!data.empty() &&
-      !file_.WriteAt(offset, data.data(), static_cast<int64_t>(data.size()))) {
+  const auto n = static_cast<int64_t>(data.size());
+  if (n != 0 && file_.WriteAt(offset, data.data(), n) != n) {
     throw FileFailure();
   }
   at_end_ = false;

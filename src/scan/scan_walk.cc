@@ -7,27 +7,11 @@
 #include <memory>
 
 #include "core/user_record.h"
+#include "scan/user_file.h"
 
 namespace nicktool {
 
 namespace {
-
-std::unique_ptr<File> OpenOrFail(System& system, std::string_view name,
-                                 OpenMode mode) {
-  std::unique_ptr<File> file = system.Open(name, mode);
-  if (!file) throw FileFailure();
-  return file;
-}
-
-// The working handle: read-write where allowed, else write-only, else
-// read-only. None of these opens creates a file.
-std::unique_ptr<File> OpenWorking(System& system, std::string_view name) {
-  for (OpenMode mode :
-       {OpenMode::kReadWrite, OpenMode::kWriteOnly, OpenMode::kReadOnly}) {
-    if (std::unique_ptr<File> file = system.Open(name, mode)) return file;
-  }
-  throw FileFailure();
-}
 
 // How far into a record the walk reads: up to and including its size byte.
 constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
@@ -115,18 +99,21 @@ void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
 }
 
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
-                                 const Invocation& call) {
+                                 const Invocation& call, FoundFile* user) {
   ScanTally tally;
-  std::unique_ptr<File> work;
+  File* work = user != nullptr ? user->file.get() : nullptr;
+  const bool edits = WritesUserFile(call.option);
   bool synced = false;  // the sync after the walk was tried
   try {
-    // The read-only open proves the file exists before the working open.
-    std::unique_ptr<File> proof =
-        OpenOrFail(system, call.typed_path, OpenMode::kReadOnly);
-    work = OpenWorking(system, call.typed_path);
+    if (work == nullptr) throw FileFailure();
+    // The file held since the start must still be the one its name refers
+    // to: one put in its place (a board rewriting its file, say) is not
+    // written, and the edits would not be seen under that name.
+    if (edits && !StillNamed(*user)) throw FileFailure();
+    if (edits) work->PrepareForWrites();
     {
       BlockFieldIo io(*work);
-      if (WritesUserFile(call.option)) io.HoldLength();
+      if (edits) io.HoldLength();
       RecordWalk walk(call.option, io, out, tally,
                       [&system] { return system.TerminationPending(); });
       (void)walk.Run();
@@ -136,9 +123,8 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     if (tally.cleared + tally.swapped > 0 && !work->Sync()) {
       throw FileFailure();
     }
-    const bool work_closed = work->Close();
-    const bool proof_closed = proof->Close();
-    if (!work_closed || !proof_closed) throw FileFailure();
+    const bool replaced = edits && !StillNamed(*user);
+    if (!work->Close() || replaced) throw FileFailure();
   } catch (const FileFailure&) {
     // The edits made before the failure stay, and reach the disk as well,
     // as far as the system still lets them.

@@ -62,14 +62,17 @@ class RecordWalk final {
 void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
                  ScanTally& tally);
 
-// Opens the user file by its typed name, walks it and closes it, returning
-// the counts; after the last write of a run that wrote, the file is synced
-// to disk before it is closed. Any failure from the first open on prints
-// the one not-found message and returns nothing; the program then ends. A
-// termination signal (System::TerminationPending) ends the walk between two
-// records; the files are still synced and closed, and the counts returned.
+// Walks the user file found at the start (`user`; null when none was
+// found) and closes it, returning the counts; after the last write of a run
+// that wrote, the file is synced to disk before it is closed. For the
+// writing options the file must be the one its name still refers to, when
+// the walk starts and again after it. Any failure, a missing file
+// included, prints the one not-found message and returns nothing; the
+// program then ends. A termination signal (System::TerminationPending) ends
+// the walk between two records; the file is still synced and closed, and
+// the counts returned.
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
-                                 const Invocation& call);
+                                 const Invocation& call, FoundFile* user);
 
 }  // namespace nicktool
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// An in-memory System for tests: files held as byte strings, scripted keys,
-// a clock that moves only when told or when the program waits, recorded
-// output, and a failure injected at any chosen operation.
+// An in-memory System for tests: files and directories held as named
+// entries (with owners, modes, links and access lists), scripted keys, a
+// clock that moves only when told or when the program waits, recorded
+// output, and a failure or a short write injected at any chosen operation.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,11 +20,29 @@ namespace nicktool {
 
 class FakeSystem final : public System {
  public:
+  // The running user, and the owner of every entry not given another.
+  static constexpr int64_t kUser = 1000;
+  static constexpr int64_t kGroup = 1000;
+
+  // One name: a regular file, a directory or a symbolic link. Names that
+  // share an `id` are hard links of one file: a write through a handle
+  // changes every entry of that id. A directory that holds entries need
+  // not be stored; it then has the defaults below.
   struct FakeFile {
     std::string data;
     bool directory = false;
-    bool read_only = false;
+    bool read_only = false;  // opens for writing are refused
     unsigned mode = 0640;
+    int64_t owner = kUser;
+    int64_t group = kGroup;
+    // For a directory: others may add and remove its entries.
+    bool others_may_write = false;
+    // Not empty: a symbolic link to this stored name.
+    std::string link;
+    // Its access list; empty for none.
+    std::string access_list;
+    // The file's identity; 0 is given a fresh one when first seen.
+    uint64_t id = 0;
   };
   struct KeyEvent {
     int64_t at_ns;  // the key arrives at this time on the fake clock
@@ -44,19 +64,32 @@ class FakeSystem final : public System {
   bool stdin_redirected = true;
   int line_width = 80;
   bool utf8 = true;
+  int64_t current_user = kUser;
   std::map<std::string, FakeFile> files;
   std::deque<KeyEvent> keys;
   int64_t now_ns = 0;
-  // The 1-based number of the file, copy or lock operation that fails; 0
+  // The 1-based number of the file or directory operation that fails; 0
   // for none.
   int64_t fail_at = 0;
-  // The copy cannot get its buffer.
-  bool copy_out_of_memory = false;
-  // The safe copy cannot put its temporary file in the target's place (the
-  // rename is refused), so the copy is made in place.
-  bool replace_refused = false;
+  // A write operation of this 1-based number writes only its first half,
+  // then fails; 0 for none.
+  int64_t short_write_at = 0;
+  // The directory refuses new files (no write right, a read-only mount).
+  bool create_refused = false;
+  // Renames are refused (the name became a directory, say).
+  bool rename_refused = false;
+  // Names cannot be removed (an append-only directory).
+  bool remove_refused = false;
   // Another run holds the editing lock.
   bool locked_by_another = false;
+  // The system copies between files itself (else the program's buffer
+  // does).
+  bool copy_offered = false;
+  // Access lists cannot be set (a file system that keeps none).
+  bool access_lists_refused = false;
+  // Runs as the operation of this 1-based number is made, before it; for
+  // changing the stage under the run.
+  std::map<int64_t, std::function<void(FakeSystem&)>> at_step;
   // A termination signal comes as the operation of this 1-based number is
   // made (it still completes), or once the clock reaches `signal_at_ns`;
   // 0 and -1 for never.
@@ -65,10 +98,11 @@ class FakeSystem final : public System {
 
   // --- What the run did ---
   std::string output;
-  // Every file, copy and lock operation, in order, as "open USER.BBS rw",
-  // "read USER.BBS 0 36", "write ...", "size ...", "sync ...", "close ...",
-  // "copy-...", "inplace-...", "lock ...".
+  // Every file and directory operation, in order, as "open USER.BBS rw",
+  // "read USER.BBS 0 36", "write ...", "create .nicktool-backup-1",
+  // "rename ...", "lock USER.BBS" and so on.
   std::vector<std::string> operations;
+  // Writes to any file, in order.
   std::vector<WriteRecord> writes;
   int open_handles = 0;
   bool key_mode = false;
@@ -85,6 +119,15 @@ class FakeSystem final : public System {
 
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
+  // Puts a new file (a new identity) at `name`, as a board that writes a
+  // new file and renames it over the old one does.
+  void ReplaceFile(const std::string& name, std::string data);
+  // Opens the stored file `name` as the program's own opens do, for tests
+  // of the layers that take an open file (counted as one operation).
+  std::unique_ptr<File> Open(const std::string& name, OpenMode mode);
+  // The names that are neither `keep` nor a directory: files a run left.
+  std::vector<std::string> OtherFiles(
+      const std::vector<std::string>& keep) const;
 
   RawCommandLine CommandLine() override { return {command_line, whole_path}; }
   bool StdoutRedirected() override { return stdout_redirected; }
@@ -98,26 +141,39 @@ class FakeSystem final : public System {
   KeyPoll PollKey(int64_t wait_ns) override;
   void WaitForAnyKey() override;
   int64_t NowNs() override { return now_ns; }
-  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
-  std::optional<std::string> FindFile(std::string_view name) override;
-  CopyResult CopyFile(std::string_view from, std::string_view to) override;
-  CopyResult CopyFileInPlace(std::string_view from,
-                             std::string_view to) override;
-  LockResult LockForEditing(std::string_view name) override;
+  std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                       std::string_view* rest) override;
+  int64_t CurrentUser() override { return current_user; }
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
 
+  // --- For the fake's handles ---
   // Counts one operation; true when it is the one chosen to fail.
   bool Step(std::string description);
-  // The stored name a typed name refers to: trailing blanks dropped,
-  // backslashes read as slashes, an exact match first, then the one that
-  // differs only in ASCII case. Empty when none exists, or when several
-  // differ only in case.
-  std::string Lookup(std::string_view typed) const;
-  // The name a new file for `typed` gets: an existing one that matches, else
-  // the name as written.
-  std::string NameForCreate(std::string_view typed) const;
+  // The entry stored at `name`, or, for a name under which entries are
+  // stored, a directory; null when there is none.
+  const FakeFile* Entry(const std::string& name);
+  // `name` with its links followed (at most a few, as a system does);
+  // empty when a link leads nowhere.
+  std::string Resolve(const std::string& name);
+  // The identity of the entry at `name`, given one when it has none.
+  uint64_t IdOf(const std::string& name);
+  // The data of the file `id`, wherever it is stored (a file whose last
+  // name was replaced lives on while handles hold it).
+  std::string* DataOf(uint64_t id);
+  // Sets the data of every name of the file `id`.
+  void SetData(uint64_t id, const std::string& data);
+  // Every stored entry of the file `id`.
+  std::vector<FakeFile*> EntriesOf(uint64_t id);
+  // Keeps the data of a file that loses its last name.
+  void Orphan(const std::string& name);
+
+ private:
+  uint64_t next_id_ = 1;
+  std::map<uint64_t, FakeFile> orphans_;
+  int temporaries_ = 0;
+  friend class FakeDirectory;
 };
 
 }  // namespace nicktool

@@ -1,92 +1,113 @@
 // SPDX-License-Identifier: MIT
-// POSIX file access with every system call's interruptions and short
-// transfers handled: opens, positioned reads and writes, the backup copies
-// and the editing lock.
+// POSIX files and directories with every system call's interruptions and
+// short transfers handled. Every name is looked up relative to the
+// descriptor of the directory that holds it (the *at calls), never by a
+// path from the root again.
 #include "platform/posix/posix_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
+#include <cstdio>
 #include <string>
-#include <vector>
-
-#include "platform/posix/posix_path.h"
-#include "platform/posix/posix_signals.h"
 
 namespace nicktool {
 
 namespace {
 
-// An open descriptor, closed when it goes out of scope.
-class Descriptor final {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now; false when close reported a failure.
-  bool Reset() {
-    if (fd_ < 0) return true;
-    const int rc = close(fd_);
-    fd_ = -1;
-    return rc == 0;
-  }
+// The extended attribute Linux keeps a file's POSIX access list in.
+constexpr char kAccessListAttribute[] = "system.posix_acl_access";
 
- private:
-  int fd_;
-};
+// A file's name as the system calls take it.
+std::string CName(std::string_view name) { return std::string(name); }
 
-bool WriteAll(int fd, const char* data, int64_t n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t done = pwrite(fd, data, static_cast<size_t>(n), offset);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (done == 0) return false;
-    data += done;
-    n -= done;
-    offset += done;
-  }
-  return true;
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kSymlink;
+  return EntryKind::kOther;
 }
 
-// Opens `path` without blocking on pipes or devices and keeps it only when
-// it is a regular file.
-int OpenRegularPath(const std::string& path, int access) {
+EntryInfo InfoOf(const struct stat& st) {
+  EntryInfo info;
+  info.kind = KindOf(st.st_mode);
+  info.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  info.links = static_cast<uint64_t>(st.st_nlink);
+  info.owner = static_cast<int64_t>(st.st_uid);
+  info.group = static_cast<int64_t>(st.st_gid);
+  info.mode = static_cast<uint32_t>(st.st_mode & 07777) & 0777;
+  info.others_may_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return info;
+}
+
+// Opens `name` in `dir` without blocking on a pipe or a device, and keeps
+// it only when it is a regular file; then reads and writes block again.
+int OpenRegularAt(int dir, std::string_view name, int flags) {
+  Descriptor fd(openat(dir, CName(name).c_str(),
+                       flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  Descriptor fd(open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return -1;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return -1;
+  }
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0) {
     return -1;
   }
   return fd.Release();
 }
 
+// A name no entry is likely to have: random letters after a fixed prefix.
+std::string TemporaryName() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[12] = {};
+  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof noise)) {
+    // Without the kernel's randomness the name still differs per process
+    // and per try; O_EXCL keeps any clash from doing harm.
+    static unsigned counter = 0;
+    const unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u + counter++;
+    for (size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
+                 static_cast<unsigned char>(i * 37);
+    }
+  }
+  std::string name = ".nicktool-backup-";
+  for (unsigned char byte : noise) name += kLetters[byte % 62];
+  return name;
+}
+
+// Opens a directory relative to `dir` (or by an absolute `name`): for
+// reading where allowed, else (a directory that may only be passed
+// through) only as a place to look names up from.
+int OpenDirectoryAt(int dir, const std::string& name) {
+  const int fd = openat(dir, name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
-PosixFile::~PosixFile() {
-  if (fd_ >= 0) close(fd_);
+bool Descriptor::Reset() {
+  if (fd_ < 0) return true;
+  const int rc = close(fd_);
+  fd_ = -1;
+  return rc == 0;
 }
 
 int64_t PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   int64_t got = 0;
   while (got < n) {
-    const ssize_t done =
-        pread(fd_, buf + got, static_cast<size_t>(n - got), offset + got);
+    const ssize_t done = pread(fd(), buf + got, static_cast<size_t>(n - got),
+                               static_cast<off_t>(offset + got));
     if (done < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -97,197 +118,208 @@ int64_t PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   return got;
 }
 
-bool PosixFile::WriteAt(int64_t offset, const char* data, int64_t n) {
-  return WriteAll(fd_, data, n, offset);
+int64_t PosixFile::WriteAt(int64_t offset, const char* data, int64_t n) {
+  int64_t put = 0;
+  while (put < n) {
+    const ssize_t done = pwrite(fd(), data + put, static_cast<size_t>(n - put),
+                                static_cast<off_t>(offset + put));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    put += done;
+  }
+  return put;
 }
 
 int64_t PosixFile::Size() {
   struct stat st;
-  if (fstat(fd_, &st) != 0) return -1;
+  if (fstat(fd(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-bool PosixFile::Sync() {
-  while (fsync(fd_) != 0) {
+bool PosixFile::Truncate(int64_t length) {
+  while (ftruncate(fd(), static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
 
-bool PosixFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
-  return close(fd) == 0;
+bool PosixFile::Sync() {
+  while (fsync(fd()) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
-std::unique_ptr<File> OpenRegularFile(std::string_view name, OpenMode mode) {
-  int access = O_RDONLY;
-  if (mode == OpenMode::kReadWrite) access = O_RDWR;
-  if (mode == OpenMode::kWriteOnly) access = O_WRONLY;
-  const int fd = OpenRegularPath(ResolvePath(name), access);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
+EntryInfo PosixFile::Info() {
+  struct stat st;
+  if (fstat(fd(), &st) != 0) return {};
+  return InfoOf(st);
 }
 
-namespace {
-
-// Bytes one copy_file_range call is asked for; between two calls the copy
-// looks at the termination flag.
-constexpr size_t kCopyChunk = size_t{16} << 20;
-// The buffer of the read/write copy, for where the kernel cannot copy.
-constexpr size_t kBufferSize = size_t{1} << 20;
-
-// Copies the whole of `from` into `to` (both at offset 0, `to` empty).
-// kInterrupted when `interruptible` and a termination signal came.
-CopyResult CopyData(int from, int to, bool interruptible) {
-  int64_t offset = 0;
-  bool kernel_copy = true;
-  std::vector<char> buffer;
-  while (true) {
-    if (interruptible && PendingTerminationSignal() != 0) {
-      return CopyResult::kInterrupted;
-    }
-    if (kernel_copy) {
-      loff_t in = offset, out = offset;
-      const ssize_t done = copy_file_range(from, &in, to, &out, kCopyChunk, 0);
-      if (done > 0) {
-        offset += done;
-        continue;
-      }
-      if (done == 0) return CopyResult::kCopied;
-      if (errno == EINTR) continue;
-      // Another file system on each side, an old kernel, a file system that
-      // does not offer it: the program copies the bytes itself.
-      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP &&
-          errno != EINVAL && errno != EPERM && errno != ETXTBSY) {
-        return CopyResult::kFailed;
-      }
-      kernel_copy = false;
-    }
-    if (buffer.empty()) {
-      try {
-        buffer.resize(kBufferSize);
-      } catch (const std::bad_alloc&) {
-        return CopyResult::kNoMemory;
-      }
-    }
-    const ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return CopyResult::kFailed;
-    if (got == 0) return CopyResult::kCopied;
-    if (!WriteAll(to, buffer.data(), got, offset)) return CopyResult::kFailed;
-    offset += got;
-  }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
-CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
-  Descriptor source(OpenRegularPath(ResolvePath(from), O_RDONLY));
-  struct stat source_st;
-  if (source.get() < 0 || fstat(source.get(), &source_st) != 0) {
-    return CopyResult::kFailed;
-  }
-  const std::string target = ResolvePath(to);
-  std::string directory, name;
-  SplitPath(target, &directory, &name);
-  // A backup name that is the user file's own name gets no copy.
-  if (name.empty() || target == ResolvePath(from)) return CopyResult::kFailed;
-  struct stat target_st;
-  // Only a file or a link is replaced. A link to the user file (symbolic or
-  // hard) is replaced too: the rename changes only what the name refers to.
-  if (lstat(target.c_str(), &target_st) == 0 && !S_ISREG(target_st.st_mode) &&
-      !S_ISLNK(target_st.st_mode)) {
-    return CopyResult::kFailed;
-  }
-
-  std::string temp_path = directory + "/.nicktool-backup-XXXXXX";
-  Descriptor temp(mkostemp(temp_path.data(), O_CLOEXEC));
-  if (temp.get() < 0) {
-    // A directory that may not be written to may still hold a backup file
-    // that may; a missing directory or a full disk leave nothing to try.
-    return errno == EACCES || errno == EPERM || errno == EROFS
-               ? CopyResult::kNotReplaced
-               : CopyResult::kFailed;
-  }
-  if (fchown(temp.get(), source_st.st_uid, source_st.st_gid) != 0) {
-    // Only a privileged user can give the copy the source's owner; the copy
-    // then stays the user's own, which is no failure.
-  }
-  CopyResult result = fchmod(temp.get(), source_st.st_mode & 0777) == 0
-                          ? CopyData(source.get(), temp.get(), true)
-                          : CopyResult::kFailed;
-  if (result == CopyResult::kCopied && fsync(temp.get()) != 0) {
-    result = CopyResult::kFailed;
-  }
-  if (!temp.Reset() && result == CopyResult::kCopied) {
-    result = CopyResult::kFailed;
-  }
-  if (result == CopyResult::kCopied &&
-      rename(temp_path.c_str(), target.c_str()) != 0) {
-    result = CopyResult::kNotReplaced;
-  }
-  if (result != CopyResult::kCopied) {
-    unlink(temp_path.c_str());
-    return result;
-  }
-  // Make the rename itself durable.
-  Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) fsync(dir.get());
-  return CopyResult::kCopied;
-}
-
-CopyResult CopyIntoExisting(std::string_view from, std::string_view to) {
-  Descriptor source(OpenRegularPath(ResolvePath(from), O_RDONLY));
-  struct stat source_st;
-  if (source.get() < 0 || fstat(source.get(), &source_st) != 0) {
-    return CopyResult::kFailed;
-  }
-  // O_NOFOLLOW: a symbolic link is never written through.
-  Descriptor target(open(ResolvePath(to).c_str(),
-                         O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK |
-                             O_CLOEXEC));
-  struct stat target_st;
-  if (target.get() < 0 || fstat(target.get(), &target_st) != 0 ||
-      !S_ISREG(target_st.st_mode) || SameFile(source_st, target_st)) {
-    return CopyResult::kFailed;
-  }
-  // The copy may be read by no one who could not read the user file.
-  const mode_t narrowed = target_st.st_mode & source_st.st_mode & 0777;
-  if (narrowed != (target_st.st_mode & 0777) &&
-      fchmod(target.get(), narrowed) != 0) {
-    return CopyResult::kFailed;
-  }
-  const int flags = fcntl(target.get(), F_GETFL);
-  if (flags < 0 || fcntl(target.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    return CopyResult::kFailed;
-  }
-  // From here on the earlier backup is gone unless the copy completes.
-  if (ftruncate(target.get(), 0) != 0) return CopyResult::kFailed;
-  CopyResult result = CopyData(source.get(), target.get(), false);
-  if (result == CopyResult::kCopied && fsync(target.get()) != 0) {
-    result = CopyResult::kFailed;
-  }
-  if (!target.Reset() && result == CopyResult::kCopied) {
-    result = CopyResult::kFailed;
-  }
-  return result == CopyResult::kCopied ? result : CopyResult::kTargetLost;
-}
-
-LockResult LockFile(std::string_view name, int* held_fd) {
-  Descriptor fd(OpenRegularPath(ResolvePath(name), O_RDONLY));
-  if (fd.get() < 0) return LockResult::kNotLocked;
-  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+LockResult PosixFile::LockForEditing() {
+  if (locked_) return LockResult::kLocked;
+  while (flock(fd(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return LockResult::kHeldByAnother;
     return LockResult::kNotLocked;  // no such locks here: go on without
   }
-  *held_fd = fd.Release();
+  locked_ = true;
   return LockResult::kLocked;
+}
+
+bool PosixFile::SetOwner(int64_t owner) {
+  return fchown(fd(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0;
+}
+
+bool PosixFile::SetGroup(int64_t group) {
+  return fchown(fd(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0;
+}
+
+bool PosixFile::SetMode(uint32_t mode) {
+  return fchmod(fd(), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
+AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
+  const int from = static_cast<PosixFile&>(source).fd();
+  // An access list is a few entries of 8 bytes; this holds hundreds.
+  char list[4096];
+  const ssize_t size =
+      fgetxattr(from, kAccessListAttribute, list, sizeof list);
+  if (size < 0) {
+    if (errno != ENODATA && errno != ENOTSUP) return AccessListCopy::kFailed;
+    // None on the source: none on the copy either (a new file may have
+    // inherited its directory's default list).
+    if (fremovexattr(fd(), kAccessListAttribute) != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+      return AccessListCopy::kFailed;
+    }
+    return AccessListCopy::kNone;
+  }
+  if (fsetxattr(fd(), kAccessListAttribute, list, static_cast<size_t>(size),
+                0) != 0) {
+    return AccessListCopy::kFailed;
+  }
+  return AccessListCopy::kCopied;
+}
+
+int64_t PosixFile::CopyRangeFrom(File& source, int64_t offset, int64_t n) {
+  const int from = static_cast<PosixFile&>(source).fd();
+  while (true) {
+    loff_t in = offset, out = offset;
+    const ssize_t done =
+        copy_file_range(from, &in, fd(), &out, static_cast<size_t>(n), 0);
+    if (done >= 0) return done;
+    if (errno == EINTR) continue;
+    // Another file system on each side, an old kernel, a file system that
+    // does not offer it: the caller copies the bytes itself.
+    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EINVAL || errno == EPERM || errno == ETXTBSY) {
+      return kCopyNotOffered;
+    }
+    return -1;
+  }
+}
+
+bool PosixDirectory::ReadNames(std::vector<std::string>* names) {
+  // A descriptor of its own, so the read does not move this one's offset.
+  const int fd = openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return false;
+  }
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) names->emplace_back(entry->d_name);
+  const bool complete = errno == 0;
+  closedir(dir);
+  return complete;
+}
+
+EntryInfo PosixDirectory::Lookup(std::string_view name, Follow follow) {
+  struct stat st;
+  const int flags = follow == Follow::kFollow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (fstatat(fd_.get(), CName(name).c_str(), &st, flags) != 0) return {};
+  return InfoOf(st);
+}
+
+EntryInfo PosixDirectory::Info() {
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0) return {};
+  return InfoOf(st);
+}
+
+std::unique_ptr<Directory> PosixDirectory::OpenDirectory(
+    std::string_view name) {
+  const int fd = OpenDirectoryAt(fd_.get(), CName(name));
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixDirectory>(fd);
+}
+
+std::unique_ptr<File> PosixDirectory::OpenFile(std::string_view name,
+                                               OpenMode mode) {
+  // Only what is a regular file now is opened at all, so that no device
+  // sees an open; the open itself is checked again.
+  if (Lookup(name, Follow::kFollow).kind != EntryKind::kRegular) return nullptr;
+  const int fd = OpenRegularAt(
+      fd_.get(), name, mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
+  const int fd = OpenRegularAt(fd_.get(), name, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+NewFile PosixDirectory::CreateTemporary() {
+  NewFile made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName();
+    const int fd =
+        openat(fd_.get(), name.c_str(),
+               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+               0600);
+    if (fd >= 0) {
+      made.result = Creation::kCreated;
+      made.file = std::make_unique<PosixFile>(fd);
+      made.name = std::move(name);
+      return made;
+    }
+    if (errno == EEXIST || errno == EINTR) continue;
+    made.result = errno == EACCES || errno == EPERM || errno == EROFS
+                      ? Creation::kRefused
+                      : Creation::kFailed;
+    return made;
+  }
+  return made;
+}
+
+bool PosixDirectory::Rename(std::string_view from, std::string_view to) {
+  return renameat(fd_.get(), CName(from).c_str(), fd_.get(),
+                  CName(to).c_str()) == 0;
+}
+
+bool PosixDirectory::Remove(std::string_view name) {
+  return unlinkat(fd_.get(), CName(name).c_str(), 0) == 0;
+}
+
+bool PosixDirectory::Sync() {
+  while (fsync(fd_.get()) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  *rest = absolute ? path.substr(1) : path;
+  const int fd = OpenDirectoryAt(AT_FDCWD, absolute ? "/" : ".");
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixDirectory>(fd);
 }
 
 }  // namespace nicktool

@@ -15,7 +15,6 @@
 
 #include "platform/command_arguments.h"
 #include "platform/posix/posix_file.h"
-#include "platform/posix/posix_path.h"
 #include "platform/posix/posix_signals.h"
 
 namespace nicktool {
@@ -58,7 +57,6 @@ PosixSystem::PosixSystem(int argc, char** argv)
 
 PosixSystem::~PosixSystem() {
   Finish();
-  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 void PosixSystem::Write(std::string_view bytes) {
@@ -97,27 +95,12 @@ int64_t PosixSystem::NowNs() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-std::unique_ptr<File> PosixSystem::Open(std::string_view name, OpenMode mode) {
-  return OpenRegularFile(name, mode);
+std::unique_ptr<Directory> PosixSystem::OpenStart(std::string_view path,
+                                                  std::string_view* rest) {
+  return OpenStartDirectory(path, rest);
 }
 
-std::optional<std::string> PosixSystem::FindFile(std::string_view name) {
-  return FindPath(name);
-}
-
-CopyResult PosixSystem::CopyFile(std::string_view from, std::string_view to) {
-  return CopyFileSafely(from, to);
-}
-
-CopyResult PosixSystem::CopyFileInPlace(std::string_view from,
-                                        std::string_view to) {
-  return CopyIntoExisting(from, to);
-}
-
-LockResult PosixSystem::LockForEditing(std::string_view name) {
-  if (lock_fd_ >= 0) return LockResult::kLocked;
-  return LockFile(name, &lock_fd_);
-}
+int64_t PosixSystem::CurrentUser() { return static_cast<int64_t>(geteuid()); }
 
 bool PosixSystem::TerminationPending() {
   return PendingTerminationSignal() != 0;

@@ -32,19 +32,14 @@ class PosixSystem final : public System {
   KeyPoll PollKey(int64_t wait_ns) override;
   void WaitForAnyKey() override;
   int64_t NowNs() override;
-  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
-  std::optional<std::string> FindFile(std::string_view name) override;
-  CopyResult CopyFile(std::string_view from, std::string_view to) override;
-  CopyResult CopyFileInPlace(std::string_view from,
-                             std::string_view to) override;
-  LockResult LockForEditing(std::string_view name) override;
+  std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                       std::string_view* rest) override;
+  int64_t CurrentUser() override;
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
 
  private:
-  // The descriptor holding the editing lock; -1 for none.
-  int lock_fd_ = -1;
   RawCommandLine command_line_;
   PosixTerminal terminal_;
   bool utf8_ = false;
