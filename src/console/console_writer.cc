@@ -149,7 +149,6 @@ void ConsoleWriter::Flush() {
     system_.Write(std::string_view(pending_.get(), pending_size_));
     pending_size_ = 0;
   }
-  system_.Flush();
 }
 
 }  // namespace nicktool

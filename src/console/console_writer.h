@@ -41,7 +41,9 @@ class ConsoleWriter final {
   // Writes `text` from the current column as it is, with no fit rule.
   void WriteRaw(std::string_view text);
 
-  // Sends buffered output on its way.
+  // Writes everything buffered to standard output. The writer is the
+  // program's one output buffer: what must be on the screen before a key
+  // poll or wait, or by the end of the run, is flushed here first.
   void Flush();
 
   int64_t column() const { return column_; }

@@ -174,6 +174,65 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   }
 }
 
+TEST(OutputPieces, OutputGoesToTheSystemWholeAndInFewLargePieces) {
+  constexpr size_t kPiece = 1 << 16;
+  const struct {
+    const char* what;
+    size_t item_size;
+    int items;
+  } cases[] = {
+      {"many short items", 10, 20000},
+      {"items that straddle the end of the buffer", 1000, 300},
+      {"items of just under the buffer's size", (1 << 16) - 1, 3},
+      {"an item larger than the buffer", 200000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool redirected : {true, false}) {
+      SCOPED_TRACE(redirected ? "redirected" : "console");
+      FakeSystem system;
+      system.stdout_redirected = redirected;
+      system.line_width = 1 << 20;
+      ConsoleWriter out(system);
+      std::string expected;
+      for (int i = 0; i < c.items; ++i) {
+        const std::string item(c.item_size, static_cast<char>('a' + i % 26));
+        out.WriteText(item);
+        out.EndLine();
+        expected += item + "\r\n";
+      }
+      EXPECT_EQ(Written(out, system), expected);
+      // Pieces of up to 64 KiB (an item larger than that may go as one
+      // piece of its own), each handed on only when the next would not
+      // fit beside it.
+      const std::vector<size_t>& pieces = system.output_pieces;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(pieces[i], 0u);
+        if (c.item_size <= kPiece) {
+          EXPECT_LE(pieces[i], kPiece);
+        }
+        if (i > 0) {
+          EXPECT_GT(pieces[i - 1] + pieces[i], kPiece);
+        }
+      }
+    }
+  }
+}
+
+TEST(OutputPieces, NothingReachesTheSystemUntilFlushOrAFullBuffer) {
+  FakeSystem system;
+  ConsoleWriter out(system);
+  out.WriteText("abc");
+  out.EndLine();
+  out.WriteCount(7);
+  EXPECT_EQ(system.output, "");
+  EXPECT_EQ(Written(out, system), "abc\r\n 7 ");
+  EXPECT_EQ(system.output_pieces.size(), 1u);
+  out.Flush();  // nothing left to write
+  EXPECT_EQ(system.output_pieces.size(), 1u);
+}
+
 TEST(ConsoleRendering, ShowsEveryByteAsOneGlyphInOneColumn) {
   const struct {
     const char* what;

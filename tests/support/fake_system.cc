@@ -113,6 +113,7 @@ void FakeSystem::BeginKeyPoll() {
 }
 
 KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
+  if (!output_at_first_poll) output_at_first_poll = output;
   if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
     now_ns = std::max(now_ns, keys.front().at_ns);
     const KeyPoll kind = keys.front().kind;
@@ -125,6 +126,7 @@ KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
 
 void FakeSystem::WaitForAnyKey() {
   ++any_key_waits;
+  output_at_any_key_wait = output;
   if (!keys.empty()) keys.pop_front();
 }
 
@@ -178,7 +180,8 @@ CopyResult FakeSystem::CopyFileInPlace(std::string_view from,
                                        std::string_view to) {
   const std::string source = Lookup(from);
   const std::string target = Lookup(to);
-  if (Step("inplace-open " + NormalizeTypedPath(to))) return CopyResult::kFailed;
+  if (Step("inplace-open " + NormalizeTypedPath(to)))
+    return CopyResult::kFailed;
   if (source.empty() || target.empty() || target == source ||
       files[target].directory || files[target].read_only) {
     return CopyResult::kFailed;
