@@ -11,8 +11,8 @@ bool LockUserFile(System& system, ConsoleWriter& out, const Invocation& call) {
   }
   out.WriteText("ERROR: File ");
   out.WriteText(call.ShownPath());
-  out.WriteText(" is being changed by another run.", true);
-  out.WriteText("", true);
+  out.WriteLine(" is being changed by another run.");
+  out.EndLine();
   return false;
 }
 
