@@ -97,8 +97,11 @@ TEST(AbortWindowTest, KeyWithinTheWindowAbortsWithNothingWritten) {
     run.fake.keys.push_back(c.key);
     run.Run();
 
-    // Nothing follows the warning and its empty line.
+    // Nothing follows the warning and its empty line, and all of it was
+    // out before the keyboard was first looked at.
     EXPECT_EQ(AfterBanner(run.fake.output), kClearAllWarning);
+    ASSERT_TRUE(run.fake.output_at_first_poll.has_value());
+    EXPECT_EQ(*run.fake.output_at_first_poll, run.fake.output);
     // The program ends when the key comes, not when the window runs out.
     EXPECT_EQ(run.fake.now_ns, c.key.at_ns);
     EXPECT_FALSE(Scanned(run.fake, "USER.BBS"));
@@ -131,6 +134,8 @@ TEST(AbortWindowTest, NoKeyUntilExpiryClearsEveryAlias) {
 
     const std::string after = AfterBanner(run.fake.output);
     ASSERT_EQ(after.rfind(kClearAllWarning, 0), 0u) << after;
+    ASSERT_TRUE(run.fake.output_at_first_poll.has_value());
+    EXPECT_EQ(AfterBanner(*run.fake.output_at_first_poll), kClearAllWarning);
     EXPECT_NE(after.find("Found 2 aliases out of a total of 3 users and "
                          "cleared 2 aliases.\r\n"),
               std::string::npos)
@@ -343,6 +348,12 @@ TEST(FailureReportTest, PromptsAndWaitsOnlyWhenNothingIsRedirected) {
     EXPECT_EQ(after.substr(line_end),
               prompt ? "\r\n\r\n" + std::string(kPrompt) + "\r\n" : "\r\n");
     EXPECT_EQ(fake.any_key_waits, prompt ? 1 : 0);
+    if (prompt) {
+      // The prompt is on the screen while the key is awaited; only the
+      // final line end comes after it.
+      ASSERT_TRUE(fake.output_at_any_key_wait.has_value());
+      EXPECT_EQ(*fake.output_at_any_key_wait + "\r\n", fake.output);
+    }
     EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_TRUE(fake.operations.empty());
   }

@@ -94,9 +94,14 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
   // The number of the copy's last data operation: a signal up to there
   // stops the copy, a later one lets it finish.
   int64_t copy_data_done = 0;
+  // The number of the copy's very last operation.
+  int64_t copy_done = 0;
   for (size_t i = 0; i < operations.size(); ++i) {
     if (StartsWith(operations[i], "copy-write")) {
       copy_data_done = static_cast<int64_t>(i) + 1;
+    }
+    if (StartsWith(operations[i], "copy-")) {
+      copy_done = static_cast<int64_t>(i) + 1;
     }
   }
 
@@ -152,6 +157,13 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
       }
     } else {
       EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
+      // A signal while the finished copy is put in its place ends the run
+      // right after the backup, before the user file is opened.
+      if (k <= copy_done) {
+        for (const std::string& op : s.operations) {
+          EXPECT_FALSE(StartsWith(op, "open ")) << op;
+        }
+      }
     }
     EXPECT_EQ(s.files.size(), 2u);  // nothing else made
   }
@@ -184,8 +196,8 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
   const struct {
     const char* code;
     bool locks;
-  } kCases[] = {{"-C", true},   {"-CS", true}, {"-LSC", true},
-                {"-SW", true},  {"-L", false}, {"-LS", false}};
+  } kCases[] = {{"-C", true},  {"-CS", true}, {"-LSC", true},
+                {"-SW", true}, {"-L", false}, {"-LS", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
     FakeSystem system;

@@ -59,10 +59,10 @@ CommandTail MakeCommandTail(const RawCommandLine& raw) {
 }
 
 void PrintBanner(ConsoleWriter& out) {
-  out.WriteText("", true);
-  out.WriteText(kTitle, true);
-  out.WriteText(kCopyright, true);
-  out.WriteText("", true);
+  out.EndLine();
+  out.WriteLine(kTitle);
+  out.WriteLine(kCopyright);
+  out.EndLine();
 }
 
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
@@ -70,7 +70,7 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
   const std::string_view t = TrimTrailingBlanks(command_tail.text);
   // The tail arrives upper-cased, so these take any letter case.
   if (t.empty() || command_tail.text.front() == '?' || t == "--HELP") {
-    for (std::string_view line : kUsage) out.WriteText(line, true);
+    for (std::string_view line : kUsage) out.WriteLine(line);
     return std::nullopt;
   }
   if (t == "--VERSION") return std::nullopt;
@@ -89,29 +89,28 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
   }
 
   if (code == "-LSD") {
-    out.WriteText("Real Sysops don't do drugs.  Just Say NO.", true);
+    out.WriteLine("Real Sysops don't do drugs.  Just Say NO.");
     return std::nullopt;
   }
   if (code == "-CD" || code == "-LD" || code == "-LDC") {
-    out.WriteText("The -LD, -CD, and -LDC options are not yet implemented.",
-                  true);
-    out.WriteText("", true);
+    out.WriteLine("The -LD, -CD, and -LDC options are not yet implemented.");
+    out.EndLine();
     return std::nullopt;
   }
   const OptionRow* const option = FindOption(code);
   if (option == nullptr) {
     out.WriteText("I don't understand ");
     out.WriteText(code);
-    out.WriteText(".  Type 'NICKTOOL ?' for help.", true);
-    out.WriteText("", true);
+    out.WriteLine(".  Type 'NICKTOOL ?' for help.");
+    out.EndLine();
     return std::nullopt;
   }
-  const std::string_view typed = command_tail.typed.size() ==
-                                         command_tail.text.size()
-                                     ? std::string_view(command_tail.typed)
-                                     : std::string_view(command_tail.text);
-  return Invocation{std::string(path), std::string(typed.substr(0, path.size())),
-                    *option};
+  const std::string_view typed =
+      command_tail.typed.size() == command_tail.text.size()
+          ? std::string_view(command_tail.typed)
+          : std::string_view(command_tail.text);
+  return Invocation{std::string(path),
+                    std::string(typed.substr(0, path.size())), *option};
 }
 
 }  // namespace nicktool

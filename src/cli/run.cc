@@ -3,6 +3,7 @@
 // report. A step that ends the program says so and the run returns there.
 #include "cli/run.h"
 
+#include <initializer_list>
 #include <new>
 #include <optional>
 
@@ -20,43 +21,100 @@ namespace nicktool {
 
 namespace {
 
+// What a step tells the run: go on to the next step, or end here.
+enum class Next { kGoOn, kEnd };
+
+// What the steps after dispatch share: the invocation it found, and the
+// user file once it has been found.
+struct Run {
+  System& system;
+  ConsoleWriter& out;
+  const Invocation& call;
+  std::optional<FoundFile> user;
+
+  FoundFile* user_file() { return user ? &*user : nullptr; }
+};
+
+// A step after dispatch.
+using Step = Next (*)(Run& run);
+
+// A backup name or copy command that cannot be had is a failure report.
+Next CheckBackupName(Run& run) {
+  return BackupRefused(run.system, run.out, run.call) ? Next::kEnd
+                                                      : Next::kGoOn;
+}
+
+// The writing options find the user file once, here, and work through what
+// was found from then on; a file not found is reported by the scan.
+Next FindFileToEdit(Run& run) {
+  if (WritesUserFile(run.call.option)) {
+    run.user = FindUserFile(run.system, run.call.typed_path, FileUse::kEditing);
+  }
+  return Next::kGoOn;
+}
+
+// Another run editing the user file is reported and ends this one.
+Next TakeEditLock(Run& run) {
+  return LockUserFile(run.out, run.call, run.user_file()) ? Next::kGoOn
+                                                          : Next::kEnd;
+}
+
+// The backup copy, for the options that clear aliases.
+Next BackUpUserFile(Run& run) {
+  if (!MakeBackup(run.system, run.out, run.call, run.user_file()) ||
+      run.system.TerminationPending()) {
+    return Next::kEnd;
+  }
+  return Next::kGoOn;
+}
+
+// The clear-all warning: only a window that runs out lets the run go on.
+Next OpenAbortWindow(Run& run) {
+  if (!run.call.option.opens_abort_window) return Next::kGoOn;
+  return RunAbortWindow(run.system, run.out) == AbortWindowEnd::kRanOut
+             ? Next::kGoOn
+             : Next::kEnd;
+}
+
+// The safeguards, in order, with single keys from the first through the
+// window, the backup copy included.
+Next Safeguard(Run& run) {
+  std::optional<KeyModeScope> keys;
+  if (run.call.option.opens_abort_window) keys.emplace(run.system);
+  for (const Step step :
+       {CheckBackupName, FindFileToEdit, TakeEditLock, BackUpUserFile,
+        OpenAbortWindow}) {
+    if (step(run) == Next::kEnd) return Next::kEnd;
+  }
+  return Next::kGoOn;
+}
+
+// The walk over the user file (found now for the listing options), then
+// its report; the last step.
+Next ScanUserFile(Run& run) {
+  if (!WritesUserFile(run.call.option)) {
+    run.user = FindUserFile(run.system, run.call.typed_path, FileUse::kReading);
+  }
+  const std::optional<ScanTally> tally =
+      RunScan(run.system, run.out, run.call, run.user_file());
+  if (!tally || run.system.TerminationPending()) return Next::kEnd;
+  PrintScanReport(*tally, run.call.option, run.out);
+  return Next::kGoOn;
+}
+
 // A hang-up or termination signal ends the run between two steps; inside
 // the long ones (the copy, the window, the walk) the step itself looks.
 void RunSteps(System& system, ConsoleWriter& out) {
   PrintBanner(out);
   const CommandTail tail = MakeCommandTail(system.CommandLine());
+  // Dispatch finds what the command line asks for; when that is not a run
+  // over the user file, the run ends here.
   const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
-  // The writing options find the user file once, before the lock and the
-  // backup; the listing options when the scan starts.
-  std::optional<FoundFile> user;
-  const FileUse use =
-      WritesUserFile(call->option) ? FileUse::kEditing : FileUse::kReading;
-  {
-    // Single keys from here through the window, the backup copy included.
-    std::optional<KeyModeScope> keys;
-    if (call->option.opens_abort_window) keys.emplace(system);
-    if (BackupRefused(system, out, *call)) return;
-    if (use == FileUse::kEditing) {
-      user = FindUserFile(system, call->typed_path, use);
-    }
-    if (!LockUserFile(out, *call, user ? &*user : nullptr)) return;
-    if (!MakeBackup(system, out, *call, user ? &*user : nullptr) ||
-        system.TerminationPending()) {
-      return;
-    }
-    if (call->option.opens_abort_window &&
-        RunAbortWindow(system, out) != AbortWindowEnd::kRanOut) {
-      return;
-    }
+  Run run{system, out, *call, std::nullopt};
+  for (const Step step : {Safeguard, ScanUserFile}) {
+    if (step(run) == Next::kEnd) return;
   }
-  if (use == FileUse::kReading) {
-    user = FindUserFile(system, call->typed_path, use);
-  }
-  const std::optional<ScanTally> tally =
-      RunScan(system, out, *call, user ? &*user : nullptr);
-  if (!tally || system.TerminationPending()) return;
-  PrintScanReport(*tally, call->option, out);
 }
 
 }  // namespace
@@ -64,6 +122,8 @@ void RunSteps(System& system, ConsoleWriter& out) {
 int RunProgram(System& system) {
   {
     ConsoleWriter out(system);
+    // Running out of memory anywhere in the run is reported here, the one
+    // place it is caught; the files already open are closed on the way.
     try {
       RunSteps(system, out);
     } catch (const std::bad_alloc&) {

@@ -107,10 +107,14 @@ void ConsoleWriter::Append(const char* bytes, size_t n) {
   pending_size_ += n;
 }
 
-void ConsoleWriter::WriteText(std::string_view text, bool end_line) {
+void ConsoleWriter::WriteText(std::string_view text) {
   Fit(text.size());
   WriteRaw(text);
-  if (end_line) EndLine();
+}
+
+void ConsoleWriter::WriteLine(std::string_view text) {
+  WriteText(text);
+  EndLine();
 }
 
 void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
@@ -149,7 +153,6 @@ void ConsoleWriter::Flush() {
     system_.Write(std::string_view(pending_.get(), pending_size_));
     pending_size_ = 0;
   }
-  system_.Flush();
 }
 
 }  // namespace nicktool

@@ -24,9 +24,12 @@ class ConsoleWriter final {
   ConsoleWriter(const ConsoleWriter&) = delete;
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
-  // Writes one text item (after a line end when the fit rule asks for one),
-  // then a line end when `end_line` is set. Never fails.
-  void WriteText(std::string_view text, bool end_line = false);
+  // Writes one text item, after a line end when the fit rule asks for one.
+  // Never fails.
+  void WriteText(std::string_view text);
+
+  // Writes one text item as WriteText does, then ends the line.
+  void WriteLine(std::string_view text);
 
   // Writes text items one after the other, as that many WriteText calls
   // would. Items that fit in the rest of the line together go in one go.
@@ -35,13 +38,16 @@ class ConsoleWriter final {
   // Writes one count item in the count format; no line end follows.
   void WriteCount(int64_t value);
 
-  // Ends the current line.
+  // Ends the current line with one line end, wherever the column stands
+  // (as an empty item, which the fit rule never moves, then a line end).
   void EndLine();
 
   // Writes `text` from the current column as it is, with no fit rule.
   void WriteRaw(std::string_view text);
 
-  // Sends buffered output on its way.
+  // Writes everything buffered to standard output. The writer is the
+  // program's one output buffer: what must be on the screen before a key
+  // poll or wait, or by the end of the run, is flushed here first.
   void Flush();
 
   int64_t column() const { return column_; }

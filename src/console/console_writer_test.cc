@@ -66,12 +66,49 @@ TEST(FitRule, ColumnCarriesFromItemToItemAndLineEndsResetIt) {
   out.WriteText("12345678");
   out.WriteText("abc");      // 8 + 3 > 10: a new line, column 3
   out.WriteText("defghij");  // 3 + 7 = 10: fits exactly
-  out.WriteText("", true);   // an empty item fits, then the line ends
-  out.WriteText("", true);   // an empty line
-  out.WriteText("0123456789", true);
+  out.EndLine();             // on the full line: no break before the line end
+  out.EndLine();             // an empty line
+  out.WriteLine("0123456789");
   EXPECT_EQ(Written(out, system),
             "12345678\r\nabcdefghij\r\n\r\n0123456789\r\n");
   EXPECT_EQ(out.column(), 0);
+}
+
+TEST(FitRule, WriteLineAndEndLineEndTheLineOnceWhereverTheColumnIs) {
+  const struct {
+    const char* what;
+    size_t column;     // set up by a first item of this many bytes
+    const char* line;  // written by WriteLine; null for EndLine
+    const char* after_first;
+  } cases[] = {
+      {"EndLine at column 0", 0, nullptr, "\r\n"},
+      {"EndLine halfway", 4, nullptr, "\r\n"},
+      {"EndLine on a full line", 10, nullptr, "\r\n"},
+      {"EndLine past the width", 12, nullptr, "\r\n"},
+      {"a line that exactly fills the rest", 4, "bcdefg", "bcdefg\r\n"},
+      {"a line one byte too long for the rest", 4, "bcdefgh",
+       "\r\nbcdefgh\r\n"},
+      {"an empty line on a full line", 10, "", "\r\n"},
+      {"an empty line past the width", 12, "", "\r\n"},
+      {"a one-byte line past the width", 12, "b", "\r\nb\r\n"},
+      {"a line wider than the line at column 0", 0, "0123456789ABC",
+       "0123456789ABC\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSystem system;
+    system.line_width = 10;
+    ConsoleWriter out(system);
+    const std::string first(c.column, 'a');
+    out.WriteText(first);
+    if (c.line == nullptr) {
+      out.EndLine();
+    } else {
+      out.WriteLine(c.line);
+    }
+    EXPECT_EQ(Written(out, system), first + c.after_first);
+    EXPECT_EQ(out.column(), 0);
+  }
 }
 
 TEST(FitRule, CountsTheItemsBytesEvenWhenRedirectedNulsTakeNoColumn) {
@@ -174,6 +211,65 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   }
 }
 
+TEST(OutputPieces, OutputGoesToTheSystemWholeAndInFewLargePieces) {
+  constexpr size_t kPiece = 1 << 16;
+  const struct {
+    const char* what;
+    size_t item_size;
+    int items;
+  } cases[] = {
+      {"many short items", 10, 20000},
+      {"items that straddle the end of the buffer", 1000, 300},
+      {"items of just under the buffer's size", (1 << 16) - 1, 3},
+      {"an item larger than the buffer", 200000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool redirected : {true, false}) {
+      SCOPED_TRACE(redirected ? "redirected" : "console");
+      FakeSystem system;
+      system.stdout_redirected = redirected;
+      system.line_width = 1 << 20;
+      ConsoleWriter out(system);
+      std::string expected;
+      for (int i = 0; i < c.items; ++i) {
+        const std::string item(c.item_size, static_cast<char>('a' + i % 26));
+        out.WriteText(item);
+        out.EndLine();
+        expected += item + "\r\n";
+      }
+      EXPECT_EQ(Written(out, system), expected);
+      // Pieces of up to 64 KiB (an item larger than that may go as one
+      // piece of its own), each handed on only when the next would not
+      // fit beside it.
+      const std::vector<size_t>& pieces = system.output_pieces;
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(pieces[i], 0u);
+        if (c.item_size <= kPiece) {
+          EXPECT_LE(pieces[i], kPiece);
+        }
+        if (i > 0) {
+          EXPECT_GT(pieces[i - 1] + pieces[i], kPiece);
+        }
+      }
+    }
+  }
+}
+
+TEST(OutputPieces, NothingReachesTheSystemUntilFlushOrAFullBuffer) {
+  FakeSystem system;
+  ConsoleWriter out(system);
+  out.WriteText("abc");
+  out.EndLine();
+  out.WriteCount(7);
+  EXPECT_EQ(system.output, "");
+  EXPECT_EQ(Written(out, system), "abc\r\n 7 ");
+  EXPECT_EQ(system.output_pieces.size(), 1u);
+  out.Flush();  // nothing left to write
+  EXPECT_EQ(system.output_pieces.size(), 1u);
+}
+
 TEST(ConsoleRendering, ShowsEveryByteAsOneGlyphInOneColumn) {
   const struct {
     const char* what;
@@ -252,7 +348,7 @@ TEST(RedirectedOutput, WritesBytesAsTheyAreAndLeavesOutNuls) {
   out.WriteText(std::string("A\0\x1B\xE1\r\n\x7F\xFF\0", 9));
   EXPECT_EQ(out.column(), 7);
   out.EndLine();
-  out.WriteText(std::string(3, '\0'), true);  // nothing shows but the line end
+  out.WriteLine(std::string(3, '\0'));  // nothing shows but the line end
   EXPECT_EQ(Written(out, system), "A\x1B\xE1\r\n\x7F\xFF\r\n\r\n");
 }
 

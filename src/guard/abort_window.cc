@@ -7,18 +7,15 @@
 namespace nicktool {
 
 AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
-  out.WriteText(
+  out.WriteLine(
       "WARNING:  You have selected the -C option, which will clear ALL the "
-      "Aliases",
-      true);
-  out.WriteText(
+      "Aliases");
+  out.WriteLine(
       "in your userfile.  In case you have done something silly and selected "
-      "this",
-      true);
-  out.WriteText(
-      "option by accident, you now have 10 seconds to press any key to abort.",
-      true);
-  out.WriteText("", true);
+      "this");
+  out.WriteLine(
+      "option by accident, you now have 10 seconds to press any key to abort.");
+  out.EndLine();
   out.Flush();
 
   const int64_t deadline = system.NowNs() + kAbortWindowNs;

@@ -12,8 +12,8 @@ bool LockUserFile(ConsoleWriter& out, const Invocation& call,
   }
   out.WriteText("ERROR: File ");
   out.WriteText(call.ShownPath());
-  out.WriteText(" is being changed by another run.", true);
-  out.WriteText("", true);
+  out.WriteLine(" is being changed by another run.");
+  out.EndLine();
   return false;
 }
 

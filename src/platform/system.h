@@ -247,11 +247,10 @@ class System {
   // True when the console takes UTF-8 (the locale's character set).
   virtual bool ConsoleUtf8() = 0;
 
-  // Appends bytes to standard output. Output is buffered; errors writing
-  // standard output are not reported.
+  // Writes `bytes` to standard output now, all of them unless nobody is
+  // reading. Nothing is buffered here (the console writer is the program's
+  // one output buffer); errors writing standard output are not reported.
   virtual void Write(std::string_view bytes) = 0;
-  // Sends buffered output on its way.
-  virtual void Flush() = 0;
 
   // Brackets a stretch of key polls: on a terminal, input is switched to
   // single keys without echo or signal keys, and switched back at the end.
@@ -293,8 +292,9 @@ class System {
   // real system does not return then. Does nothing otherwise.
   virtual void EndByTermination() = 0;
 
-  // The program's end: flushes output and puts the terminal back as it was.
-  // Called once, on every way out. Locks stay held until the process ends.
+  // The program's end: puts the terminal back as it was. Called once, on
+  // every way out, after the last output was written. Locks stay held until
+  // the process ends.
   virtual void Finish() = 0;
 };
 

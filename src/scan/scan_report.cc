@@ -9,17 +9,17 @@ void PrintScanReport(const ScanTally& tally, const OptionRow& option,
   if (tally.found == 0) {
     switch (option.no_alias_line) {
       case NoAliasLine::kNoAliases:
-        out.WriteText("No Aliases Found.", true);
+        out.WriteLine("No Aliases Found.");
         break;
       case NoAliasLine::kNoMatchingAliases:
-        out.WriteText("No Matching Aliases Found", true);
+        out.WriteLine("No Matching Aliases Found");
         break;
       case NoAliasLine::kNone:
         break;
     }
     return;
   }
-  out.WriteText("", true);
+  out.EndLine();
   out.WriteText("Found");
   out.WriteCount(tally.found);
   out.WriteText("aliases out of a total of");
@@ -36,7 +36,7 @@ void PrintScanReport(const ScanTally& tally, const OptionRow& option,
     out.WriteCount(tally.swapped);
     out.WriteText("aliases");
   }
-  out.WriteText(".", true);
+  out.WriteLine(".");
 }
 
 }  // namespace nicktool

@@ -133,8 +133,8 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     }
     out.WriteText("ERROR: File ");
     out.WriteText(call.ShownPath());
-    out.WriteText(" not found.  Type 'NICKTOOL ?' for help.", true);
-    out.WriteText("", true);
+    out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
+    out.EndLine();
     return std::nullopt;
   }
   return tally;

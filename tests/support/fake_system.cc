@@ -448,6 +448,7 @@ void FakeSystem::BeginKeyPoll() {
 }
 
 KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
+  if (!output_at_first_poll) output_at_first_poll = output;
   if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
     now_ns = std::max(now_ns, keys.front().at_ns);
     const KeyPoll kind = keys.front().kind;
@@ -460,6 +461,7 @@ KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
 
 void FakeSystem::WaitForAnyKey() {
   ++any_key_waits;
+  output_at_any_key_wait = output;
   if (!keys.empty()) keys.pop_front();
 }
 

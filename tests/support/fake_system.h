@@ -98,6 +98,12 @@ class FakeSystem final : public System {
 
   // --- What the run did ---
   std::string output;
+  // The size of each piece the output was written in, in order.
+  std::vector<size_t> output_pieces;
+  // The output already written when the first key poll was made, and when
+  // the last wait for any key began.
+  std::optional<std::string> output_at_first_poll;
+  std::optional<std::string> output_at_any_key_wait;
   // Every file and directory operation, in order, as "open USER.BBS rw",
   // "read USER.BBS 0 36", "write ...", "create .nicktool-backup-1",
   // "rename ...", "lock USER.BBS" and so on.
@@ -134,8 +140,10 @@ class FakeSystem final : public System {
   bool StdinRedirected() override { return stdin_redirected; }
   int LineWidth() override { return line_width; }
   bool ConsoleUtf8() override { return utf8; }
-  void Write(std::string_view bytes) override { output.append(bytes); }
-  void Flush() override {}
+  void Write(std::string_view bytes) override {
+    output.append(bytes);
+    output_pieces.push_back(bytes.size());
+  }
   void BeginKeyPoll() override;
   void EndKeyPoll() override { key_mode = false; }
   KeyPoll PollKey(int64_t wait_ns) override;

@@ -22,7 +22,6 @@ TEST(ConsoleOutput, EveryByteShowsAsOneGlyphAndNoneAsAControlCode) {
     out.WriteRaw(all);
     out.Flush();
   }
-  system.Flush();
   const std::wstring& shown = api.console_text;
   ASSERT_EQ(shown.size(), 256u);
   for (int b = 0; b < 256; ++b) {

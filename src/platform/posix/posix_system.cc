@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The POSIX System: buffered standard output, the monotonic clock, and the
-// file and terminal pieces put together.
+// The POSIX System: standard output, the monotonic clock, and the file and
+// terminal pieces put together.
 #include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
@@ -18,25 +18,6 @@
 #include "platform/posix/posix_signals.h"
 
 namespace nicktool {
-
-namespace {
-
-constexpr size_t kOutputBuffer = 1 << 16;
-constexpr size_t kDirectWrite = 1 << 12;
-
-void WriteOut(std::string_view bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t done = write(STDOUT_FILENO, data, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;  // nobody is reading; the work goes on regardless
-    data += done;
-    left -= static_cast<size_t>(done);
-  }
-}
-
-}  // namespace
 
 std::unique_ptr<System> MakeSystem(int argc, char** argv) {
   // Before anything is opened: a closed standard stream would otherwise be
@@ -60,34 +41,26 @@ PosixSystem::~PosixSystem() {
 }
 
 void PosixSystem::Write(std::string_view bytes) {
-  // A large piece (the console writer hands on its output in pieces of
-  // many kilobytes) goes out as it is, after what is buffered, rather than
-  // being copied through the buffer.
-  if (bytes.size() >= kDirectWrite) {
-    Flush();
-    WriteOut(bytes);
-    return;
+  // The console writer hands on its output in pieces of many kilobytes,
+  // each in as few write calls as the descriptor takes.
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t done = write(STDOUT_FILENO, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;  // nobody is reading; the work goes on regardless
+    data += done;
+    left -= static_cast<size_t>(done);
   }
-  out_.append(bytes);
-  if (out_.size() >= kOutputBuffer) Flush();
-}
-
-void PosixSystem::Flush() {
-  WriteOut(out_);
-  out_.clear();
 }
 
 void PosixSystem::BeginKeyPoll() { terminal_.EnterKeyMode(); }
 
 KeyPoll PosixSystem::PollKey(int64_t wait_ns) {
-  Flush();
   return terminal_.PollKey(wait_ns);
 }
 
-void PosixSystem::WaitForAnyKey() {
-  Flush();
-  terminal_.WaitForAnyKey();
-}
+void PosixSystem::WaitForAnyKey() { terminal_.WaitForAnyKey(); }
 
 int64_t PosixSystem::NowNs() {
   struct timespec now {};
@@ -108,9 +81,6 @@ bool PosixSystem::TerminationPending() {
 
 void PosixSystem::EndByTermination() { EndByPendingSignal(); }
 
-void PosixSystem::Finish() {
-  Flush();
-  terminal_.LeaveKeyMode();
-}
+void PosixSystem::Finish() { terminal_.LeaveKeyMode(); }
 
 }  // namespace nicktool

@@ -26,7 +26,6 @@ class PosixSystem final : public System {
   int LineWidth() override { return terminal_.width(); }
   bool ConsoleUtf8() override { return utf8_; }
   void Write(std::string_view bytes) override;
-  void Flush() override;
   void BeginKeyPoll() override;
   void EndKeyPoll() override { terminal_.LeaveKeyMode(); }
   KeyPoll PollKey(int64_t wait_ns) override;
@@ -43,7 +42,6 @@ class PosixSystem final : public System {
   RawCommandLine command_line_;
   PosixTerminal terminal_;
   bool utf8_ = false;
-  std::string out_;
 };
 
 }  // namespace nicktool

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Windows System: buffered output, the performance counter as the
+// The Windows System: standard output, the performance counter as the
 // monotonic clock, and the file and console pieces put together.
 #include "platform/windows/windows_system.h"
 
@@ -8,11 +8,6 @@
 #include "platform/windows/windows_api.h"
 
 namespace nicktool {
-
-namespace {
-constexpr size_t kOutputBuffer = 1 << 16;
-constexpr size_t kDirectWrite = 1 << 12;
-}  // namespace
 
 std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
   // Windows hands a program one raw line; the C runtime's split of it into
@@ -31,31 +26,14 @@ WindowsSystem::WindowsSystem(std::wstring_view command_line, ConsoleApi& api)
 
 WindowsSystem::~WindowsSystem() { Finish(); }
 
-void WindowsSystem::Write(std::string_view bytes) {
-  if (bytes.size() >= kDirectWrite) {
-    Flush();
-    console_.Write(bytes);
-    return;
-  }
-  out_.append(bytes);
-  if (out_.size() >= kOutputBuffer) Flush();
-}
-
-void WindowsSystem::Flush() {
-  console_.Write(out_);
-  out_.clear();
-}
+void WindowsSystem::Write(std::string_view bytes) { console_.Write(bytes); }
 
 KeyPoll WindowsSystem::PollKey(int64_t wait_ns) {
-  Flush();
   if (nicktool::EndRequested()) return KeyPoll::kEndOfInput;
   return console_.PollKey(wait_ns);
 }
 
-void WindowsSystem::WaitForAnyKey() {
-  Flush();
-  console_.WaitForAnyKey();
-}
+void WindowsSystem::WaitForAnyKey() { console_.WaitForAnyKey(); }
 
 int64_t WindowsSystem::NowNs() {
   LARGE_INTEGER now;
@@ -95,9 +73,6 @@ void WindowsSystem::EndByTermination() {
   if (EndRequested()) ExitProcess(kControlExitCode);
 }
 
-void WindowsSystem::Finish() {
-  Flush();
-  console_.LeaveKeyMode();
-}
+void WindowsSystem::Finish() { console_.LeaveKeyMode(); }
 
 }  // namespace nicktool

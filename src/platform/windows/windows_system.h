@@ -30,7 +30,6 @@ class WindowsSystem final : public System {
   // whatever the console's code page.
   bool ConsoleUtf8() override { return true; }
   void Write(std::string_view bytes) override;
-  void Flush() override;
   void BeginKeyPoll() override { console_.EnterKeyMode(); }
   void EndKeyPoll() override { console_.LeaveKeyMode(); }
   // A closing console ends the input: the abort window then ends the run
@@ -54,7 +53,6 @@ class WindowsSystem final : public System {
  private:
   RawCommandLine command_line_;
   WindowsConsole console_;
-  std::string out_;
   UniqueHandle edit_lock_;
   LARGE_INTEGER frequency_{};
 };
