@@ -132,7 +132,7 @@ bool IsTrapMessage(const std::string& tail) {
 
 // The checks every failed run must pass, whatever failed.
 void ExpectNothingLost(const Outcome& clean, const Outcome& run,
-                       bool backs_up) {
+                       bool backs_up, bool backup_may_be_cut = false) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(run.key_mode_at_finish);
   EXPECT_EQ(run.open_handles, 0);
@@ -141,9 +141,13 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run,
     EXPECT_EQ(left.substr(left.find(": ")), ": ") << left;
   }
   // The backup is the earlier one, untouched, or a whole copy.
-  if (run.backup != kEarlierBackup) {
+  if (backup_may_be_cut && AfterBanner(run.output) == kIllegalCall) {
+    // The copy into the earlier backup failed after emptying it, and the
+    // run stopped: what is there is the start of the user file.
+    EXPECT_TRUE(UserFile().starts_with(run.backup));
+  } else if (run.backup != kEarlierBackup) {
     EXPECT_TRUE(backs_up);
-    EXPECT_EQ(run.backup, UserFile());
+    EXPECT_TRUE(run.backup == UserFile()) << run.backup.size() << " bytes";
   }
   // The user file's writes are the clean run's first ones, in order.
   ASSERT_LE(run.writes.size(), clean.writes.size());
@@ -151,7 +155,7 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run,
     EXPECT_EQ(run.writes[i].offset, clean.writes[i].offset);
     EXPECT_EQ(run.writes[i].bytes, clean.writes[i].bytes);
   }
-  EXPECT_EQ(run.user_file, Apply(UserFile(), run.writes));
+  EXPECT_TRUE(run.user_file == Apply(UserFile(), run.writes));
 
   // The output: the clean run's whole, or its start then the trap's
   // message, or the run-time report after the banner.
@@ -213,7 +217,9 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     ExpectNothingLost(clean, run, backs_up);
     // The edits made before a failure in the walk are sent to the disk all
     // the same.
-    if (failed.starts_with("write USER.BBS") && !run.writes.empty()) {
+    size_t alias_writes = 0;
+    for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
+    if (failed.starts_with("write USER.BBS") && alias_writes > 0) {
       EXPECT_TRUE(std::any_of(
           run.operations.begin() + k, run.operations.end(),
           [](const std::string& op) { return op == "sync USER.BBS"; }));
@@ -257,33 +263,33 @@ TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
     SCOPED_TRACE(code);
     const Outcome clean = RunWithFault(code, 0, refuse_create);
     const Outcome usual = RunWithFault(code, 0);
-    EXPECT_EQ(clean.backup, UserFile());
+    EXPECT_TRUE(clean.backup == UserFile());
     EXPECT_EQ(clean.output, usual.output);
-    EXPECT_EQ(clean.user_file, usual.user_file);
+    EXPECT_TRUE(clean.user_file == usual.user_file);
 
+    // The copy into the backup runs from its emptying to its close.
     int64_t truncate = -1;
+    int64_t close = -1;
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
-      if (clean.operations[k - 1] == "truncate USER.BAK") {
-        truncate = static_cast<int64_t>(k);
-      }
+      const std::string& op = clean.operations[k - 1];
+      if (op == "truncate USER.BAK") truncate = static_cast<int64_t>(k);
+      if (op == "close USER.BAK") close = static_cast<int64_t>(k);
     }
     ASSERT_GT(truncate, 0);
+    ASSERT_GT(close, truncate);
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
       const std::string& failed = clean.operations[k - 1];
       SCOPED_TRACE(failed);
-      const Outcome run =
-          RunWithFault(code, static_cast<int64_t>(k), refuse_create);
-      ExpectNothingLost(clean, run, true);
-      const bool in_copy = failed.ends_with("USER.BAK") &&
-                           static_cast<int64_t>(k) > truncate;
-      if (in_copy) {
+      const auto at = static_cast<int64_t>(k);
+      const Outcome run = RunWithFault(code, at, refuse_create);
+      ExpectNothingLost(clean, run, true, /*backup_may_be_cut=*/true);
+      if (at > truncate && at <= close) {
         EXPECT_EQ(AfterBanner(run.output), kIllegalCall);
-        EXPECT_EQ(run.user_file, UserFile());
-      } else if (failed.ends_with("USER.BAK") ||
-                 failed.starts_with("create ")) {
-        // Before the emptying: no copy, silently, and the run goes on.
+        EXPECT_TRUE(run.user_file == UserFile());
+      } else if (at <= truncate && failed.ends_with("USER.BAK")) {
+        // Before the emptying: silently no copy (or, where only a look
+        // at the name failed, the copy all the same), and the run goes on.
         EXPECT_EQ(run.output, usual.output);
-        EXPECT_EQ(run.backup, kEarlierBackup);
       }
     }
   }

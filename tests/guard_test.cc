@@ -214,34 +214,61 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
 }
 
 TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
+  // Run by the superuser on a file of another user's and group, so the
+  // copy is given both.
+  const auto stage = [](FakeSystem& fake) {
+    fake.command_line = "USER.BBS -CS";
+    fake.current_user = 0;
+    fake.AddFile("USER.BBS", SampleUserFile());
+    fake.files["USER.BBS"].mode = 0664;
+    fake.files["USER.BBS"].group = 2000;
+    fake.AddFile("USER.BAK", "earlier backup");
+  };
   FakeSystem reference;
-  reference.command_line = "USER.BBS -CS";
-  reference.AddFile("USER.BBS", SampleUserFile());
-  reference.AddFile("USER.BAK", "earlier backup");
+  stage(reference);
   RunProgram(reference);
+  EXPECT_EQ(reference.files["USER.BAK"].owner, FakeSystem::kUser);
+  EXPECT_EQ(reference.files["USER.BAK"].group, 2000);
+  EXPECT_EQ(reference.files["USER.BAK"].mode, 0664u);
   const int64_t create = IndexOf(reference, "create ");
   const int64_t rename = IndexOf(reference, "rename ");
   ASSERT_LT(0, create);
   ASSERT_LT(create, rename);
 
   // Each step of the copy in turn, from the new file to its rename.
+  int still_copied = 0;
   for (int64_t step = create + 1; step <= rename + 1; ++step) {
-    SCOPED_TRACE(reference.operations[step - 1]);
+    const std::string& failed = reference.operations[step - 1];
+    SCOPED_TRACE(failed);
     FakeSystem fake;
-    fake.command_line = "USER.BBS -CS";
-    fake.AddFile("USER.BBS", SampleUserFile());
-    fake.AddFile("USER.BAK", "earlier backup");
+    stage(fake);
     fake.fail_at = step;
     RunProgram(fake);
     EXPECT_EQ(fake.output, reference.output);
-    EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
     EXPECT_EQ(fake.files["USER.BBS"].data, reference.files["USER.BBS"].data);
     // Nothing of the copy is left beside them.
     for (const std::string& left : fake.OtherFiles({"USER.BBS", "USER.BAK"})) {
       EXPECT_EQ(fake.files[left].data, "") << left;
     }
     EXPECT_EQ(fake.open_handles, 0);
+    // A copy that cannot be given the user file's owner stays the running
+    // user's; one that cannot be given its group or its access list is
+    // made with fewer rights. Any other failure leaves no copy.
+    const struct {
+      const char* step;
+      unsigned mode;
+    } kStillCopied[] = {{"owner ", 0664}, {"group ", 0604}, {"acl ", 0600}};
+    bool copied = false;
+    for (const auto& c : kStillCopied) {
+      if (!failed.starts_with(c.step)) continue;
+      copied = true;
+      ++still_copied;
+      EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
+      EXPECT_EQ(fake.files["USER.BAK"].mode, c.mode);
+    }
+    if (!copied) EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
   }
+  EXPECT_EQ(still_copied, 3);
 }
 
 TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageWithNoCopy) {

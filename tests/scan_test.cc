@@ -336,15 +336,14 @@ TEST(ScanTrapTest, ReadOnlyFileListsUpToTheFirstWriteThenTraps) {
     EXPECT_TRUE(fake.writes.empty());
     EXPECT_EQ(fake.open_handles, 0);
 
-    // The working open falls back from read-write to write-only to
-    // read-only, and the walk runs on the read-only handle.
+    // The one open falls back from read-write to read-only, and the walk
+    // runs on the read-only handle.
     std::vector<std::string> opens;
     for (const std::string& op : fake.operations) {
       if (op.rfind("open ", 0) == 0) opens.push_back(op);
     }
-    EXPECT_EQ(opens, (std::vector<std::string>{
-                         "open USER.BBS ro", "open USER.BBS rw",
-                         "open USER.BBS wo", "open USER.BBS ro"}));
+    EXPECT_EQ(opens, (std::vector<std::string>{"open USER.BBS rw",
+                                               "open USER.BBS ro"}));
   }
 }
 

@@ -75,17 +75,22 @@ DataCopy CopyWhole(System& system, File& from, File& to,
 // wider than the user file's: its owner where the running user may give
 // it, its group where that may be set (else the group gets no rights), its
 // access list (else only the owner keeps rights), and its permission bits.
-// False when the copy cannot be made so private.
+// What the copy has already is not set again. False when the copy cannot
+// be made so private.
 bool NarrowAccess(File& user_file, const EntryInfo& user, File& copy) {
+  const EntryInfo now = copy.Info();
+  if (now.kind == EntryKind::kMissing) return false;
   uint32_t mode = user.mode & 0777;
   // Only the superuser may give a file away; the copy otherwise stays the
   // running user's, who can read the user file anyway.
-  (void)copy.SetOwner(user.owner);
-  if (!copy.SetGroup(user.group)) mode &= ~uint32_t{0070};
+  if (now.owner != user.owner) (void)copy.SetOwner(user.owner);
+  if (now.group != user.group && !copy.SetGroup(user.group)) {
+    mode &= ~uint32_t{0070};
+  }
   if (copy.CopyAccessListFrom(user_file) == AccessListCopy::kFailed) {
     mode &= 0700;
   }
-  return copy.SetMode(mode);
+  return mode == now.mode || copy.SetMode(mode);
 }
 
 // Whether the copy may take the place of what `target` names now: nothing,

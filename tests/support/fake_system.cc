@@ -31,8 +31,14 @@ EntryKind KindOf(const FakeSystem::FakeFile& file) {
 
 class FakeHandle final : public File {
  public:
-  FakeHandle(FakeSystem& system, std::string name, uint64_t id, OpenMode mode)
-      : system_(system), name_(std::move(name)), id_(id), mode_(mode) {
+  // Writes through a handle that `records` them are kept in `writes`.
+  FakeHandle(FakeSystem& system, std::string name, uint64_t id, OpenMode mode,
+             bool records = false)
+      : system_(system),
+        name_(std::move(name)),
+        id_(id),
+        mode_(mode),
+        records_(records) {
     ++system_.open_handles;
   }
   ~FakeHandle() override {
@@ -65,7 +71,9 @@ class FakeHandle final : public File {
     }
     std::copy_n(bytes, put, data.begin() + offset);
     system_.SetData(id_, data);
-    system_.writes.push_back({name_, offset, std::string(bytes, put)});
+    if (records_) {
+      system_.writes.push_back({name_, offset, std::string(bytes, put)});
+    }
     return put;
   }
 
@@ -189,6 +197,7 @@ class FakeHandle final : public File {
   std::string name_;
   uint64_t id_;
   OpenMode mode_;
+  bool records_;
   bool open_ = true;
 };
 
@@ -246,7 +255,7 @@ class FakeDirectory final : public Directory {
     if (entry == nullptr || entry->directory) return nullptr;
     if (entry->read_only && mode != OpenMode::kReadOnly) return nullptr;
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
-                                        mode);
+                                        mode, /*records=*/true);
   }
 
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {

@@ -108,7 +108,8 @@ class FakeSystem final : public System {
   // "read USER.BBS 0 36", "write ...", "create .nicktool-backup-1",
   // "rename ...", "lock USER.BBS" and so on.
   std::vector<std::string> operations;
-  // Writes to any file, in order.
+  // Writes through the opens of an existing file (the user file), in
+  // order; the backup's are not kept here.
   std::vector<WriteRecord> writes;
   int open_handles = 0;
   bool key_mode = false;

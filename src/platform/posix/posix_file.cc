@@ -189,8 +189,11 @@ AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
     if (errno != ENODATA && errno != ENOTSUP) return AccessListCopy::kFailed;
     // None on the source: none on the copy either (a new file may have
     // inherited its directory's default list).
-    if (fremovexattr(fd(), kAccessListAttribute) != 0 && errno != ENODATA &&
-        errno != ENOTSUP) {
+    if (fgetxattr(fd(), kAccessListAttribute, nullptr, 0) < 0) {
+      return errno == ENODATA || errno == ENOTSUP ? AccessListCopy::kNone
+                                                  : AccessListCopy::kFailed;
+    }
+    if (fremovexattr(fd(), kAccessListAttribute) != 0 && errno != ENODATA) {
       return AccessListCopy::kFailed;
     }
     return AccessListCopy::kNone;
