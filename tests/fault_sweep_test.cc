@@ -14,7 +14,7 @@
 #include "cli/run.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -28,17 +28,13 @@ constexpr char kTrapPath[] = "USER.BBS";
 // long); the record at index 1456 starts in the first block and has its
 // alias in the second, so a failure of that read comes between two edits.
 std::string MakeUserFile() {
-  std::string data;
-  for (int i = 0; i < 1459; ++i) {
-    UserEntry entry{"USER " + std::to_string(i), ""};
-    if (i == 0) entry = {"SYSOP", "SYSOP"};
-    if (i == 1) entry = {"JOHN DOE", "JD"};
-    if (i == 2) entry = {"MARY SMITH", "\x14OLD"};
-    if (i == 1456) entry = {"ALICE COOPER", "ALICE COOPER"};
-    if (i == 1458) entry = {"EVE BLACK", "EVE"};
-    data += BuildRecord(entry);
-  }
-  return data;
+  return PatternedUserFile(
+      {.count = 1459,
+       .replaced = {{0, {"SYSOP", "SYSOP"}},
+                    {1, {"JOHN DOE", "JD"}},
+                    {2, {"MARY SMITH", "\x14OLD"}},
+                    {1456, {"ALICE COOPER", "ALICE COOPER"}},
+                    {1458, {"EVE BLACK", "EVE"}}}});
 }
 
 const std::string& UserFile() {
@@ -99,20 +95,12 @@ size_t CountOf(const std::string& text, const std::string& what) {
   return count;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // True when `tail` is the trap's message: its three items on one line, or
 // broken before the path or after it by the fit rule, then an empty line.
 bool IsTrapMessage(const std::string& tail) {
-  const std::string path = kTrapPath;
-  const std::string rest = " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
   for (const char* before : {"", "\r\n"}) {
     for (const char* after : {"", "\r\n"}) {
-      if (tail == "ERROR: File " + std::string(before) + path + after + rest) {
-        return true;
-      }
+      if (tail == NotFoundMessage(kTrapPath, before, after)) return true;
     }
   }
   return false;
@@ -140,7 +128,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
     EXPECT_EQ(run.operations[k - 1], failed);
 
-    if (StartsWith(failed, "lock ")) {
+    if (failed.starts_with("lock ")) {
       // A lock that cannot be taken is no reason to stop: the run goes on
       // without it, as it would where the system has no such locks.
       EXPECT_EQ(run.output, clean.output);
@@ -148,7 +136,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       EXPECT_EQ(run.backup, clean.backup);
       continue;
     }
-    if (StartsWith(failed, "copy-")) {
+    if (failed.starts_with("copy-")) {
       // A failed backup is silent: the run goes on as if nothing happened,
       // and the earlier backup is still there.
       EXPECT_EQ(run.output, clean.output);
@@ -160,7 +148,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     // The writes made before the failure, exactly, and nothing after it.
     size_t writes_before = 0;
     for (int64_t i = 0; i < k - 1; ++i) {
-      if (StartsWith(clean.operations[i], "write ")) ++writes_before;
+      if (clean.operations[i].starts_with("write ")) ++writes_before;
     }
     const std::vector<FakeSystem::WriteRecord> expected_writes(
         clean.writes.begin(), clean.writes.begin() + writes_before);
@@ -178,7 +166,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     ASSERT_NE(message, std::string::npos) << run.output;
     const std::string before = run.output.substr(0, message);
     EXPECT_TRUE(IsTrapMessage(run.output.substr(message))) << run.output;
-    EXPECT_TRUE(StartsWith(clean.output, before)) << run.output;
+    EXPECT_TRUE(clean.output.starts_with(before)) << run.output;
     EXPECT_EQ(before.find("ERROR: File "), std::string::npos);
     EXPECT_EQ(before.find("Found "), std::string::npos) << run.output;
     EXPECT_EQ(before.find("Aliases Found"), std::string::npos) << run.output;
@@ -191,10 +179,10 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     // The edits made before a failure in the walk are sent to the disk all
     // the same (a failure of the closing sync or close has had its sync).
     const bool walk_failed =
-        !StartsWith(failed, "sync ") && !StartsWith(failed, "close ");
+        !failed.starts_with("sync ") && !failed.starts_with("close ");
     const bool synced_after = std::any_of(
         run.operations.begin() + k, run.operations.end(),
-        [](const std::string& op) { return StartsWith(op, "sync "); });
+        [](const std::string& op) { return op.starts_with("sync "); });
     EXPECT_EQ(synced_after, walk_failed && alias_writes > 0) << failed;
   }
 }
@@ -219,27 +207,26 @@ TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
     int swept = 0;
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
       const std::string& failed = clean.operations[k - 1];
-      if (!StartsWith(failed, "inplace-")) continue;
+      if (!failed.starts_with("inplace-")) continue;
       SCOPED_TRACE(failed);
       ++swept;
       const Outcome run =
           RunWithFault(code, static_cast<int64_t>(k), refuse_rename);
       EXPECT_EQ(run.exit_status, 0);
       EXPECT_FALSE(run.key_mode_at_finish);
-      if (StartsWith(failed, "inplace-open") ||
-          StartsWith(failed, "inplace-truncate")) {
+      if (failed.starts_with("inplace-open") ||
+          failed.starts_with("inplace-truncate")) {
         EXPECT_EQ(run.output, usual.output);
         EXPECT_EQ(run.backup, kEarlierBackup);
         EXPECT_EQ(run.user_file, usual.user_file);
         continue;
       }
       EXPECT_EQ(AfterBanner(run.output),
-                "\r\nIllegal function call in line No line number in module "
-                "NICKTOOL at address 0A3C:01F2\r\n");
+                RunFailureReport("Illegal function call", "0A3C:01F2"));
       EXPECT_EQ(run.user_file, UserFile());
       EXPECT_TRUE(run.writes.empty());
       for (const std::string& op : run.operations) {
-        EXPECT_FALSE(StartsWith(op, "open ")) << op;
+        EXPECT_FALSE(op.starts_with("open ")) << op;
       }
     }
     EXPECT_EQ(swept, 4);  // open, truncate, write, sync

@@ -15,7 +15,7 @@
 #include "guard/abort_window.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -27,17 +27,8 @@ constexpr char kEarlierBackup[] = "an earlier backup";
 // Records on both sides of the first 256 KiB block's end, many with an
 // alias, one in three of those equal to its name.
 const std::string& UserFile() {
-  static const std::string data = [] {
-    std::string bytes;
-    for (int i = 0; i < 1500; ++i) {
-      const std::string name = "USER " + std::to_string(i);
-      std::string alias;
-      if (i % 7 == 0) alias = name;
-      if (i % 7 == 3) alias = "A" + std::to_string(i);
-      bytes += BuildRecord({.name = name, .alias = alias});
-    }
-    return bytes;
-  }();
+  static const std::string data = PatternedUserFile(
+      {.count = 1500, .same_every = 7, .other_every = 7, .other_at = 3});
   return data;
 }
 
@@ -54,10 +45,6 @@ struct SignalRun {
     exit_status = RunProgram(system);
   }
 };
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The record each write belongs to, by its offset (writes are at a record's
 // name, offset 0, or its alias, offset 72).
@@ -95,7 +82,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
   // stops the copy, a later one lets it finish.
   int64_t copy_data_done = 0;
   for (size_t i = 0; i < operations.size(); ++i) {
-    if (StartsWith(operations[i], "copy-write")) {
+    if (operations[i].starts_with("copy-write")) {
       copy_data_done = static_cast<int64_t>(i) + 1;
     }
   }
@@ -110,7 +97,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     EXPECT_EQ(s.open_handles, 0);
     // What was printed is the clean run's output up to a line's end, with
     // no closing lines and no message.
-    EXPECT_TRUE(StartsWith(clean.system.output, s.output)) << s.output.size();
+    EXPECT_TRUE(clean.system.output.starts_with(s.output)) << s.output.size();
     EXPECT_TRUE(s.output.size() >= 2 &&
                 s.output.compare(s.output.size() - 2, 2, "\r\n") == 0);
     EXPECT_EQ(s.output.find("Found "), std::string::npos);
@@ -122,7 +109,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     std::set<int64_t> records, after_signal;
     size_t write_number = 0;
     for (size_t i = 0; i < s.operations.size(); ++i) {
-      if (!StartsWith(s.operations[i], "write ")) continue;
+      if (!s.operations[i].starts_with("write ")) continue;
       const FakeSystem::WriteRecord& w = s.writes[write_number];
       EXPECT_EQ(w.offset, clean.system.writes[write_number].offset);
       EXPECT_EQ(w.bytes, clean.system.writes[write_number].bytes);
@@ -148,7 +135,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
       EXPECT_TRUE(backup == kEarlierBackup);
       EXPECT_TRUE(s.writes.empty());
       for (const std::string& op : s.operations) {
-        EXPECT_FALSE(StartsWith(op, "open ")) << op;
+        EXPECT_FALSE(op.starts_with("open ")) << op;
       }
     } else {
       EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
@@ -176,7 +163,7 @@ TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
   EXPECT_TRUE(system.writes.empty());
   EXPECT_EQ(system.files.at(kBackupFile).data, UserFile());
   for (const std::string& op : system.operations) {
-    EXPECT_FALSE(StartsWith(op, "open ")) << op;
+    EXPECT_FALSE(op.starts_with("open ")) << op;
   }
 }
 
@@ -184,8 +171,8 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
   const struct {
     const char* code;
     bool locks;
-  } kCases[] = {{"-C", true},   {"-CS", true}, {"-LSC", true},
-                {"-SW", true},  {"-L", false}, {"-LS", false}};
+  } kCases[] = {{"-C", true},  {"-CS", true}, {"-LSC", true},
+                {"-SW", true}, {"-L", false}, {"-LS", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
     FakeSystem system;
@@ -196,7 +183,7 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
     if (!c.locks) {
       EXPECT_NE(system.output.find("Found "), std::string::npos);
       for (const std::string& op : system.operations) {
-        EXPECT_FALSE(StartsWith(op, "lock ")) << op;
+        EXPECT_FALSE(op.starts_with("lock ")) << op;
       }
       continue;
     }
