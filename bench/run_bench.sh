@@ -23,8 +23,8 @@ fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${NICKTOOL_BENCH_BUILD:-$repo/build-bench}
 
-# make_user_file is built with the tests (it uses their record builder), so
-# the tests are configured in, but only the two programs are built.
+# make_user_file is built with the tests (it uses their user files), so the
+# tests are configured in, but only the two programs are built.
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DNICKTOOL_TESTS=ON >/dev/null
 cmake --build "$build" --target nicktool make_user_file -j2 >/dev/null

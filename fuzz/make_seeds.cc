@@ -9,30 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace {
 
 using nicktool::BuildRecord;
 using nicktool::UserEntry;
+using nicktool::UserFileOf;
 
 enum Code : char { kL = 0, kLS = 1, kC = 2, kCS = 3, kLSC = 4, kSW = 5 };
-
-std::string Records(const std::vector<UserEntry>& entries) {
-  std::string data;
-  for (const UserEntry& entry : entries) data += BuildRecord(entry);
-  return data;
-}
 
 // A few ordinary records: a matching alias, another alias, a first alias
 // byte of 20, an alias of 21 bytes with no NUL, a name that differs only in
 // case from its alias.
 std::string Mixed() {
-  return Records({{"SYSOP", "SYSOP"},
-                  {"JOHN DOE", "JD"},
-                  {"BOB JONES", "\x14OLD"},
-                  {"DAVE BROWN", "THE ELEVENTH DOCTOR!!"},
-                  {"CAROL WHITE", "carol white"}});
+  return UserFileOf({{"SYSOP", "SYSOP"},
+                     {"JOHN DOE", "JD"},
+                     {"BOB JONES", "\x14OLD"},
+                     {"DAVE BROWN", "THE ELEVENTH DOCTOR!!"},
+                     {"CAROL WHITE", "carol white"}});
 }
 
 // Size bytes of 1 to 8: each record's fields lie inside the one before.
@@ -49,12 +44,13 @@ std::string Overlapping() {
 
 // A record with a size byte of 0 in the middle of the file.
 std::string ZeroSize() {
-  return Records({{"SYSOP", "SYSOP"}, {"STUCK", "STUCK", 0}, {"LATER", "L"}});
+  return UserFileOf(
+      {{"SYSOP", "SYSOP"}, {"STUCK", "STUCK", 0}, {"LATER", "L"}});
 }
 
 // A last record cut off before its size byte.
 std::string CutShort() {
-  std::string data = Records({{"SYSOP", "SYSOP"}, {"EVE BLACK", "EVE"}});
+  std::string data = UserFileOf({{"SYSOP", "SYSOP"}, {"EVE BLACK", "EVE"}});
   return data.substr(0, 180 + 100);
 }
 
@@ -62,9 +58,9 @@ std::string CutShort() {
 std::string LongFields() {
   const std::string full_name(36, 'N');
   const std::string full_alias(21, 'N');
-  return Records({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "SHORT"},
-                  {full_name, full_alias},
-                  {"TWENTY CHARACTERS!!!", "TWENTY CHARACTERS!!!"}});
+  return UserFileOf({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "SHORT"},
+                     {full_name, full_alias},
+                     {"TWENTY CHARACTERS!!!", "TWENTY CHARACTERS!!!"}});
 }
 
 bool Write(const std::string& dir, const std::string& name, Code code,

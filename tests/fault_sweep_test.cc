@@ -18,7 +18,7 @@
 #include "cli/run.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -35,17 +35,13 @@ constexpr char kIllegalCall[] =
 // long); the record at index 1456 starts in the first block and has its
 // alias in the second, so a failure of that read comes between two edits.
 std::string MakeUserFile() {
-  std::string data;
-  for (int i = 0; i < 1459; ++i) {
-    UserEntry entry{"USER " + std::to_string(i), ""};
-    if (i == 0) entry = {"SYSOP", "SYSOP"};
-    if (i == 1) entry = {"JOHN DOE", "JD"};
-    if (i == 2) entry = {"MARY SMITH", "\x14OLD"};
-    if (i == 1456) entry = {"ALICE COOPER", "ALICE COOPER"};
-    if (i == 1458) entry = {"EVE BLACK", "EVE"};
-    data += BuildRecord(entry);
-  }
-  return data;
+  return PatternedUserFile(
+      {.count = 1459,
+       .replaced = {{0, {"SYSOP", "SYSOP"}},
+                    {1, {"JOHN DOE", "JD"}},
+                    {2, {"MARY SMITH", "\x14OLD"}},
+                    {1456, {"ALICE COOPER", "ALICE COOPER"}},
+                    {1458, {"EVE BLACK", "EVE"}}}});
 }
 
 const std::string& UserFile() {
@@ -118,13 +114,9 @@ size_t CountOf(const std::string& text, const std::string& what) {
 // True when `tail` is the trap's message: its three items on one line, or
 // broken before the path or after it by the fit rule, then an empty line.
 bool IsTrapMessage(const std::string& tail) {
-  const std::string path = kTrapPath;
-  const std::string rest = " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
   for (const char* before : {"", "\r\n"}) {
     for (const char* after : {"", "\r\n"}) {
-      if (tail == "ERROR: File " + std::string(before) + path + after + rest) {
-        return true;
-      }
+      if (tail == NotFoundMessage(kTrapPath, before, after)) return true;
     }
   }
   return false;

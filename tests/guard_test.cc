@@ -12,21 +12,10 @@
 #include "guard/abort_window.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
-
-constexpr std::string_view kReportTail =
-    " in line No line number in module NICKTOOL at address ";
-constexpr std::string_view kPrompt = "Hit any key to return to system";
-
-// Two records with aliases, one without.
-std::string SampleUserFile() {
-  return BuildRecord({.name = "JOHN DOE", .alias = "JD"}) +
-         BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"}) +
-         BuildRecord({.name = "NOBODY", .alias = ""});
-}
 
 bool Opened(const FakeSystem& fake, const std::string& file) {
   for (const std::string& op : fake.operations) {
@@ -60,8 +49,7 @@ int64_t IndexOf(const FakeSystem& fake, const std::string& prefix) {
 
 // The report line for `message` with any address in it, as a pattern.
 std::regex ReportLine(const std::string& message) {
-  return std::regex("\r\n" + message + std::string(kReportTail) +
-                    "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  return std::regex(RunFailureReportPattern(message));
 }
 
 struct ClearAllRun {
@@ -161,9 +149,7 @@ TEST(AbortWindowTest, MissingUserFileIsReportedAfterTheWindow) {
   fake.command_line = "USER.BBS -C";
   RunProgram(fake);
   EXPECT_EQ(AfterBanner(fake.output),
-            std::string(kClearAllWarning) +
-                "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
-                "help.\r\n\r\n");
+            std::string(kClearAllWarning) + NotFoundMessage("USER.BBS"));
   EXPECT_GE(fake.now_ns, kAbortWindowNs);
 }
 
@@ -276,9 +262,7 @@ TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageWithNoCopy) {
   fake.command_line = "USER.BBS -CS";
   RunProgram(fake);
   EXPECT_FALSE(Copied(fake));
-  EXPECT_EQ(AfterBanner(fake.output),
-            "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
-            "help.\r\n\r\n");
+  EXPECT_EQ(AfterBanner(fake.output), NotFoundMessage("USER.BBS"));
   EXPECT_EQ(fake.files.count("USER.BAK"), 0u);
 }
 
@@ -368,12 +352,13 @@ TEST(FailureReportTest, PromptsAndWaitsOnlyWhenNothingIsRedirected) {
     const bool prompt = !c.stdin_redirected && !c.stdout_redirected;
     const std::string after = AfterBanner(fake.output);
     const std::string report =
-        "\r\nIllegal function call" + std::string(kReportTail);
+        "\r\nIllegal function call" + std::string(kRunFailureTail);
     ASSERT_EQ(after.rfind(report, 0), 0u) << after;
     const size_t line_end = after.find("\r\n", report.size());
     ASSERT_NE(line_end, std::string::npos);
-    EXPECT_EQ(after.substr(line_end),
-              prompt ? "\r\n\r\n" + std::string(kPrompt) + "\r\n" : "\r\n");
+    EXPECT_EQ(
+        after.substr(line_end),
+        prompt ? "\r\n\r\n" + std::string(kAnyKeyPrompt) + "\r\n" : "\r\n");
     EXPECT_EQ(fake.any_key_waits, prompt ? 1 : 0);
     if (prompt) {
       // The prompt is on the screen while the key is awaited; only the

@@ -265,7 +265,6 @@ TEST(ScanTrapTest, UnusableFilesGiveTheOneMessage) {
   const std::string path29 = std::string(25, 'A') + ".BBS";
   const std::string path68 = std::string(64, 'A') + ".BBS";
   const std::string path69 = std::string(65, 'A') + ".BBS";
-  const std::string rest = " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
   const struct {
     const char* what;
     std::string typed;
@@ -281,11 +280,11 @@ TEST(ScanTrapTest, UnusableFilesGiveTheOneMessage) {
       // On 80 columns: "ERROR: File " is 12 bytes, the rest 40.
       {"path of 28 fills the line", path28, "-L", NotFoundMessage(path28)},
       {"path of 29 pushes the rest down", path29, "-L",
-       "ERROR: File " + path29 + "\r\n" + rest},
+       NotFoundMessage(path29, "", "\r\n")},
       {"path of 68 pushes the rest down", path68, "-SW",
-       "ERROR: File " + path68 + "\r\n" + rest},
+       NotFoundMessage(path68, "", "\r\n")},
       {"path of 69 goes down too", path69, "-L",
-       "ERROR: File \r\n" + path69 + "\r\n" + rest},
+       NotFoundMessage(path69, "\r\n", "\r\n")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -320,8 +319,7 @@ TEST(ScanTrapTest, ReadOnlyFileListsUpToTheFirstWriteThenTraps) {
       // and the path starts the next line.
       {"redirected", true,
        "User: MARY ROE" + Blanks(27) + "Alias: MARY ROE" + Blanks(12) +
-           "ERROR: File \r\nUSER.BBS not found.  Type 'NICKTOOL ?' for "
-           "help.\r\n\r\n"},
+           NotFoundMessage("USER.BBS", "\r\n")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

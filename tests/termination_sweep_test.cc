@@ -15,7 +15,7 @@
 #include "guard/abort_window.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -27,17 +27,8 @@ constexpr char kEarlierBackup[] = "an earlier backup";
 // Records on both sides of the first 256 KiB block's end, many with an
 // alias, one in three of those equal to its name.
 const std::string& UserFile() {
-  static const std::string data = [] {
-    std::string bytes;
-    for (int i = 0; i < 1500; ++i) {
-      const std::string name = "USER " + std::to_string(i);
-      std::string alias;
-      if (i % 7 == 0) alias = name;
-      if (i % 7 == 3) alias = "A" + std::to_string(i);
-      bytes += BuildRecord({.name = name, .alias = alias});
-    }
-    return bytes;
-  }();
+  static const std::string data = PatternedUserFile(
+      {.count = 1500, .same_every = 7, .other_every = 7, .other_at = 3});
   return data;
 }
 
@@ -55,8 +46,12 @@ struct SignalRun {
   }
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
+// Whether the walk read the user file (a read of its block size).
+bool Walked(const FakeSystem& system, const std::string& file = kUserFile) {
+  for (const std::string& op : system.operations) {
+    if (op.starts_with("read " + file + " 0 262144")) return true;
+  }
+  return false;
 }
 
 // The record each write belongs to, by its offset (writes are at a record's
@@ -97,10 +92,10 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
   // The number of the copy's very last operation.
   int64_t copy_done = 0;
   for (size_t i = 0; i < operations.size(); ++i) {
-    if (StartsWith(operations[i], "copy-write")) {
+    if (operations[i].starts_with("write .nicktool-backup-")) {
       copy_data_done = static_cast<int64_t>(i) + 1;
     }
-    if (StartsWith(operations[i], "copy-")) {
+    if (operations[i].starts_with("dirsync ")) {
       copy_done = static_cast<int64_t>(i) + 1;
     }
   }
@@ -115,7 +110,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     EXPECT_EQ(s.open_handles, 0);
     // What was printed is the clean run's output up to a line's end, with
     // no closing lines and no message.
-    EXPECT_TRUE(StartsWith(clean.system.output, s.output)) << s.output.size();
+    EXPECT_TRUE(clean.system.output.starts_with(s.output)) << s.output.size();
     EXPECT_TRUE(s.output.size() >= 2 &&
                 s.output.compare(s.output.size() - 2, 2, "\r\n") == 0);
     EXPECT_EQ(s.output.find("Found "), std::string::npos);
@@ -127,7 +122,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     std::set<int64_t> records, after_signal;
     size_t write_number = 0;
     for (size_t i = 0; i < s.operations.size(); ++i) {
-      if (!StartsWith(s.operations[i], "write ")) continue;
+      if (!s.operations[i].starts_with("write USER.BBS")) continue;
       const FakeSystem::WriteRecord& w = s.writes[write_number];
       EXPECT_EQ(w.offset, clean.system.writes[write_number].offset);
       EXPECT_EQ(w.bytes, clean.system.writes[write_number].bytes);
@@ -152,18 +147,12 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     if (k <= copy_data_done) {
       EXPECT_TRUE(backup == kEarlierBackup);
       EXPECT_TRUE(s.writes.empty());
-      for (const std::string& op : s.operations) {
-        EXPECT_FALSE(StartsWith(op, "open ")) << op;
-      }
+      EXPECT_FALSE(Walked(s));
     } else {
       EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
       // A signal while the finished copy is put in its place ends the run
-      // right after the backup, before the user file is opened.
-      if (k <= copy_done) {
-        for (const std::string& op : s.operations) {
-          EXPECT_FALSE(StartsWith(op, "open ")) << op;
-        }
-      }
+      // right after the backup, before the walk reads the user file.
+      if (k <= copy_done) EXPECT_FALSE(Walked(s));
     }
     EXPECT_EQ(s.files.size(), 2u);  // nothing else made
   }
@@ -187,9 +176,7 @@ TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
   EXPECT_LT(system.now_ns, kAbortWindowNs);
   EXPECT_TRUE(system.writes.empty());
   EXPECT_EQ(system.files.at(kBackupFile).data, UserFile());
-  for (const std::string& op : system.operations) {
-    EXPECT_FALSE(StartsWith(op, "open ")) << op;
-  }
+  EXPECT_FALSE(Walked(system));
 }
 
 TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
@@ -208,16 +195,18 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
     if (!c.locks) {
       EXPECT_NE(system.output.find("Found "), std::string::npos);
       for (const std::string& op : system.operations) {
-        EXPECT_FALSE(StartsWith(op, "lock ")) << op;
+        EXPECT_FALSE(op.starts_with("lock ")) << op;
       }
       continue;
     }
     EXPECT_EQ(AfterBanner(system.output),
               "ERROR: File C:\\BBS\\USER.BBS is being changed by another "
               "run.\r\n\r\n");
-    EXPECT_EQ(system.operations,
-              std::vector<std::string>{"lock C:/BBS/USER.BBS"});
+    // Found and opened, then the lock refused: nothing copied or read.
+    EXPECT_EQ(system.operations.back(), "lock C:/BBS/USER.BBS");
     EXPECT_EQ(system.files.size(), 1u);
+    EXPECT_FALSE(Walked(system, "C:/BBS/USER.BBS"));
+    EXPECT_EQ(system.open_handles, 0);
   }
 }
 

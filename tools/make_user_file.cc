@@ -9,29 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace {
-
-std::vector<nicktool::UserEntry> SampleRecords() {
-  using nicktool::UserEntry;
-  return {
-      UserEntry{"SYSOP", "SYSOP"},
-      UserEntry{"JOHN DOE", "JD"},
-      UserEntry{"MARY SMITH", ""},
-      UserEntry{"ALICE COOPER", "ALICE COOPER"},
-      UserEntry{"BOB JONES", "\x14OLD ALIAS"},
-      UserEntry{"CAROL WHITE", "carol white"},
-      UserEntry{"DAVE BROWN", "THE ELEVENTH DOCTOR!!"},  // 21 bytes, no NUL
-      UserEntry{"EVE BLACK", "EVE"},
-      UserEntry{"FRANK MILLER", "FRANK MILLER"},
-      UserEntry{"GRACE HOPPER", "AMAZING GRACE"},
-      UserEntry{"HENRY FORD", ""},
-      UserEntry{"IRIS WEST", "FLASH FAN"},
-  };
-}
 
 bool WriteFile(const char* path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,19 +26,14 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   std::string data;
   if (what == "sample" && argc == 3) {
-    for (const auto& entry : SampleRecords()) data += BuildRecord(entry);
+    data = nicktool::UserFileOf(nicktool::BundledSampleRecords());
   } else if (what == "bench" && argc == 4) {
-    const long count = std::strtol(argv[3], nullptr, 10);
-    data.reserve(static_cast<size_t>(count) * 180);
-    for (long i = 0; i < count; ++i) {
-      nicktool::UserEntry entry;
-      entry.name = "USER NUMBER " + std::to_string(i);
-      if (i % 10 == 0) {
-        entry.alias =
-            (i % 1000 == 0) ? entry.name : "HANDLE" + std::to_string(i);
-      }
-      data += BuildRecord(entry);
-    }
+    data = nicktool::PatternedUserFile(
+        {.count = static_cast<int>(std::strtol(argv[3], nullptr, 10)),
+         .name_prefix = "USER NUMBER ",
+         .same_every = 1000,
+         .other_every = 10,
+         .other_prefix = "HANDLE"});
   } else {
     std::fprintf(stderr,
                  "usage: make_user_file sample FILE\n"

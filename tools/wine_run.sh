@@ -3,26 +3,58 @@
 # Runs a cross-built Windows test program under Wine: wine_run.sh WINE
 # PROGRAM [ARGUMENT...]. CTest uses it as the emulator of the Windows build.
 #
-# A test run is passed straight through, so its exit status is the test's.
-# Only the listing of a program's tests (--gtest_list_tests, which ctest asks
-# for before it runs any test) is tried again, and only when it fails with no
-# output at all: listing has no side effects, a test program that reaches its
-# main() always prints a first line, and once in a while Wine ends a
-# just-started process with status 1 before that, which would otherwise fail
-# the whole test run before a single test ran. A listing that fails with
-# output, or three times in a row, is a real failure and is reported as one,
-# with what Wine said on the last try.
+# Once in a while Wine ends a just-started process with status 1 before it
+# reaches main(), and so before it prints anything. A test program that
+# reaches its main() always prints a first line, so a run that fails with no
+# output never ran the program, and it is tried again; each try again is
+# reported on standard error. The exit status is always the last try's own.
+#
+# - The listing of a program's tests (--gtest_list_tests, which ctest asks
+#   for before it runs any test, and which has no side effects) is tried up
+#   to three times when it fails with nothing on standard output (what Wine
+#   said on standard error aside): one such failure would otherwise fail the
+#   whole test run before a single test ran. Its output is captured and
+#   passed on at the end, with what Wine said on the last try.
+# - Any other run (a test) is tried once more when it fails with no output
+#   at all, on neither standard output nor standard error; one that printed
+#   anything is never tried again. Its output is passed through as it
+#   comes, a copy kept only to tell whether there was any.
 set -u
 wine=$1
 shift
 
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+
 case " $* " in
   *" --gtest_list_tests "*) ;;
-  *) exec "$wine" "$@" ;;
+  *)
+    # One run: standard output and standard error each go through a tee
+    # that keeps a copy; the exit status is left in a file, as a pipeline
+    # has only its last command's.
+    run_once() {
+      rm -f "$scratch/status"
+      {
+        {
+          "$wine" "$@" 2>&1 1>&3 3>&-
+          echo $? >"$scratch/status"
+        } | tee "$scratch/err" >&2
+      } 3>&1 | tee "$scratch/out"
+      status=$(cat "$scratch/status" 2>/dev/null) || status=1
+    }
+    run_once "$@"
+    if [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] &&
+      [ ! -s "$scratch/err" ]; then
+      echo "wine_run.sh: $1 ended with status $status and no output" \
+        "before it reached main(); trying it once more" >&2
+      sleep 1
+      run_once "$@"
+    fi
+    exit "$status"
+    ;;
 esac
 
-errors=$(mktemp) || exit 1
-trap 'rm -f "$errors"' EXIT
+errors=$scratch/errors
 try=1
 while :; do
   if listing=$("$wine" "$@" 2>"$errors"); then

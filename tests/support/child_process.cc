@@ -6,25 +6,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "support/monotonic_clock.h"
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
-
-namespace {
-
-int64_t NowMs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
-}  // namespace
 
 ChildProcess::ChildProcess(const std::string& program,
                            const std::vector<std::string>& args,
@@ -37,13 +28,7 @@ ChildProcess::ChildProcess(const std::string& program,
   }
   // The program under test goes through the build's launcher (an emulator
   // on a cross build), as every other end-to-end run does.
-  std::vector<std::string> argv_strings = CommandWords(program, args);
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ == 0) {
+  pid_ = SpawnChild(CommandWords(program, args), std::nullopt, [&] {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -51,26 +36,18 @@ ChildProcess::ChildProcess(const std::string& program,
     if (options.close_stdout) close(1);
     setsid();  // no controlling terminal
     signal(SIGHUP, options.ignore_sighup ? SIG_IGN : SIG_DFL);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+    return EnterDirectory(options.cwd);
+  });
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
   in_ = in_pipe[1];
   out_ = out_pipe[0];
   err_ = err_pipe[0];
-  if (pid_ < 0) ADD_FAILURE() << "fork failed";
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0 && !reaped_) KillChild(pid_);
   for (int fd : {in_, out_, err_}) {
     if (fd >= 0) close(fd);
   }
@@ -95,8 +72,8 @@ bool ChildProcess::ReadOnce(int ms) {
 }
 
 void ChildProcess::ReadFor(int ms) {
-  const int64_t end = NowMs() + ms;
-  for (int64_t left = ms; left > 0; left = end - NowMs()) {
+  const int64_t end = MonotonicMs() + ms;
+  for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
     if (!ReadOnce(static_cast<int>(left))) {
       struct timespec pause {
         0, static_cast<long>(left) * 1'000'000
@@ -108,9 +85,9 @@ void ChildProcess::ReadFor(int ms) {
 }
 
 bool ChildProcess::WaitForOutput(std::string_view text, int timeout_ms) {
-  const int64_t end = NowMs() + timeout_ms;
+  const int64_t end = MonotonicMs() + timeout_ms;
   while (result_.out.find(text) == std::string::npos) {
-    const int64_t left = end - NowMs();
+    const int64_t left = end - MonotonicMs();
     if (left <= 0 || !ReadOnce(static_cast<int>(left))) return false;
   }
   return true;
@@ -136,25 +113,22 @@ void ChildProcess::Signal(int signo) {
 
 bool ChildProcess::Running() {
   if (pid_ <= 0 || reaped_) return false;
-  int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  reaped_ = true;
-  if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  const std::optional<ChildEnd> end = WaitForChild(pid_, false);
+  if (!end) return true;
+  Note(*end);
   return false;
+}
+
+void ChildProcess::Note(const ChildEnd& end) {
+  reaped_ = true;
+  result_.exit_status = end.exit_status;
+  result_.signal = end.signal;
 }
 
 RunResult ChildProcess::Finish() {
   while (ReadOnce(-1)) {
   }
-  if (pid_ > 0 && !reaped_) {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    if (WIFEXITED(status)) result_.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
-  }
+  if (pid_ > 0 && !reaped_) Note(*WaitForChild(pid_));
   return result_;
 }
 

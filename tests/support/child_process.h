@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -57,6 +58,8 @@ class ChildProcess final {
  private:
   // Reads what comes within `ms`; false once both outputs are closed.
   bool ReadOnce(int ms);
+  // Notes the child's end, once it has been reaped.
+  void Note(const ChildEnd& end);
 
   pid_t pid_ = -1;
   int in_ = -1;

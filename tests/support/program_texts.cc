@@ -26,9 +26,24 @@ std::string ListingLine(const std::string& name, const std::string& alias,
          "Alias: " + alias + std::string(20 - alias.size(), ' ') + end + "\r\n";
 }
 
-std::string NotFoundMessage(const std::string& path) {
-  return "ERROR: File " + path +
-         " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
+std::string NotFoundMessage(const std::string& path,
+                            std::string_view before_path,
+                            std::string_view after_path) {
+  return "ERROR: File " + std::string(before_path) + path +
+         std::string(after_path) + std::string(kNotFoundAfterPath);
+}
+
+std::string RunFailureReport(std::string_view message,
+                             std::string_view address) {
+  return "\r\n" + std::string(message) + std::string(kRunFailureTail) +
+         std::string(address) + "\r\n";
+}
+
+std::string RunFailureReportPattern(std::string_view message,
+                                    std::string_view line_end) {
+  return std::string(line_end) + std::string(message) +
+         std::string(kRunFailureTail) + "[0-9A-F]{4}:[0-9A-F]{4}" +
+         std::string(line_end);
 }
 
 }  // namespace nicktool

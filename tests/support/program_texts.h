@@ -35,8 +35,33 @@ std::string AfterBanner(const std::string& output);
 std::string ListingLine(const std::string& name, const std::string& alias,
                         const std::string& end = "");
 
-// The failure trap's message for `path`, on one line, and its empty line.
-std::string NotFoundMessage(const std::string& path);
+// What follows the path in the failure trap's message, its empty line too.
+inline constexpr std::string_view kNotFoundAfterPath =
+    " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
+
+// The failure trap's message for `path` and its empty line; `before_path`
+// and `after_path` are the line breaks (or nothing) that the fit rule puts
+// before and after the path. With neither it is on one line.
+std::string NotFoundMessage(const std::string& path,
+                            std::string_view before_path = "",
+                            std::string_view after_path = "");
+
+// The run-time failure report: its line is the message, then this text and
+// an address; the prompt follows it when nothing is redirected.
+inline constexpr std::string_view kRunFailureTail =
+    " in line No line number in module NICKTOOL at address ";
+inline constexpr std::string_view kAnyKeyPrompt =
+    "Hit any key to return to system";
+
+// The report for `message` at `address`: a line end, then the report's line.
+std::string RunFailureReport(std::string_view message,
+                             std::string_view address);
+
+// A regular expression for the same report at any address, its line ends
+// `line_end` (a terminal's output with its carriage returns taken out has
+// "\n").
+std::string RunFailureReportPattern(std::string_view message,
+                                    std::string_view line_end = "\r\n");
 
 // Names a test by its option code parameter (a TestParamInfo whose param is
 // the code): "-LSC" becomes "LSC".

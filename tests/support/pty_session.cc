@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The pseudo-terminal session: openpty, then fork with the slave side made
-// the child's controlling terminal; the parent reads the master side.
+// The pseudo-terminal session: openpty, then a child started with the slave
+// side made its controlling terminal; the parent reads the master side.
 #include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -18,15 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/monotonic_clock.h"
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
-
-int64_t MonotonicMs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
 
 PtySession::PtySession(const std::string& program,
                        const std::vector<std::string>& args,
@@ -42,40 +35,18 @@ PtySession::PtySession(const std::string& program,
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   initial_settings_ = Settings();
 
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> argv_strings = CommandWords(program, args);
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_strings = options.env;
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ < 0) {
-    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-    return;
-  }
-  if (pid_ == 0) {
+  pid_ = SpawnChild(CommandWords(program, args), options.env, [&] {
     close(master_);
     // A new session with the slave as its controlling terminal and as
     // standard input, output and error.
     const int slave = dup(slave_);
-    if (slave < 0 || login_tty(slave) != 0) _exit(126);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+    if (slave < 0 || login_tty(slave) != 0) return false;
+    return EnterDirectory(options.cwd);
+  });
 }
 
 PtySession::~PtySession() {
-  if (pid_ > 0 && !Reap()) {
-    kill(pid_, SIGKILL);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0 && !Reap()) KillChild(pid_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
 }
@@ -92,11 +63,10 @@ void PtySession::ReadOutput(int timeout_ms) {
 
 bool PtySession::Reap() {
   if (exited_) return true;
-  int status = 0;
-  const pid_t done = waitpid(pid_, &status, WNOHANG);
-  if (done != pid_) return false;
+  const std::optional<ChildEnd> end = WaitForChild(pid_, false);
+  if (!end) return false;
   exited_ = true;
-  if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+  exit_status_ = end->exit_status;
   if (exit_status_ == 126 || exit_status_ == 127) {
     ADD_FAILURE() << "the child could not be started";
   }

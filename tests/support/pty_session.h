@@ -55,9 +55,9 @@ class PtySession final {
 
   // Reads output until `done` holds for the terminal's current settings or
   // `timeout_ms` has passed; true when it held. When `unmet_at_ms` is given
-  // it is set to the MonotonicMs() taken just before the last look at the
-  // settings that found `done` not holding, so the change came after that
-  // moment; -1 when `done` held at the first look.
+  // it is set to the MonotonicMs() (support/monotonic_clock.h) taken just
+  // before the last look at the settings that found `done` not holding, so the
+  // change came after that moment; -1 when `done` held at the first look.
   bool WaitForSettings(const std::function<bool(const termios&)>& done,
                        int timeout_ms, int64_t* unmet_at_ms = nullptr);
 
@@ -100,9 +100,6 @@ class PtySession final {
   std::string output_;
   termios initial_settings_{};
 };
-
-// A monotonic clock in milliseconds, the one the session's waits use.
-int64_t MonotonicMs();
 
 // Whether two sets of terminal settings are the same in every flag, every
 // control character and both speeds.

@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/spawn.h"
 
 extern char** environ;
 
@@ -34,19 +35,13 @@ RunResult RunProgramBinary(const std::string& program,
     ADD_FAILURE() << "pipe failed";
     return result;
   }
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
-  for (const std::string& extra : options.env) env_strings.push_back(extra);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = CommandWords(program, args, options);
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& extra : options.env) env.push_back(extra);
+  const struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
 
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = SpawnChild(CommandWords(program, args, options), env, [&] {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -56,23 +51,22 @@ RunResult RunProgramBinary(const std::string& program,
     }
     // No controlling terminal, so the width falls back to 80.
     setsid();
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (!EnterDirectory(options.cwd)) return false;
     if (options.gid >= 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0) _exit(126);
+      if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0) return false;
     }
-    if (options.uid >= 0 && setuid(options.uid) != 0) _exit(126);
-    if (options.file_size_limit >= 0) {
-      const struct rlimit limit = {
-          static_cast<rlim_t>(options.file_size_limit),
-          static_cast<rlim_t>(options.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+    if (options.uid >= 0 && setuid(options.uid) != 0) return false;
+    return options.file_size_limit < 0 || setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (pid < 0) {
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return result;
+  }
   if (!options.stdin_data.empty()) {
     const char* data = options.stdin_data.data();
     size_t left = options.stdin_data.size();
@@ -106,16 +100,11 @@ RunResult RunProgramBinary(const std::string& program,
     }
   }
   if (options.stdin_open) close(in_pipe[1]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) {
-    result.exit_status = WEXITSTATUS(status);
-    if (result.exit_status == 126 || result.exit_status == 127) {
-      ADD_FAILURE() << "could not start " << program;
-    }
-  } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
+  const ChildEnd end = *WaitForChild(pid);
+  result.exit_status = end.exit_status;
+  result.signal = end.signal;
+  if (result.exit_status == 126 || result.exit_status == 127) {
+    ADD_FAILURE() << "could not start " << program;
   }
   return result;
 }

@@ -40,7 +40,10 @@ struct RunResult {
 // output and standard error are pipes, so the program sees them
 // redirected. The nicktool binary (NicktoolBinary()) is started with
 // NicktoolCommand(options); any other program as it is. Fails the calling
-// test (via ADD_FAILURE) when the program cannot be started.
+// test (via ADD_FAILURE) when the program cannot be started. On Windows a
+// run that failed with no output at all is tried once more (Wine now and
+// then ends a program before its main()), and the try reported on standard
+// error.
 RunResult RunProgramBinary(const std::string& program,
                            const std::vector<std::string>& args,
                            const RunOptions& options = {});

@@ -4,8 +4,7 @@
 // file; a pipe that stays open with no data lets the window run out.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "support/monotonic_clock.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "windows/e2e_support.h"
@@ -23,38 +22,37 @@ TEST(WindowsAbortWindow, AByteOrTheEndOfInputAborts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+    WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
     RunOptions options;
     options.cwd = dir.path();
     options.stdin_data = c.input;
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start_us = MonotonicUs();
     const RunResult result =
         RunProgramBinary(NicktoolBinary(), {"USER.BBS -C"}, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(5));
+    EXPECT_LT(MonotonicUs() - start_us, 5'000'000);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(AfterBanner(result.out), kClearAllWarning);
-    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
-    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
   }
 }
 
 TEST(WindowsAbortWindow, AnOpenPipeWithNoDataLetsTheWindowRunOut) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   RunOptions options;
   options.cwd = dir.path();
   options.stdin_open = true;
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t start_us = MonotonicUs();
   const RunResult result =
       RunProgramBinary(NicktoolBinary(), {"USER.BBS -C"}, options);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(9'900));
+  const int64_t waited_us = MonotonicUs() - start_us;
+  EXPECT_GE(waited_us, 9'900'000);
   const FakeRunResult fake =
-      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -C");
+      RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -C");
   EXPECT_EQ(result.out, fake.output);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ TEST(WindowsBackup, ReplacesAnOlderBackupWithTheFileAsItWas) {
   for (const char* tail : {"USER.BBS -CS", "user.bbs -LSC"}) {
     SCOPED_TRACE(tail);
     TempDir dir;
-    WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+    WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
     WriteFileBytes(dir.Join("USER.BAK"), "an older backup, longer than none");
     const RunResult result = RunIn(dir, tail);
-    EXPECT_EQ(result.out, RunOnFake("USER.BBS", SmallUserFile(), tail).output);
-    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
-    EXPECT_NE(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
+    EXPECT_EQ(result.out, RunOnFake("USER.BBS", SampleUserFile(), tail).output);
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
+    EXPECT_NE(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
     EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{"USER.BAK", "USER.BBS"}));
   }
@@ -38,7 +38,7 @@ TEST(WindowsBackup, AReadOnlyUserFileGetsABackupThatIsNot) {
   // Wine running as root lets a read-only file be written, so what the
   // scan does with it is tested on the fake system; here: the backup.
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   const std::wstring user = WindowsPath(dir.Join("USER.BBS"));
   ASSERT_TRUE(SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_READONLY));
   for (int run = 0; run < 2; ++run) {  // the second replaces the first
@@ -56,12 +56,12 @@ TEST(WindowsBackup, AReadOnlyUserFileGetsABackupThatIsNot) {
 
 TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   // A directory where the backup should go: the move over it fails.
   CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
   const RunResult result = RunIn(dir, "USER.BBS -CS");
   const FakeRunResult fake =
-      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+      RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS");
   EXPECT_EQ(result.out, fake.output);  // no word about the copy
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
   EXPECT_EQ(DirectoryEntries(dir.path()),
@@ -70,21 +70,21 @@ TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
 
 TEST(WindowsBackup, ABackupLinkedToTheUserFileBecomesARealCopy) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("USER.BAK")).c_str(),
                               WindowsPath(dir.Join("USER.BBS")).c_str(),
                               nullptr));
   RunIn(dir, "USER.BBS -CS");
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SmallUserFile());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")),
-            RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS").file);
+            RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS").file);
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
 TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), SmallUserFile());
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   UniqueHandle held;
   ASSERT_EQ(LockDiskFile(dir.Join("USER.BBS"), &held), LockResult::kLocked);
   for (const char* tail : {"USER.BBS -CS", "USER.BBS -SW", "USER.BBS -LSC"}) {
@@ -92,13 +92,13 @@ TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
     const RunResult result = RunIn(dir, tail);
     EXPECT_EQ(AfterBanner(result.out),
               "ERROR: File USER.BBS is being changed by another run.\r\n\r\n");
-    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SmallUserFile());
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
     EXPECT_EQ(DirectoryEntries(dir.path()),
               (std::set<std::string>{"USER.BBS"}));
   }
   // Listing takes no lock.
   EXPECT_EQ(RunIn(dir, "USER.BBS -L").out,
-            RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -L").output);
+            RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -L").output);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Shared pieces of the Windows end-to-end tests: a user file of a few
-// records, the same run on the fake system for comparison, and file
-// attributes.
+// Shared pieces of the Windows end-to-end tests: the same run on the fake
+// system for comparison. Their user file is the shared sample,
+// SampleUserFile().
 #ifndef NICKTOOL_TESTS_WINDOWS_E2E_SUPPORT_H_
 #define NICKTOOL_TESTS_WINDOWS_E2E_SUPPORT_H_
 
@@ -10,15 +10,9 @@
 
 #include "cli/run.h"
 #include "support/fake_system.h"
-#include "support/record_builder.h"
+#include "support/user_files.h"
 
 namespace nicktool {
-
-// Three records: an alias equal to the name, another alias, none.
-inline std::string SmallUserFile() {
-  return BuildRecord({"SYSOP", "SYSOP"}) + BuildRecord({"JOHN DOE", "JD"}) +
-         BuildRecord({"ALICE", ""});
-}
 
 struct FakeRunResult {
   std::string output;

@@ -43,13 +43,13 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     CreateDirectoryW(WindowsPath(dir.Join("MY BBS")).c_str(), nullptr);
-    WriteFileBytes(dir.Join(c.on_disk), SmallUserFile());
+    WriteFileBytes(dir.Join(c.on_disk), SampleUserFile());
     RunOptions options;
     options.cwd = dir.path();
     const RunResult result =
         RunProgramBinary(NicktoolBinary(), {c.args}, options);
-    const FakeRunResult fake =
-        RunOnFake(c.fake_name, SmallUserFile(), c.fake_tail, c.fake_whole_path);
+    const FakeRunResult fake = RunOnFake(c.fake_name, SampleUserFile(),
+                                         c.fake_tail, c.fake_whole_path);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, fake.output);
     EXPECT_EQ(result.err, "");
@@ -104,9 +104,9 @@ TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
 TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
   TempDir dir;
   const std::string user = dir.Join("USER.BBS");
-  WriteFileBytes(user, SmallUserFile());
+  WriteFileBytes(user, SampleUserFile());
   const FakeRunResult fake =
-      RunOnFake("USER.BBS", SmallUserFile(), "USER.BBS -CS");
+      RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS");
   {
     // A board that shares its handle, as boards do.
     UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
@@ -124,7 +124,7 @@ TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
   {
     // One that shares nothing: the file cannot be opened, and nothing is
     // written.
-    WriteFileBytes(user, SmallUserFile());
+    WriteFileBytes(user, SampleUserFile());
     UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
@@ -135,7 +135,7 @@ TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
         RunProgramBinary(NicktoolBinary(), {"USER.BBS -CS"}, options);
     EXPECT_EQ(AfterBanner(result.out), NotFoundMessage("USER.BBS"));
   }
-  EXPECT_EQ(ReadFileBytes(user), SmallUserFile());
+  EXPECT_EQ(ReadFileBytes(user), SampleUserFile());
 }
 
 TEST(WindowsScan, SlashQuestionMarkAnswersWithTheUsageText) {

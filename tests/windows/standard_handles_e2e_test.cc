@@ -10,6 +10,7 @@
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/windows_api.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 #include "windows/e2e_support.h"
 
 namespace nicktool {
@@ -55,13 +56,11 @@ DWORD RunWithHandles(const std::string& cwd, const std::string& tail, HANDLE in,
 // A user file whose listing is several times larger than the output buffer,
 // so the listing is written out while the user file is open.
 std::string LargeUserFile() {
-  std::string data;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string n = std::to_string(i);
-    data += BuildRecord(
-        {"USER NUMBER " + n, i % 3 == 0 ? "USER NUMBER " + n : "HANDLE " + n});
-  }
-  return data;
+  return PatternedUserFile({.count = 3000,
+                            .name_prefix = "USER NUMBER ",
+                            .same_every = 3,
+                            .other_every = 1,
+                            .other_prefix = "HANDLE "});
 }
 
 TEST(WindowsStandardHandles, AbsentHandlesAreNowhereAndTheEndOfInput) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,11 +76,12 @@ std::wstring Environment(const std::vector<std::string>& extra) {
   return block;
 }
 
-}  // namespace
-
-RunResult RunProgramBinary(const std::string& program,
-                           const std::vector<std::string>& args,
-                           const RunOptions& options) {
+// One run of `program`; `*ended` is set when it was started and ended by
+// itself, not killed for taking too long.
+RunResult RunOnce(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const RunOptions& options, bool* ended) {
+  *ended = false;
   RunResult result;
   UniqueHandle in_read, in_write, out_read, out_write, err_read, err_write;
   if (!MakePipe(&in_read, &in_write, 0) ||
@@ -130,7 +132,9 @@ RunResult RunProgramBinary(const std::string& program,
               static_cast<DWORD>(options.stdin_data.size()), &written, nullptr);
   }
   if (!options.stdin_open) in_write.Reset();
-  if (WaitForSingleObject(child.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(child.get(), kChildTimeoutMs) == WAIT_OBJECT_0) {
+    *ended = true;
+  } else {
     ADD_FAILURE() << program << " did not end within " << kChildTimeoutMs / 1000
                   << " s";
     TerminateProcess(child.get(), 124);
@@ -142,6 +146,28 @@ RunResult RunProgramBinary(const std::string& program,
   DWORD code = 0;
   GetExitCodeProcess(child.get(), &code);
   result.exit_status = static_cast<int>(code);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunProgramBinary(const std::string& program,
+                           const std::vector<std::string>& args,
+                           const RunOptions& options) {
+  bool ended = false;
+  RunResult result = RunOnce(program, args, options, &ended);
+  // Under Wine a program now and then fails before it reaches main(), with
+  // status 1 and no output at all. nicktool prints something on every run,
+  // so a run that failed with no output never ran it, and it is tried once
+  // more; one that printed anything is never tried again.
+  if (ended && result.exit_status != 0 && result.out.empty() &&
+      result.err.empty()) {
+    std::fprintf(stderr,
+                 "%s ended with status %d and no output before it reached "
+                 "main(); trying it once more\n",
+                 program.c_str(), result.exit_status);
+    result = RunOnce(program, args, options, &ended);
+  }
   return result;
 }
 

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "support/monotonic_clock.h"
+#include "support/program_texts.h"
 #include "support/pty_session.h"
-#include "support/record_builder.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -109,10 +111,10 @@ TEST_F(TerminalTest, AnyKeyInTheWindowAbortsAndIsTakenWhole) {
 
 TEST_F(TerminalTest, KeyTypedDuringTheBackupCopyAbortsClearAll) {
   // A user file large enough that its copy takes a while.
-  std::string big;
-  for (int i = 0; i < 200'000; ++i) {
-    big += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
-  }
+  const std::string big = PatternedUserFile({.count = 200'000,
+                                             .other_every = 1,
+                                             .other_prefix = "X",
+                                             .other_numbered = false});
   WriteFileBytes(UserFile(), big);
   // The backup appears only when its copy is done, so a key sent while it
   // is still missing was typed during the copy (or before it). The outcome
@@ -215,9 +217,8 @@ TEST_F(TerminalTest, FailureReportWaitsForAKey) {
       const std::string after = AfterBanner(Lines(session.output()));
       EXPECT_TRUE(std::regex_match(
           after,
-          std::regex("\nIllegal function call in line No line number in "
-                     "module NICKTOOL at address [0-9A-F]{4}:[0-9A-F]{4}\n"
-                     "\nHit any key to return to system\n")))
+          std::regex(RunFailureReportPattern("Illegal function call", "\n") +
+                     "\n" + std::string(kAnyKeyPrompt) + "\n")))
           << after;
       EXPECT_EQ(ReadFileBytes(dir_.Join(name)), users_);
       EXPECT_FALSE(FileExists(dir_.Join(std::string(53, 'U') + ".BAK")));

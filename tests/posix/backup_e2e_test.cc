@@ -17,18 +17,11 @@
 
 #include "support/child_process.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
-
-// One alias equal to its name, one not, one record without an alias.
-std::string SampleUserFile() {
-  return BuildRecord({.name = "JOHN DOE", .alias = "JD"}) +
-         BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"}) +
-         BuildRecord({.name = "NOBODY", .alias = ""});
-}
 
 unsigned Mode(const std::string& path) {
   struct stat st {};
@@ -38,8 +31,7 @@ unsigned Mode(const std::string& path) {
 
 bool IsIllegalFunctionCallReport(const std::string& text) {
   static const std::regex kReport(
-      "\r\nIllegal function call in line No line number in module NICKTOOL "
-      "at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+      RunFailureReportPattern("Illegal function call"));
   return std::regex_match(text, kReport);
 }
 
@@ -207,9 +199,7 @@ TEST_F(BackupE2eTest, FailedCopyIsSilentAndKeepsTheEarlierBackup) {
 
 TEST_F(BackupE2eTest, MissingUserFileIsReportedAfterTheSilentCopy) {
   const RunResult result = Run({"USER.BBS", "-CS"});
-  EXPECT_EQ(AfterBanner(result.out),
-            "ERROR: File USER.BBS not found.  Type 'NICKTOOL ?' for "
-            "help.\r\n\r\n");
+  EXPECT_EQ(AfterBanner(result.out), NotFoundMessage("USER.BBS"));
   EXPECT_TRUE(DirectoryEntries(dir_.path()).empty());
 }
 
@@ -243,10 +233,10 @@ TEST_F(BackupE2eTest, BreakSignalsNeverStopTheRun) {
   // open with no byte in it, so the window runs out and everything is
   // cleared; in a scan the listing is far more than a pipe holds, so the
   // run is stopped in the middle of it when they arrive.
-  std::string many;
-  for (int i = 0; i < 20'000; ++i) {
-    many += BuildRecord({.name = "USER " + std::to_string(i), .alias = "X"});
-  }
+  const std::string many = PatternedUserFile({.count = 20'000,
+                                              .other_every = 1,
+                                              .other_prefix = "X",
+                                              .other_numbered = false});
   const struct {
     const char* what;
     std::string data;

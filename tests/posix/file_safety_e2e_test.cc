@@ -13,8 +13,8 @@
 
 #include "support/child_process.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -22,15 +22,8 @@ namespace {
 // `count` records, one in two with an alias, one in four with its name as
 // alias.
 std::string UserFile(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "USER " + std::to_string(i);
-    std::string alias;
-    if (i % 4 == 0) alias = name;
-    if (i % 4 == 1) alias = "A" + std::to_string(i);
-    bytes += BuildRecord({.name = name, .alias = alias});
-  }
-  return bytes;
+  return PatternedUserFile(
+      {.count = count, .same_every = 4, .other_every = 4, .other_at = 1});
 }
 
 struct stat LinkStat(const std::string& path) {
@@ -264,8 +257,8 @@ TEST(ShortenedFileTest, ARunIsNotWrittenPastTheFilesNewEnd) {
     EXPECT_EQ(result.exit_status, 0);
     // The trap's message, after the line of the record not written (the
     // fit rule may put the path on a line of its own).
-    EXPECT_TRUE(result.out.ends_with(
-        "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n\r\n"))
+    EXPECT_TRUE(
+        result.out.ends_with("USER.BBS" + std::string(kNotFoundAfterPath)))
         << result.out.substr(result.out.size() - 200);
     EXPECT_NE(result.out.find("ERROR: File "), std::string::npos);
     const std::string after = ReadFileBytes(dir.Join("USER.BBS"));

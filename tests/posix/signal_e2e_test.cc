@@ -6,16 +6,16 @@
 // start (nohup) and one in the abort window.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <time.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/monotonic_clock.h"
 #include "support/program_texts.h"
-#include "support/record_builder.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -26,24 +26,9 @@ constexpr int kPoints = 12;
 
 // Two records in three have an alias; one in three has its name as alias.
 const std::string& LargeUserFile() {
-  static const std::string data = [] {
-    std::string bytes;
-    for (int i = 0; i < kRecords; ++i) {
-      const std::string name = "USER " + std::to_string(i);
-      std::string alias;
-      if (i % 3 == 0) alias = name;
-      if (i % 3 == 1) alias = "A" + std::to_string(i);
-      bytes += BuildRecord({.name = name, .alias = alias});
-    }
-    return bytes;
-  }();
+  static const std::string data = PatternedUserFile(
+      {.count = kRecords, .same_every = 3, .other_every = 3, .other_at = 1});
   return data;
-}
-
-int64_t NowUs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
 // The names on the listing lines that end in "cleared." or "swapped.".
@@ -75,11 +60,11 @@ struct CleanRun {
 CleanRun RunClean(const std::string& code) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
-  const int64_t start = NowUs();
+  const int64_t start = MonotonicUs();
   ChildProcess child(NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
   const RunResult result = child.Finish();
   CleanRun clean{result.out, ReadFileBytes(dir.Join("USER.BBS")),
-                 NowUs() - start};
+                 MonotonicUs() - start};
   EXPECT_EQ(result.exit_status, 0);
   return clean;
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "support/program_texts.h"
-#include "support/record_builder.h"
 #include "support/subprocess.h"
+#include "support/user_files.h"
 
 namespace nicktool {
 namespace {
@@ -39,12 +39,6 @@ RunResult RunNicktool(const std::vector<std::string>& args,
   EXPECT_EQ(result.exit_status, 0) << "124 means the run did not end";
   EXPECT_EQ(result.err, "");
   return result;
-}
-
-std::string SampleUserFile() {
-  return BuildRecord({.name = "NOBODY", .alias = ""}) +
-         BuildRecord({.name = "MARY ROE", .alias = "MARY ROE"}) +
-         BuildRecord({.name = "JOHN DOE", .alias = "JD"});
 }
 
 TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessage) {
@@ -109,18 +103,18 @@ TEST(ScanE2eTest, TypedPathFindsTheFileWhateverItsCase) {
   const RunResult result =
       RunNicktool({"sub\\users.bbs", "-SW"}, {.cwd = dir.path()});
   EXPECT_EQ(AfterBanner(result.out),
-            "User: MARY ROE                           Alias: MARY ROE       "
-            "     swapped.\r\n"
             "User: JOHN DOE                           Alias: JD             "
+            "     swapped.\r\n"
+            "User: MARY ROE                           Alias: MARY ROE       "
             "     swapped.\r\n"
             "\r\n"
             "Found 2 aliases out of a total of 3 users and swapped 2 "
             "aliases.\r\n");
   std::string expected = original;
+  expected.replace(0, 35, BuildField("JD", 35));
+  expected.replace(72, 20, BuildField("JOHN DOE", 20));
   expected.replace(180, 35, BuildField("MARY ROE", 35));
   expected.replace(180 + 72, 20, BuildField("MARY ROE", 20));
-  expected.replace(360, 35, BuildField("JD", 35));
-  expected.replace(360 + 72, 20, BuildField("JOHN DOE", 20));
   EXPECT_EQ(ReadFileBytes(user), expected);
   EXPECT_FALSE(FileExists(dir.Join("SUB")));
   EXPECT_FALSE(FileExists(dir.Join("Sub/USERS.BBS")));
@@ -144,9 +138,8 @@ TEST(ScanE2eTest, ReadOnlyUserFileIsListedUpToTheFirstClearAndKept) {
   // message's first item just fills it and the path starts the next line.
   EXPECT_EQ(AfterBanner(result.out),
             "User: MARY ROE                           Alias: MARY ROE       "
-            "     ERROR: File \r\n"
-            "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n"
-            "\r\n");
+            "     " +
+                NotFoundMessage("USER.BBS", "\r\n"));
   EXPECT_EQ(ReadFileBytes(user), original);
 }
 
@@ -158,7 +151,7 @@ TEST(ScanE2eTest, PathWithBlanksIsGivenAsOneArgument) {
     std::set<std::string> files;
   } kCases[] = {
       {"-L",
-       ListingLine("MARY ROE", "MARY ROE") + ListingLine("JOHN DOE", "JD") +
+       ListingLine("JOHN DOE", "JD") + ListingLine("MARY ROE", "MARY ROE") +
            "\r\nFound 2 aliases out of a total of 3 users.\r\n",
        {"USER.BBS"}},
       {"-CS",
@@ -189,11 +182,11 @@ TEST(ScanE2eTest, FileSizeLimitIsAFailureLikeAFullDisk) {
   // trap's message and ends normally, the edits before it kept.
   constexpr int kRecords = 100;
   constexpr int kEdited = 50;
-  std::string original;
+  const UserFilePattern pattern{.count = kRecords, .same_every = 1};
+  const std::string original = PatternedUserFile(pattern);
   std::vector<std::string> names;
   for (int i = 0; i < kRecords; ++i) {
-    names.push_back("USER " + std::to_string(i));
-    original += BuildRecord({.name = names.back(), .alias = names.back()});
+    names.push_back(PatternedUser(pattern, i).name);
   }
   const struct {
     const char* code;
@@ -222,9 +215,7 @@ TEST(ScanE2eTest, FileSizeLimitIsAFailureLikeAFullDisk) {
     // it and the path starts the next line.
     const std::string failed = ListingLine(names[kEdited], names[kEdited]);
     expected_out += failed.substr(0, failed.size() - 2) +
-                    "ERROR: File \r\n"
-                    "USER.BBS not found.  Type 'NICKTOOL ?' for help.\r\n"
-                    "\r\n";
+                    NotFoundMessage("USER.BBS", "\r\n");
     EXPECT_EQ(AfterBanner(result.out), expected_out);
     EXPECT_EQ(ReadFileBytes(user), expected_file);
     // No backup, and no temporary file left by the failed copy.
