@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// Whole-program tests on the in-memory system of the rules that keep a run
+// on the user file it found at the start: the file held under a name that
+// is replaced or removed, a backup name that is the user file itself or a
+// directory, the copy into an existing backup and what it may write, and
+// entries that other users could have placed on the path.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/run.h"
+#include "support/fake_system.h"
+#include "support/program_texts.h"
+#include "support/user_files.h"
+
+namespace nicktool {
+namespace {
+
+constexpr int64_t kNeighbour = 2000;
+
+// The 1-based number of the first operation of `system` that starts with
+// `prefix`; 0 for none.
+int64_t StepOf(const FakeSystem& system, const std::string& prefix) {
+  for (size_t i = 0; i < system.operations.size(); ++i) {
+    if (system.operations[i].starts_with(prefix)) {
+      return static_cast<int64_t>(i) + 1;
+    }
+  }
+  return 0;
+}
+
+// Whether the run found its user file: it ended with no not-found message.
+bool RunFound(const FakeSystem& system) {
+  return system.output.find(" not found.  Type 'NICKTOOL ?'") ==
+         std::string::npos;
+}
+
+// A run of `code` on the sample as USER.BBS with an earlier backup beside
+// it; `stage` changes the stage first, `hooks` gets the clean run's
+// operations to place its changes at.
+struct Staged {
+  std::function<void(FakeSystem&)> stage = [](FakeSystem&) {};
+  std::function<void(FakeSystem&, const FakeSystem&)> hooks =
+      [](FakeSystem&, const FakeSystem&) {};
+};
+
+std::unique_ptr<FakeSystem> RunStaged(const std::string& command,
+                                      const Staged& staged) {
+  const auto prepare = [&](FakeSystem& system) {
+    system.command_line = command;
+    system.AddFile("USER.BBS", SampleUserFile());
+    system.AddFile("USER.BAK", "earlier backup");
+    staged.stage(system);
+  };
+  FakeSystem clean;
+  prepare(clean);
+  RunProgram(clean);
+  auto system = std::make_unique<FakeSystem>();
+  prepare(*system);
+  staged.hooks(*system, clean);
+  EXPECT_EQ(RunProgram(*system), 0);
+  EXPECT_EQ(system->open_handles, 0);
+  EXPECT_FALSE(system->key_mode_at_finish);
+  return system;
+}
+
+TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
+  const struct {
+    const char* what;
+    const char* command;
+    const char* at;  // the operation the replacement comes just before
+    bool held_edited;  // the file found at the start was edited
+  } kCases[] = {
+      // Before the walk (for -C, as its window ends): the look at the
+      // name before the first read already sees the new file.
+      {"in the window, clear all", "USER.BBS -C", "lookup USER.BBS", false},
+      {"before the walk, clear same", "USER.BBS -CS", "lookup USER.BBS",
+       false},
+      {"before the walk, swap", "USER.BBS -SW", "lookup USER.BBS", false},
+      // During the walk: its edits went into the file found at the start,
+      // and the check after the last write ends the run without a summary.
+      {"during the walk, clear same", "USER.BBS -CS", "write USER.BBS", true},
+      {"during the walk, swap", "USER.BBS -SW", "write USER.BBS", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string replacement = SampleUserFile() + "new";
+    Staged staged;
+    staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
+      // The last such operation before the walk's first read, or the
+      // first one after it.
+      const int64_t walk = StepOf(clean, "read USER.BBS 0 262144");
+      int64_t at = 0;
+      for (int64_t i = 1; i <= static_cast<int64_t>(clean.operations.size());
+           ++i) {
+        if (!clean.operations[i - 1].starts_with(c.at)) continue;
+        if (i < walk || at == 0) at = i;
+        if (i > walk) break;
+      }
+      ASSERT_GT(at, 0);
+      system.at_step[at] = [&](FakeSystem& s) {
+        s.ReplaceFile("USER.BBS", replacement);
+      };
+    };
+    const std::unique_ptr<FakeSystem> staged_run = RunStaged(c.command, staged);
+    const FakeSystem& run = *staged_run;
+    const std::string out = AfterBanner(run.output);
+    EXPECT_TRUE(out.ends_with(NotFoundMessage("USER.BBS"))) << out;
+    EXPECT_EQ(out.find("Found "), std::string::npos) << out;
+    EXPECT_EQ(run.files.at("USER.BBS").data, replacement);
+    EXPECT_EQ(run.writes.empty(), !c.held_edited);
+  }
+}
+
+TEST(BackupTargetTest, NoCopyOverTheUserFileItselfOrADirectory) {
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    const char* command;
+    const char* backup_name;
+    const char* backup_after;  // "" where the name is not a file
+  } kCases[] = {
+      {"user file named like its backup",
+       [](FakeSystem& s) { s.AddFile("X.BAK", SampleUserFile()); },
+       "X.BAK -CS", "X.BAK", ""},
+      {"user file a link to the backup name",
+       [](FakeSystem& s) {
+         s.files["USER.BAK"].data = SampleUserFile();
+         s.files["USER.BBS"] = {.link = "USER.BAK"};
+       },
+       "USER.BBS -CS", "USER.BAK", ""},
+      {"backup name a directory",
+       [](FakeSystem& s) { s.files["USER.BAK"] = {.directory = true}; },
+       "USER.BBS -CS", "USER.BAK", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Staged staged;
+    staged.stage = c.stage;
+    const std::unique_ptr<FakeSystem> staged_run = RunStaged(c.command, staged);
+    const FakeSystem& run = *staged_run;
+    // The run clears as it would without a backup, and no file was made.
+    EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos)
+        << run.output;
+    EXPECT_EQ(StepOf(run, "create "), 0);
+    EXPECT_TRUE(run.OtherFiles({"USER.BBS", "USER.BAK", "X.BAK"}).empty());
+  }
+}
+
+TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
+  // The name was a file when looked at and is a directory by the rename.
+  Staged staged;
+  staged.hooks = [](FakeSystem& system, const FakeSystem& clean) {
+    system.at_step[StepOf(clean, "rename ")] = [](FakeSystem& s) {
+      s.files["USER.BAK"] = {.directory = true};
+    };
+  };
+  const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+  EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
+  EXPECT_EQ(StepOf(run, "overwrite "), 0);
+  EXPECT_TRUE(run.files.at("USER.BAK").directory);
+  for (const std::string& left : run.OtherFiles({"USER.BBS"})) {
+    EXPECT_EQ(run.files.at(left).data, "") << left;
+  }
+}
+
+TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    bool written;
+  } kCases[] = {
+      {"the earlier backup, the running user's", [](FakeSystem&) {}, true},
+      {"owned by the user file's owner",
+       [](FakeSystem& s) {
+         s.current_user = 0;
+         s.files["USER.BBS"].owner = kNeighbour;
+         s.files["USER.BAK"].owner = kNeighbour;
+       },
+       true},
+      {"owned by a third user",
+       [](FakeSystem& s) { s.files["USER.BAK"].owner = kNeighbour; }, false},
+      {"a hard link of the user file",
+       [](FakeSystem& s) {
+         s.files["USER.BAK"] = s.files["USER.BBS"];
+         s.files["USER.BAK"].id = s.IdOf("USER.BBS");
+       },
+       false},
+      {"a link to another file",
+       [](FakeSystem& s) {
+         s.AddFile("OTHER", "another file");
+         s.files["USER.BAK"] = {.link = "OTHER"};
+       },
+       false},
+      {"a second name of another file",
+       [](FakeSystem& s) {
+         s.files["USER.BAK"].data = "another file";
+         s.files["USER.BAK"].id = s.IdOf("USER.BAK");
+         s.files["OTHER"] = s.files["USER.BAK"];
+       },
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Staged staged;
+    staged.stage = [&](FakeSystem& s) {
+      s.create_refused = true;
+      c.stage(s);
+    };
+    const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+    EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
+    // The user file itself is never emptied through another name.
+    EXPECT_EQ(run.files.at("USER.BBS").data.size(), SampleUserFile().size());
+    if (run.files.count("OTHER") != 0) {
+      EXPECT_EQ(run.files.at("OTHER").data, "another file");
+    }
+    if (c.written) {
+      EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
+    } else {
+      EXPECT_EQ(StepOf(run, "truncate USER.BAK"), 0);
+    }
+  }
+}
+
+TEST(InPlaceBackupTest, AWiderBackupIsNarrowedBeforeTheCopy) {
+  Staged staged;
+  staged.stage = [](FakeSystem& s) {
+    s.create_refused = true;
+    s.files["USER.BBS"].mode = 0600;
+    s.files["USER.BBS"].access_list = "user:2001:r";
+    s.files["USER.BAK"].mode = 0666;
+  };
+  const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+  EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
+  EXPECT_EQ(run.files.at("USER.BAK").mode, 0600u);
+  EXPECT_EQ(run.files.at("USER.BAK").access_list, "user:2001:r");
+  EXPECT_LT(StepOf(run, "mode USER.BAK"), StepOf(run, "truncate USER.BAK"));
+}
+
+TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
+  // SHARED may be written by anyone. The user file's own directory and the
+  // victim are the superuser's; the neighbour owns what they made there.
+  const auto shared = [](FakeSystem& s) {
+    s.current_user = 0;
+    s.files["SHARED"] = {.directory = true, .mode = 01777, .owner = 0,
+                         .others_may_write = true};
+    s.files["SHARED/BBS"] = {.directory = true, .owner = 0};
+    s.AddFile("SHARED/BBS/USER.BBS", SampleUserFile());
+    s.files["SHARED/BBS/USER.BBS"].owner = 0;
+    s.AddFile("VICTIM", SampleUserFile());
+    s.files["VICTIM"].owner = 0;
+  };
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    const char* typed;
+    bool found;
+  } kCases[] = {
+      {"the board's own directory", [](FakeSystem&) {}, "SHARED/BBS/USER.BBS",
+       true},
+      {"a twin directory the neighbour made",
+       [](FakeSystem& s) {
+         s.files["SHARED/bbs"] = {.directory = true, .owner = kNeighbour};
+         s.files["SHARED/bbs/USER.BBS"] = {.owner = kNeighbour,
+                                           .link = "VICTIM"};
+       },
+       "SHARED/bbs/USER.BBS", false},
+      {"a link the neighbour made in the shared directory",
+       [](FakeSystem& s) {
+         s.files["SHARED/LINK"] = {.owner = kNeighbour, .link = "VICTIM"};
+       },
+       "SHARED/LINK", false},
+      {"a directory the neighbour owns, for their own file",
+       [](FakeSystem& s) {
+         s.files["SHARED/MINE"] = {.directory = true, .owner = kNeighbour};
+         s.AddFile("SHARED/MINE/USER.BBS", SampleUserFile());
+         s.files["SHARED/MINE/USER.BBS"].owner = kNeighbour;
+       },
+       "SHARED/MINE/USER.BBS", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const char* code : {"-CS", "-SW", "-L"}) {
+      SCOPED_TRACE(code);
+      FakeSystem system;
+      shared(system);
+      c.stage(system);
+      system.command_line = std::string(c.typed) + " " + code;
+      RunProgram(system);
+      // Listing is no write: only the writing options refuse the path.
+      const bool found = c.found || std::string(code) == "-L";
+      EXPECT_EQ(RunFound(system), found) << system.output;
+      EXPECT_EQ(system.files.at("VICTIM").data, SampleUserFile());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nicktool
