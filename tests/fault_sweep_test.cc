@@ -122,8 +122,8 @@ bool IsTrapMessage(const std::string& tail) {
   return false;
 }
 
-// The checks every failed run must pass, whatever failed.
-void ExpectNothingLost(const Outcome& clean, const Outcome& run,
+// The checks every run failed at operation `k` must pass, whatever failed.
+void ExpectNothingLost(const Outcome& clean, const Outcome& run, int64_t k,
                        bool backs_up, bool backup_may_be_cut = false) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(run.key_mode_at_finish);
@@ -132,7 +132,6 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run,
   for (const std::string& left : run.left) {
     EXPECT_EQ(left.substr(left.find(": ")), ": ") << left;
   }
-  // The backup is the earlier one, untouched, or a whole copy.
   if (backup_may_be_cut && AfterBanner(run.output) == kIllegalCall) {
     // The copy into the earlier backup failed after emptying it, and the
     // run stopped: what is there is the start of the user file.
@@ -141,13 +140,36 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run,
     EXPECT_TRUE(backs_up);
     EXPECT_TRUE(run.backup == UserFile()) << run.backup.size() << " bytes";
   }
-  // The user file's writes are the clean run's first ones, in order.
-  ASSERT_LE(run.writes.size(), clean.writes.size());
-  for (size_t i = 0; i < run.writes.size(); ++i) {
-    EXPECT_EQ(run.writes[i].offset, clean.writes[i].offset);
-    EXPECT_EQ(run.writes[i].bytes, clean.writes[i].bytes);
+  // The user file's writes are the clean run's first ones, in order; after
+  // a failed write come only the old bytes of the record that was being
+  // edited, written back.
+  const bool write_failed =
+      k > 0 && run.operations[k - 1].starts_with("write USER.BBS");
+  std::vector<FakeSystem::WriteRecord> earlier;
+  for (const auto& w : run.writes) {
+    if (!write_failed || w.step < k) {
+      earlier.push_back(w);
+    } else if (w.step > k) {
+      EXPECT_EQ(w.bytes, UserFile().substr(w.offset, w.bytes.size()))
+          << "written back at " << w.offset;
+    }
+  }
+  ASSERT_LE(earlier.size(), clean.writes.size());
+  for (size_t i = 0; i < earlier.size(); ++i) {
+    EXPECT_EQ(earlier[i].offset, clean.writes[i].offset);
+    EXPECT_EQ(earlier[i].bytes, clean.writes[i].bytes);
   }
   EXPECT_TRUE(run.user_file == Apply(UserFile(), run.writes));
+  // Every record is whole: as it was, or as the clean run left it.
+  ASSERT_EQ(run.user_file.size(), UserFile().size());
+  for (size_t at = 0; at < run.user_file.size(); at += 180) {
+    const std::string record = run.user_file.substr(at, 180);
+    EXPECT_TRUE(record == UserFile().substr(at, 180) ||
+                record == clean.user_file.substr(at, 180))
+        << "record at " << at;
+  }
+  size_t alias_writes = 0;
+  for (const auto& w : earlier) alias_writes += w.bytes.size() == 20;
 
   // The output: the clean run's whole, or its start then the trap's
   // message, or the run-time report after the banner.
@@ -165,8 +187,6 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run,
   EXPECT_EQ(before.find("Found "), std::string::npos) << run.output;
   // Each "cleared." or "swapped." stands for an alias write that is in the
   // file.
-  size_t alias_writes = 0;
-  for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
   EXPECT_EQ(CountOf(before, "cleared.") + CountOf(before, "swapped."),
             alias_writes);
 }
@@ -203,18 +223,30 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
   for (int64_t k = 1; k <= total; ++k) {
     const std::string& failed = clean.operations[k - 1];
     SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);
-    const Outcome run = RunWithFault(code, k);
-    ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
-    EXPECT_EQ(run.operations[k - 1], failed);
-    ExpectNothingLost(clean, run, backs_up);
-    // The edits made before a failure in the walk are sent to the disk all
-    // the same.
-    size_t alias_writes = 0;
-    for (const auto& w : run.writes) alias_writes += w.bytes.size() == 20;
-    if (failed.starts_with("write USER.BBS") && alias_writes > 0) {
-      EXPECT_TRUE(std::any_of(
-          run.operations.begin() + k, run.operations.end(),
-          [](const std::string& op) { return op == "sync USER.BBS"; }));
+    // Each operation fails; a write of the user file also writes only
+    // part of its bytes and then fails.
+    std::vector<bool> short_writes = {false};
+    if (failed.starts_with("write USER.BBS")) short_writes.push_back(true);
+    for (const bool short_write : short_writes) {
+      SCOPED_TRACE(short_write ? "short write" : "failure");
+      const Outcome run =
+          short_write ? RunWithFault(code, 0,
+                                     [k](FakeSystem& s) { s.short_write_at = k; })
+                      : RunWithFault(code, k);
+      ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
+      EXPECT_EQ(run.operations[k - 1], failed);
+      ExpectNothingLost(clean, run, k, backs_up);
+      // The edits made before a failure in the walk are sent to the disk
+      // all the same.
+      size_t alias_writes = 0;
+      for (const auto& w : run.writes) {
+        alias_writes += w.step < k && w.bytes.size() == 20;
+      }
+      if (failed.starts_with("write USER.BBS") && alias_writes > 0) {
+        EXPECT_TRUE(std::any_of(
+            run.operations.begin() + k, run.operations.end(),
+            [](const std::string& op) { return op == "sync USER.BBS"; }));
+      }
     }
   }
 }
@@ -274,7 +306,7 @@ TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
       SCOPED_TRACE(failed);
       const auto at = static_cast<int64_t>(k);
       const Outcome run = RunWithFault(code, at, refuse_create);
-      ExpectNothingLost(clean, run, true, /*backup_may_be_cut=*/true);
+      ExpectNothingLost(clean, run, at, true, /*backup_may_be_cut=*/true);
       if (at > truncate && at <= close) {
         EXPECT_EQ(AfterBanner(run.output), kIllegalCall);
         EXPECT_TRUE(run.user_file == UserFile());

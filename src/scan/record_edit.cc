@@ -2,6 +2,7 @@
 // Selection, listing line and edits for one record.
 #include "scan/record_edit.h"
 
+#include <array>
 #include <string>
 
 namespace nicktool {
@@ -17,6 +18,46 @@ constexpr char kBlankAlias[kAliasWriteWidth] = {};
 std::string_view Padding(std::string_view text, size_t width) {
   return kBlanks.substr(0, width - text.size());
 }
+
+// A record's writes, each with the bytes the record held there. When one
+// fails, every range written so far in the record (the failed one in full,
+// since part of it may be in the file) gets its old bytes back, as far as
+// the system still lets it, so the record is left whole; then the failure
+// goes on to the trap.
+class RecordWrites final {
+ public:
+  explicit RecordWrites(FieldIo& io) : io_(io) {}
+
+  void Write(int64_t offset, std::string_view data, std::string_view old) {
+    written_[count_++] = {offset, old};
+    try {
+      io_.Write(offset, data);
+    } catch (const FileFailure&) {
+      PutBack();
+      throw;
+    }
+  }
+
+ private:
+  struct Range {
+    int64_t offset;
+    std::string_view old;
+  };
+
+  void PutBack() {
+    for (size_t i = count_; i-- > 0;) {
+      try {
+        io_.Write(written_[i].offset, written_[i].old);
+      } catch (const FileFailure&) {
+        // Nothing more can be done for this range; the trap still reports.
+      }
+    }
+  }
+
+  FieldIo& io_;
+  std::array<Range, 2> written_{};
+  size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -49,9 +90,11 @@ void RecordEditor::Edit(const RecordFields& record) {
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);
   if (clear || option_.swaps) io_.BeginRecordWrites();
+  RecordWrites writes(io_);
   if (clear) {
-    io_.Write(record.offset + kAliasOffset,
-              std::string_view(kBlankAlias, kAliasWriteWidth));
+    writes.Write(record.offset + kAliasOffset,
+                 std::string_view(kBlankAlias, kAliasWriteWidth),
+                 alias.substr(0, kAliasWriteWidth));
     out_.WriteText("cleared.");
     ++tally_.cleared;
   } else if (option_.swaps) {
@@ -60,8 +103,10 @@ void RecordEditor::Edit(const RecordFields& record) {
     std::string new_name(alias);
     new_name.resize(kNameWriteWidth, '\0');
     const std::string new_alias(name.substr(0, kAliasWriteWidth));
-    io_.Write(record.offset + kNameOffset, new_name);
-    io_.Write(record.offset + kAliasOffset, new_alias);
+    writes.Write(record.offset + kNameOffset, new_name,
+                 name.substr(0, kNameWriteWidth));
+    writes.Write(record.offset + kAliasOffset, new_alias,
+                 alias.substr(0, kAliasWriteWidth));
     out_.WriteText("swapped.");
     ++tally_.swapped;
   }

@@ -52,9 +52,12 @@ class RecordEditor final {
   RecordEditor(const RecordEditor&) = delete;
   RecordEditor& operator=(const RecordEditor&) = delete;
 
-  // Deals with one record. A failed write throws FileFailure with the bytes
-  // written before it in place; so does a file found shorter than it was
-  // (FieldIo::BeginRecordWrites), before this record's first write.
+  // Deals with one record, whose writes are made whole or not at all: when
+  // one fails, the record's old bytes are written back over every range
+  // written in it (the failed one too), then FileFailure is thrown; if the
+  // write-back fails as well, the record may stay half-edited. A file found
+  // shorter than it was (FieldIo::BeginRecordWrites) throws FileFailure
+  // before this record's first write.
   void Edit(const RecordFields& record);
 
  private:

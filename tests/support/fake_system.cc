@@ -72,7 +72,9 @@ class FakeHandle final : public File {
     std::copy_n(bytes, put, data.begin() + offset);
     system_.SetData(id_, data);
     if (records_) {
-      system_.writes.push_back({name_, offset, std::string(bytes, put)});
+      system_.writes.push_back(
+          {name_, offset, std::string(bytes, put),
+           static_cast<int64_t>(system_.operations.size())});
     }
     return put;
   }

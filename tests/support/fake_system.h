@@ -52,6 +52,7 @@ class FakeSystem final : public System {
     std::string file;
     int64_t offset;
     std::string bytes;
+    int64_t step = 0;  // the 1-based number of its operation
   };
 
   FakeSystem() = default;
