@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -141,6 +142,65 @@ TEST(AbortWindowTest, NoKeyUntilExpiryClearsEveryAlias) {
     EXPECT_EQ(run.fake.key_mode_entries, 1);
     ASSERT_EQ(run.fake.files.count("USER.BAK"), 1u);
     EXPECT_EQ(run.fake.files["USER.BAK"].data, run.original);
+  }
+}
+
+TEST(AbortWindowTest, LastsOneHundredAndEightyTwoTicksOfThePcClock) {
+  // 182 ticks at 18.2065 a second: 9.99643 s, not 10 s.
+  const struct {
+    int64_t key_at_ns;
+    bool aborts;
+  } kCases[] = {
+      {9'996'429'000, true},   // just inside the window
+      {9'996'431'000, false},  // just after it: the aliases are cleared
+      {10'000'000'000, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key_at_ns);
+    ClearAllRun run(/*stdin_redirected=*/false);
+    run.fake.keys.push_back({c.key_at_ns, KeyPoll::kKey});
+    run.Run();
+    EXPECT_EQ(run.fake.output.find("cleared 2 aliases") == std::string::npos,
+              c.aborts);
+  }
+}
+
+TEST(AbortWindowTest, AStopInTheWindowStartsItAgainWhole) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  // Stopped 3 s in for 12 s: the window opens again at 15 s.
+  const int64_t resumed = 15 * kSecond;
+  const struct {
+    const char* what;
+    std::optional<int64_t> key_at_ns;
+    bool aborts;
+  } kCases[] = {
+      {"no key: cleared a whole window after the resume", std::nullopt,
+       false},
+      {"a key 9 s after the resume", resumed + 9 * kSecond, true},
+      {"a key just after the resume", resumed + kPollWaitNs, true},
+  };
+  for (const bool redirected : {false, true}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (redirected ? ", redirected" : ", terminal"));
+      ClearAllRun run(redirected);
+      run.fake.stops.push_back({3 * kSecond, 12 * kSecond});
+      if (c.key_at_ns) run.fake.keys.push_back({*c.key_at_ns, KeyPoll::kKey});
+      run.Run();
+      EXPECT_TRUE(run.fake.stops.empty());
+      // The warning is not printed again.
+      EXPECT_EQ(run.fake.output.find(kClearAllWarning),
+                run.fake.output.rfind(kClearAllWarning));
+      if (c.aborts) {
+        EXPECT_EQ(AfterBanner(run.fake.output), kClearAllWarning);
+        EXPECT_EQ(run.fake.files["USER.BBS"].data, run.original);
+      } else {
+        EXPECT_NE(run.fake.output.find("cleared 2 aliases"),
+                  std::string::npos);
+        EXPECT_GE(run.fake.now_ns, resumed + kAbortWindowNs);
+        EXPECT_LE(run.fake.now_ns, resumed + kAbortWindowNs + kPollWaitNs);
+      }
+    }
   }
 }
 

@@ -18,14 +18,26 @@ AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
   out.EndLine();
   out.Flush();
 
-  const int64_t deadline = system.NowNs() + kAbortWindowNs;
+  // A stop and continue (job control, SIGSTOP) before the window opened
+  // does not count.
+  (void)system.ResumedSinceLastAsked();
+  int64_t deadline = system.NowNs() + kAbortWindowNs;
   while (true) {
     const int64_t left = deadline - system.NowNs();
     const KeyPoll poll =
         system.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
     if (poll != KeyPoll::kNone) return AbortWindowEnd::kCalledOff;
     if (system.TerminationPending()) return AbortWindowEnd::kTerminated;
-    if (system.NowNs() >= deadline) return AbortWindowEnd::kRanOut;
+    // The clock is read before asking about a stop, so that a stop between
+    // the two is seen on the next round rather than taken as the end.
+    const int64_t now = system.NowNs();
+    if (system.ResumedSinceLastAsked()) {
+      // The operator had no chance to press a key while the program was
+      // stopped: the window starts again, whole.
+      deadline = system.NowNs() + kAbortWindowNs;
+      continue;
+    }
+    if (now >= deadline) return AbortWindowEnd::kRanOut;
   }
 }
 

@@ -42,8 +42,10 @@ class KeyModeScope final {
   System& system_;
 };
 
-// Prints the warning and waits for a key for the length of the window. The
-// caller holds a KeyModeScope from before the backup until this returns.
+// Prints the warning and waits for a key for the length of the window;
+// when the program is stopped and continued meanwhile, the window starts
+// again whole (the warning is not printed again). The caller holds a
+// KeyModeScope from before the backup until this returns.
 [[nodiscard]] AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out);
 
 }  // namespace nicktool

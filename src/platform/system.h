@@ -250,6 +250,9 @@ class System {
   // Writes `bytes` to standard output now, all of them unless nobody is
   // reading. Nothing is buffered here (the console writer is the program's
   // one output buffer); errors writing standard output are not reported.
+  // Once TerminationPending(), only what standard output takes at once is
+  // written and the rest dropped, so a reader that takes nothing cannot
+  // hold the run's end up.
   virtual void Write(std::string_view bytes) = 0;
 
   // Brackets a stretch of key polls: on a terminal, input is switched to
@@ -267,6 +270,10 @@ class System {
   // then blocks until one key is pressed, without echo. Terminal settings
   // are restored before it returns.
   virtual void WaitForAnyKey() = 0;
+
+  // True when the process was stopped and continued (SIGCONT) since the
+  // last call; false on a system where a program is not stopped so.
+  virtual bool ResumedSinceLastAsked() = 0;
 
   // A monotonic clock in nanoseconds.
   virtual int64_t NowNs() = 0;

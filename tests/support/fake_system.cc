@@ -484,6 +484,13 @@ std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,
   return std::make_unique<FakeDirectory>(*this, absolute ? "/" : "");
 }
 
+bool FakeSystem::ResumedSinceLastAsked() {
+  if (stops.empty() || now_ns < stops.front().first) return false;
+  now_ns += stops.front().second;
+  stops.pop_front();
+  return true;
+}
+
 bool FakeSystem::TerminationPending() {
   if (signal_at_ns >= 0 && now_ns >= signal_at_ns) signal_came = true;
   return signal_came;

@@ -91,6 +91,10 @@ class FakeSystem final : public System {
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;
+  // The process is stopped at the first of these times on the fake clock
+  // and continued after the paired length of time: the clock moves on by
+  // that length, and the next ResumedSinceLastAsked() answers true.
+  std::deque<std::pair<int64_t, int64_t>> stops;
   // A termination signal comes as the operation of this 1-based number is
   // made (it still completes), or once the clock reaches `signal_at_ns`;
   // 0 and -1 for never.
@@ -150,6 +154,7 @@ class FakeSystem final : public System {
   void EndKeyPoll() override { key_mode = false; }
   KeyPoll PollKey(int64_t wait_ns) override;
   void WaitForAnyKey() override;
+  bool ResumedSinceLastAsked() override;
   int64_t NowNs() override { return now_ns; }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,20 +44,47 @@ void OpenMissingStandardStreams() {
   }
 }
 
-void DeferTerminationSignals() {
-  for (int signo : {SIGHUP, SIGTERM}) {
-    struct sigaction old {};
-    if (sigaction(signo, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
-      continue;  // ignored by whoever started us: so it stays
-    }
-    struct sigaction action {};
-    action.sa_handler = NoteSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a blocking wait for a key returns, so it can look at
-    // the flag.
-    action.sa_flags = 0;
-    sigaction(signo, &action, nullptr);
+namespace {
+
+// The signals whose default action ends the process and which a program
+// may catch, the real-time ones aside. SIGINT, SIGQUIT, SIGPIPE and
+// SIGXFSZ are ignored instead; program faults (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS) are left as found.
+constexpr int kDeferred[] = {
+    SIGHUP,  SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+void Defer(int signo) {
+  struct sigaction old {};
+  if (sigaction(signo, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+    return;  // ignored by whoever started us: so it stays
   }
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking wait for a key returns, so it can look at
+  // the flag.
+  action.sa_flags = 0;
+  sigaction(signo, &action, nullptr);
+}
+
+}  // namespace
+
+void DeferTerminationSignals() {
+  for (int signo : kDeferred) Defer(signo);
+  // The real-time signals, as the C library numbers them at run time (it
+  // keeps a few below SIGRTMIN for itself).
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) Defer(signo);
 }
 
 int PendingTerminationSignal() { return g_pending_signal; }
@@ -64,6 +92,10 @@ int PendingTerminationSignal() { return g_pending_signal; }
 void EndByPendingSignal() {
   const int signo = g_pending_signal;
   if (signo == 0) return;
+  // A signal whose default action dumps core (SIGXCPU) must not leave a
+  // core file holding user records behind.
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   signal(signo, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);

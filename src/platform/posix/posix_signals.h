@@ -23,9 +23,12 @@ void IgnoreSignalsThatMustNotStopTheRun();
 // that cannot be opened so is left closed.
 void OpenMissingStandardStreams();
 
-// From now on SIGHUP and SIGTERM only set the pending flag (and interrupt a
-// blocking call), unless the signal was ignored when the program started,
-// as under nohup: then it stays ignored.
+// From now on every signal whose default action ends the process and that
+// a program may catch (SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT where defined, and
+// the real-time signals) only sets the pending flag (and interrupts a
+// blocking call), unless it was ignored when the program started, as
+// SIGHUP is under nohup: then it stays ignored.
 void DeferTerminationSignals();
 
 // The signal that has come since DeferTerminationSignals(); 0 for none.
@@ -33,8 +36,8 @@ void DeferTerminationSignals();
 int PendingTerminationSignal();
 
 // When a signal is pending, ends the process by it with the signal's
-// default action, so the parent sees which signal it was; returns only when
-// none is pending.
+// default action, so the parent sees which signal it was, with the core
+// size limit set to 0 first; returns only when none is pending.
 void EndByPendingSignal();
 
 }  // namespace nicktool

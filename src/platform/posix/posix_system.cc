@@ -4,9 +4,12 @@
 #include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
+#include <limits.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -46,7 +49,18 @@ void PosixSystem::Write(std::string_view bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t done = write(STDOUT_FILENO, data, left);
+    size_t piece = left;
+    if (PendingTerminationSignal() != 0) {
+      // The run is ending by a signal: a reader that takes nothing (a full
+      // pipe) must not hold it up. Only what can go out at once is
+      // written, a pipe's atomic amount at a time; the rest is dropped.
+      struct pollfd out {};
+      out.fd = STDOUT_FILENO;
+      out.events = POLLOUT;
+      if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
+      piece = std::min<size_t>(left, PIPE_BUF);
+    }
+    const ssize_t done = write(STDOUT_FILENO, data, piece);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) break;  // nobody is reading; the work goes on regardless
     data += done;

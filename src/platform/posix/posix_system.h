@@ -30,6 +30,9 @@ class PosixSystem final : public System {
   void EndKeyPoll() override { terminal_.LeaveKeyMode(); }
   KeyPoll PollKey(int64_t wait_ns) override;
   void WaitForAnyKey() override;
+  bool ResumedSinceLastAsked() override {
+    return terminal_.ResumedSinceLastAsked();
+  }
   int64_t NowNs() override;
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;

@@ -23,16 +23,21 @@ namespace {
 volatile sig_atomic_t g_restore_pending = 0;
 struct termios g_key_mode_for_signal {};
 
+// How many times the process was continued after a stop.
+volatile sig_atomic_t g_resumes = 0;
+
 void ResumeKeyMode(int) {
   const int saved_errno = errno;
+  g_resumes = g_resumes + 1;
   if (g_restore_pending) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode_for_signal);
   }
   errno = saved_errno;
 }
 
-// SIGHUP and SIGTERM are deferred (posix_signals.h) and the terminal is
-// restored by the run's own end; SIGCONT sets single keys again.
+// The termination signals are deferred (posix_signals.h) and the terminal
+// is restored by the run's own end; SIGCONT sets single keys again and is
+// counted, so that the abort window can start again after a stop.
 void CatchTerminalSignals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -85,6 +90,13 @@ PosixTerminal::PosixTerminal()
 }
 
 PosixTerminal::~PosixTerminal() { LeaveKeyMode(); }
+
+bool PosixTerminal::ResumedSinceLastAsked() {
+  const sig_atomic_t now = g_resumes;
+  const bool resumed = now != resumes_seen_;
+  resumes_seen_ = now;
+  return resumed;
+}
 
 void PosixTerminal::EnterKeyMode() {
   if (stdin_redirected_ || key_mode_on()) return;

@@ -36,12 +36,17 @@ class PosixTerminal final {
   // LeaveKeyMode(). The saved settings are then the ones to restore.
   bool key_mode_on() const { return key_mode_; }
 
+  // See System::ResumedSinceLastAsked.
+  bool ResumedSinceLastAsked();
+
   // See System::PollKey.
   KeyPoll PollKey(int64_t wait_ns);
   // See System::WaitForAnyKey.
   void WaitForAnyKey();
 
  private:
+  // The count of continues after a stop last reported.
+  int resumes_seen_ = 0;
   // After the first byte of a key, takes the rest of its sequence.
   void ConsumeRestOfKey();
 

@@ -36,6 +36,8 @@ class WindowsSystem final : public System {
   // without touching the user file.
   KeyPoll PollKey(int64_t wait_ns) override;
   void WaitForAnyKey() override;
+  // A Windows console program is not stopped and continued.
+  bool ResumedSinceLastAsked() override { return false; }
   int64_t NowNs() override;
   std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
   std::optional<std::string> FindFile(std::string_view name) override;
