@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 // nicktool: lists, clears or swaps the aliases in a board's USER.BBS.
 #include "cli/run.h"
-#include "platform/system.h"
 
-int main(int argc, char** argv) {
-  return nicktool::RunProgram(*nicktool::MakeSystem(argc, argv));
-}
+int main(int argc, char** argv) { return nicktool::RunProgram(argc, argv); }

@@ -4,6 +4,7 @@
 #include "cli/run.h"
 
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -119,21 +120,39 @@ void RunSteps(System& system, ConsoleWriter& out) {
 
 }  // namespace
 
-int RunProgram(System& system) {
-  {
-    ConsoleWriter out(system);
-    // Running out of memory anywhere in the run is reported here, the one
-    // place it is caught; the files already open are closed on the way.
-    try {
-      RunSteps(system, out);
-    } catch (const std::bad_alloc&) {
-      ReportRunFailure(system, out, "Out of memory");
+namespace {
+
+// The run on `given`, or on a system made from main's arguments when that
+// is null.
+int Run(System* given, int argc, char** argv) {
+  std::unique_ptr<System> made;
+  System* system = given;
+  std::optional<ConsoleWriter> out;
+  // Running out of memory anywhere in the run is reported here, the one
+  // place it is caught (the report needs no memory of its own); the files
+  // already open are closed on the way out.
+  try {
+    if (system == nullptr) {
+      made = MakeSystem(argc, argv);
+      system = made.get();
     }
-    out.Flush();
+    out.emplace(*system);
+    RunSteps(*system, *out);
+  } catch (const std::bad_alloc&) {
+    if (out) ReportRunFailure(*system, *out, "Out of memory");
   }
-  system.Finish();
-  system.EndByTermination();
+  if (system == nullptr) return 0;
+  if (out) out->Flush();
+  out.reset();
+  system->Finish();
+  system->EndByTermination();
   return 0;
 }
+
+}  // namespace
+
+int RunProgram(System& system) { return Run(&system, 0, nullptr); }
+
+int RunProgram(int argc, char** argv) { return Run(nullptr, argc, argv); }
 
 }  // namespace nicktool

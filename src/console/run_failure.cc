@@ -2,7 +2,7 @@
 // The run-time failure report.
 #include "console/run_failure.h"
 
-#include <string>
+#include <string_view>
 
 namespace nicktool {
 
@@ -14,11 +14,12 @@ constexpr std::string_view kFailureAddress = "0A3C:01F2";
 
 void ReportRunFailure(System& system, ConsoleWriter& out,
                       std::string_view message) {
+  // Written in pieces, so the report needs no memory of its own (it is
+  // also the report of running out of it).
   out.EndLine();
-  std::string line(message);
-  line += " in line No line number in module NICKTOOL at address ";
-  line += kFailureAddress;
-  out.WriteRaw(line);
+  out.WriteRaw(message);
+  out.WriteRaw(" in line No line number in module NICKTOOL at address ");
+  out.WriteRaw(kFailureAddress);
   out.EndLine();
   if (!system.StdinRedirected() && !system.StdoutRedirected()) {
     out.EndLine();

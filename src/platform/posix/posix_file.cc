@@ -6,6 +6,7 @@
 #include "platform/posix/posix_file.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -24,8 +25,23 @@ namespace {
 // The extended attribute Linux keeps a file's POSIX access list in.
 constexpr char kAccessListAttribute[] = "system.posix_acl_access";
 
-// A file's name as the system calls take it.
-std::string CName(std::string_view name) { return std::string(name); }
+// A name in a directory as the system calls take it, held without taking
+// memory (a name longer than any the system allows is made empty, which
+// names nothing). Never failing here matters where a temporary file exists
+// and must be renamed or removed.
+class CName final {
+ public:
+  explicit CName(std::string_view name) {
+    if (name.size() < sizeof text_) {
+      name.copy(text_, name.size());
+      text_[name.size()] = '\0';
+    }
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[NAME_MAX + 1] = {};
+};
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
@@ -87,7 +103,7 @@ std::string TemporaryName() {
 // Opens a directory relative to `dir` (or by an absolute `name`): for
 // reading where allowed, else (a directory that may only be passed
 // through) only as a place to look names up from.
-int OpenDirectoryAt(int dir, const std::string& name) {
+int OpenDirectoryAt(int dir, const CName& name) {
   const int fd = openat(dir, name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 || errno != EACCES) return fd;
@@ -320,7 +336,7 @@ std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest) {
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
-  const int fd = OpenDirectoryAt(AT_FDCWD, absolute ? "/" : ".");
+  const int fd = OpenDirectoryAt(AT_FDCWD, CName(absolute ? "/" : "."));
   if (fd < 0) return nullptr;
   return std::make_unique<PosixDirectory>(fd);
 }
