@@ -6,6 +6,7 @@
 // backup.
 #include "guard/backup.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -34,12 +35,15 @@ enum class DataCopy { kDone, kFailed, kInterrupted };
 // Whether a termination signal may cut a copy short.
 enum class Interruption { kAllowed, kNotAllowed };
 
-// The last name of a typed path: what follows its last separator, trailing
-// blanks dropped.
-std::string_view LastName(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  const size_t cut = typed.find_last_of("/\\");
-  return cut == std::string_view::npos ? typed : typed.substr(cut + 1);
+// The length of the last name of a typed path as the system opens it: what
+// follows its root and its last separator, trailing blanks dropped.
+size_t LastNameLength(System& system, std::string_view typed) {
+  const std::string path = NormalizeTypedPath(typed);
+  std::string_view rest = path;
+  rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
+  const size_t cut = rest.rfind('/');
+  if (cut != std::string_view::npos) rest.remove_prefix(cut + 1);
+  return system.SpelledAsOpened(rest).size();
 }
 
 // Copies the whole of `from` into the empty file `to`.
@@ -176,7 +180,8 @@ bool BackupRefused(System& system, ConsoleWriter& out, const Invocation& call) {
   const std::optional<std::string> target = BackupName(call.user_file_path);
   // A last name shorter than four characters would give a backup name in
   // another directory.
-  if (!target || LastName(call.user_file_path).size() < kShortestName ||
+  if (!target ||
+      LastNameLength(system, call.user_file_path) < kShortestName ||
       BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
     ReportRunFailure(system, out, "Illegal function call");
     return true;

@@ -278,6 +278,18 @@ class System {
   // A monotonic clock in nanoseconds.
   virtual int64_t NowNs() = 0;
 
+  // How many leading characters of `path` (separated by '/') name its
+  // root: "/" on POSIX; on Windows also a drive ("C:", "C:/") or a share
+  // ("//server/share/"). 0 for a path relative to the current directory.
+  // Pure: looks nothing up.
+  virtual size_t RootLength(std::string_view path) = 0;
+
+  // A name of a path as this system opens it: on Windows, trailing dots
+  // and blanks are dropped; elsewhere it is `name` itself. Pure.
+  virtual std::string SpelledAsOpened(std::string_view name) {
+    return std::string(name);
+  }
+
   // The directory a path starts from: its root where `path` (separated by
   // '/') begins with one, else the current directory. `*rest` gets the part
   // of `path` after the root. Null when it cannot be opened.

@@ -47,7 +47,8 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
   std::vector<Passed> passed;
   std::string found;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::optional<std::string> name = MatchName(*directory, names[i]);
+    std::optional<std::string> name =
+        MatchName(*directory, system.SpelledAsOpened(names[i]));
     if (!name) return std::nullopt;
     if (editing) {
       passed.push_back(

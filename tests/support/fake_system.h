@@ -156,6 +156,9 @@ class FakeSystem final : public System {
   void WaitForAnyKey() override;
   bool ResumedSinceLastAsked() override;
   int64_t NowNs() override { return now_ns; }
+  size_t RootLength(std::string_view path) override {
+    return !path.empty() && path.front() == '/' ? 1 : 0;
+  }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   int64_t CurrentUser() override { return current_user; }

@@ -34,6 +34,9 @@ class PosixSystem final : public System {
     return terminal_.ResumedSinceLastAsked();
   }
   int64_t NowNs() override;
+  size_t RootLength(std::string_view path) override {
+    return !path.empty() && path.front() == '/' ? 1 : 0;
+  }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   int64_t CurrentUser() override;
