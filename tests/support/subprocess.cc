@@ -141,6 +141,12 @@ std::vector<std::string> NicktoolCommand(const RunOptions& options) {
   return command;
 }
 
+bool UnderEmulator() {
+  static const bool emulated =
+      !std::vector<std::string>(NICKTOOL_LAUNCHER).empty();
+  return emulated;
+}
+
 std::vector<std::string> CommandWords(const std::string& program,
                                       const std::vector<std::string>& args,
                                       const RunOptions& options) {

@@ -58,6 +58,10 @@ const std::string& NicktoolBinary();
 // build tree may lie where that user cannot enter. The first word is a path.
 std::vector<std::string> NicktoolCommand(const RunOptions& options = {});
 
+// True on a cross build, whose programs (the tests themselves too) run
+// under an emulator such as qemu-user.
+bool UnderEmulator();
+
 // The words that start `program` with `args`: NicktoolCommand(options) for
 // the nicktool binary, `program` itself for any other, then `args`.
 std::vector<std::string> CommandWords(const std::string& program,
