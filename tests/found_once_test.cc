@@ -242,6 +242,58 @@ TEST(InPlaceBackupTest, AWiderBackupIsNarrowedBeforeTheCopy) {
   EXPECT_LT(StepOf(run, "mode USER.BAK"), StepOf(run, "truncate USER.BAK"));
 }
 
+TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    unsigned mode;
+    int64_t group;
+    const char* access_list;
+  } kCases[] = {
+      {"the user file's bits and group",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].mode = 0640;
+         s.files["USER.BBS"].group = 3000;
+       },
+       0640, 3000, ""},
+      {"its access list",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].mode = 0640;
+         s.files["USER.BBS"].access_list = "user:2001:r,group::---,mask::r";
+       },
+       0640, FakeSystem::kGroup, "user:2001:r,group::---,mask::r"},
+      {"a directory's default list dropped where the user file has none",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].mode = 0600;
+         s.inherited_access_list = "default:group:staff:rw";
+       },
+       0600, FakeSystem::kGroup, ""},
+      {"a list that cannot be copied leaves only the owner's rights",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].mode = 0644;
+         s.files["USER.BBS"].access_list = "user:2001:r";
+         s.access_lists_refused = true;
+       },
+       0600, FakeSystem::kGroup, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Staged staged;
+    staged.stage = c.stage;
+    const std::unique_ptr<FakeSystem> staged_run =
+        RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+    const FakeSystem::FakeFile& backup = run.files.at("USER.BAK");
+    EXPECT_EQ(backup.data, SampleUserFile());
+    EXPECT_EQ(backup.mode, c.mode);
+    EXPECT_EQ(backup.group, c.group);
+    EXPECT_EQ(backup.access_list, c.access_list);
+    // All of it before the first byte went in.
+    EXPECT_LT(StepOf(run, "acl .nicktool-backup-"),
+              StepOf(run, "write .nicktool-backup-"));
+  }
+}
+
 TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
   // SHARED may be written by anyone. The user file's own directory and the
   // victim are the superuser's; the neighbour owns what they made there.

@@ -286,6 +286,7 @@ class FakeDirectory final : public Directory {
     FakeSystem::FakeFile file;
     file.mode = 0600;
     file.owner = system_.current_user;
+    file.access_list = system_.inherited_access_list;
     system_.files[full] = file;
     made.result = Creation::kCreated;
     made.name = name;

@@ -88,6 +88,8 @@ class FakeSystem final : public System {
   bool copy_offered = false;
   // Access lists cannot be set (a file system that keeps none).
   bool access_lists_refused = false;
+  // The access list a new file gets from its directory's default list.
+  std::string inherited_access_list;
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;

@@ -24,6 +24,8 @@ namespace {
 
 // The extended attribute Linux keeps a file's POSIX access list in.
 constexpr char kAccessListAttribute[] = "system.posix_acl_access";
+// The one an NFSv4 mount shows its access lists in.
+constexpr char kNfs4AccessListAttribute[] = "system.nfs4_acl";
 
 // A name in a directory as the system calls take it, held without taking
 // memory (a name longer than any the system allows is made empty, which
@@ -203,6 +205,11 @@ AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
       fgetxattr(from, kAccessListAttribute, list, sizeof list);
   if (size < 0) {
     if (errno != ENODATA && errno != ENOTSUP) return AccessListCopy::kFailed;
+    // An NFSv4 list cannot be carried over to a POSIX one: it counts as a
+    // list that could not be copied.
+    if (fgetxattr(from, kNfs4AccessListAttribute, nullptr, 0) >= 0) {
+      return AccessListCopy::kFailed;
+    }
     // None on the source: none on the copy either (a new file may have
     // inherited its directory's default list).
     if (fgetxattr(fd(), kAccessListAttribute, nullptr, 0) < 0) {
