@@ -70,14 +70,13 @@ TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
   const struct {
     const char* what;
     const char* command;
-    const char* at;  // the operation the replacement comes just before
+    const char* at;    // the operation the replacement comes just before
     bool held_edited;  // the file found at the start was edited
   } kCases[] = {
       // Before the walk (for -C, as its window ends): the look at the
       // name before the first read already sees the new file.
       {"in the window, clear all", "USER.BBS -C", "lookup USER.BBS", false},
-      {"before the walk, clear same", "USER.BBS -CS", "lookup USER.BBS",
-       false},
+      {"before the walk, clear same", "USER.BBS -CS", "lookup USER.BBS", false},
       {"before the walk, swap", "USER.BBS -SW", "lookup USER.BBS", false},
       // During the walk: its edits went into the file found at the start,
       // and the check after the last write ends the run without a summary.
@@ -123,8 +122,8 @@ TEST(BackupTargetTest, NoCopyOverTheUserFileItselfOrADirectory) {
     const char* backup_after;  // "" where the name is not a file
   } kCases[] = {
       {"user file named like its backup",
-       [](FakeSystem& s) { s.AddFile("X.BAK", SampleUserFile()); },
-       "X.BAK -CS", "X.BAK", ""},
+       [](FakeSystem& s) { s.AddFile("X.BAK", SampleUserFile()); }, "X.BAK -CS",
+       "X.BAK", ""},
       {"user file a link to the backup name",
        [](FakeSystem& s) {
          s.files["USER.BAK"].data = SampleUserFile();
@@ -157,8 +156,9 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
       s.files["USER.BAK"] = {.directory = true};
     };
   };
-  const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
-    const FakeSystem& run = *staged_run;
+  const std::unique_ptr<FakeSystem> staged_run =
+      RunStaged("USER.BBS -CS", staged);
+  const FakeSystem& run = *staged_run;
   EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
   EXPECT_EQ(StepOf(run, "overwrite "), 0);
   EXPECT_TRUE(run.files.at("USER.BAK").directory);
@@ -210,7 +210,8 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
       s.create_refused = true;
       c.stage(s);
     };
-    const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
+    const std::unique_ptr<FakeSystem> staged_run =
+        RunStaged("USER.BBS -CS", staged);
     const FakeSystem& run = *staged_run;
     EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
     // The user file itself is never emptied through another name.
@@ -234,12 +235,35 @@ TEST(InPlaceBackupTest, AWiderBackupIsNarrowedBeforeTheCopy) {
     s.files["USER.BBS"].access_list = "user:2001:r";
     s.files["USER.BAK"].mode = 0666;
   };
-  const std::unique_ptr<FakeSystem> staged_run = RunStaged("USER.BBS -CS", staged);
-    const FakeSystem& run = *staged_run;
+  const std::unique_ptr<FakeSystem> staged_run =
+      RunStaged("USER.BBS -CS", staged);
+  const FakeSystem& run = *staged_run;
   EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
   EXPECT_EQ(run.files.at("USER.BAK").mode, 0600u);
   EXPECT_EQ(run.files.at("USER.BAK").access_list, "user:2001:r");
   EXPECT_LT(StepOf(run, "mode USER.BAK"), StepOf(run, "truncate USER.BAK"));
+}
+
+TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {
+  // A directory that refuses removals (append-only): a failed copy's file
+  // stays, but with nothing of the user file in it.
+  for (const char* fails :
+       {"write .nicktool-backup-", "sync .nicktool-backup-", "rename "}) {
+    SCOPED_TRACE(fails);
+    Staged staged;
+    staged.stage = [](FakeSystem& s) { s.remove_refused = true; };
+    staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
+      system.fail_at = StepOf(clean, fails);
+    };
+    const std::unique_ptr<FakeSystem> staged_run =
+        RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+    EXPECT_EQ(run.files.at("USER.BAK").data, "earlier backup");
+    const std::vector<std::string> left =
+        run.OtherFiles({"USER.BBS", "USER.BAK"});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(run.files.at(left[0]).data, "");
+  }
 }
 
 TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
@@ -299,8 +323,8 @@ TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
   // victim are the superuser's; the neighbour owns what they made there.
   const auto shared = [](FakeSystem& s) {
     s.current_user = 0;
-    s.files["SHARED"] = {.directory = true, .mode = 01777, .owner = 0,
-                         .others_may_write = true};
+    s.files["SHARED"] = {
+        .directory = true, .mode = 01777, .owner = 0, .others_may_write = true};
     s.files["SHARED/BBS"] = {.directory = true, .owner = 0};
     s.AddFile("SHARED/BBS/USER.BBS", SampleUserFile());
     s.files["SHARED/BBS/USER.BBS"].owner = 0;
