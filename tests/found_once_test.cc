@@ -127,11 +127,11 @@ TEST(BackupTargetTest, NoCopyOverTheUserFileItselfOrADirectory) {
       {"user file a link to the backup name",
        [](FakeSystem& s) {
          s.files["USER.BAK"].data = SampleUserFile();
-         s.files["USER.BBS"] = {.link = "USER.BAK"};
+         s.files["USER.BBS"] = FakeSystem::LinkTo("USER.BAK");
        },
        "USER.BBS -CS", "USER.BAK", ""},
       {"backup name a directory",
-       [](FakeSystem& s) { s.files["USER.BAK"] = {.directory = true}; },
+       [](FakeSystem& s) { s.files["USER.BAK"] = FakeSystem::DirectoryOf(); },
        "USER.BBS -CS", "USER.BAK", ""},
   };
   for (const auto& c : kCases) {
@@ -153,7 +153,7 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
   Staged staged;
   staged.hooks = [](FakeSystem& system, const FakeSystem& clean) {
     system.at_step[StepOf(clean, "rename ")] = [](FakeSystem& s) {
-      s.files["USER.BAK"] = {.directory = true};
+      s.files["USER.BAK"] = FakeSystem::DirectoryOf();
     };
   };
   const std::unique_ptr<FakeSystem> staged_run =
@@ -192,7 +192,7 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
       {"a link to another file",
        [](FakeSystem& s) {
          s.AddFile("OTHER", "another file");
-         s.files["USER.BAK"] = {.link = "OTHER"};
+         s.files["USER.BAK"] = FakeSystem::LinkTo("OTHER");
        },
        false},
       {"a second name of another file",
@@ -323,9 +323,8 @@ TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
   // victim are the superuser's; the neighbour owns what they made there.
   const auto shared = [](FakeSystem& s) {
     s.current_user = 0;
-    s.files["SHARED"] = {
-        .directory = true, .mode = 01777, .owner = 0, .others_may_write = true};
-    s.files["SHARED/BBS"] = {.directory = true, .owner = 0};
+    s.files["SHARED"] = FakeSystem::DirectoryOf(0, /*others_may_write=*/true);
+    s.files["SHARED/BBS"] = FakeSystem::DirectoryOf(0);
     s.AddFile("SHARED/BBS/USER.BBS", SampleUserFile());
     s.files["SHARED/BBS/USER.BBS"].owner = 0;
     s.AddFile("VICTIM", SampleUserFile());
@@ -341,19 +340,19 @@ TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
        true},
       {"a twin directory the neighbour made",
        [](FakeSystem& s) {
-         s.files["SHARED/bbs"] = {.directory = true, .owner = kNeighbour};
-         s.files["SHARED/bbs/USER.BBS"] = {.owner = kNeighbour,
-                                           .link = "VICTIM"};
+         s.files["SHARED/bbs"] = FakeSystem::DirectoryOf(kNeighbour);
+         s.files["SHARED/bbs/USER.BBS"] =
+             FakeSystem::LinkTo("VICTIM", kNeighbour);
        },
        "SHARED/bbs/USER.BBS", false},
       {"a link the neighbour made in the shared directory",
        [](FakeSystem& s) {
-         s.files["SHARED/LINK"] = {.owner = kNeighbour, .link = "VICTIM"};
+         s.files["SHARED/LINK"] = FakeSystem::LinkTo("VICTIM", kNeighbour);
        },
        "SHARED/LINK", false},
       {"a directory the neighbour owns, for their own file",
        [](FakeSystem& s) {
-         s.files["SHARED/MINE"] = {.directory = true, .owner = kNeighbour};
+         s.files["SHARED/MINE"] = FakeSystem::DirectoryOf(kNeighbour);
          s.AddFile("SHARED/MINE/USER.BBS", SampleUserFile());
          s.files["SHARED/MINE/USER.BBS"].owner = kNeighbour;
        },

@@ -312,7 +312,9 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
       EXPECT_EQ(fake.files["USER.BAK"].mode, c.mode);
     }
-    if (!copied) EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
+    if (!copied) {
+      EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
+    }
   }
   EXPECT_EQ(still_copied, 3);
 }

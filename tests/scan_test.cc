@@ -291,7 +291,7 @@ TEST(ScanTrapTest, UnusableFilesGiveTheOneMessage) {
     FakeSystem fake;
     fake.command_line = c.typed + " " + c.code;
     // The directory stands at the typed name; the user file is elsewhere.
-    fake.files["USER.BBS"] = {.data = "", .directory = true};
+    fake.files["USER.BBS"] = FakeSystem::DirectoryOf();
     fake.AddFile("BBS/USER.BBS", BuildRecord({.name = "A", .alias = "B"}));
     EXPECT_EQ(RunProgram(fake), 0);
     EXPECT_EQ(AfterBanner(fake.output), c.after_banner);

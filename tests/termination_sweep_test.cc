@@ -152,7 +152,9 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
       EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
       // A signal while the finished copy is put in its place ends the run
       // right after the backup, before the walk reads the user file.
-      if (k <= copy_done) EXPECT_FALSE(Walked(s));
+      if (k <= copy_done) {
+        EXPECT_FALSE(Walked(s));
+      }
     }
     EXPECT_EQ(s.files.size(), 2u);  // nothing else made
   }

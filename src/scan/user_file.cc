@@ -23,6 +23,17 @@ bool TrustedOwner(int64_t owner, int64_t running_user, int64_t file_owner) {
   return owner == 0 || owner == running_user || owner == file_owner;
 }
 
+// Whether `name` in `directory` is still the entry `before` (the same
+// file, or the same link) and what it names is `opened`.
+bool StillTheEntry(Directory& directory, const std::string& name,
+                   const EntryInfo& before, const EntryInfo& opened) {
+  const EntryInfo now = directory.Lookup(name, Follow::kNoFollow);
+  const EntryInfo target = directory.Lookup(name, Follow::kFollow);
+  return before.kind != EntryKind::kMissing && now.kind == before.kind &&
+         now.id == before.id && opened.kind != EntryKind::kMissing &&
+         target.id == opened.id;
+}
+
 }  // namespace
 
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
@@ -46,21 +57,30 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
   const bool editing = use == FileUse::kEditing;
   std::vector<Passed> passed;
   std::string found;
+  EntryInfo entry;  // the last name's entry, as looked at before the open
   for (size_t i = 0; i < names.size(); ++i) {
     std::optional<std::string> name =
         MatchName(*directory, system.SpelledAsOpened(names[i]));
     if (!name) return std::nullopt;
+    const bool last = i + 1 == names.size();
+    // For the writing options, the entry is looked at before it is opened
+    // and again after, and what was opened must be what it names then: so
+    // an entry swapped in between (by whoever may write its directory)
+    // cannot pass the ownership rule in another's place.
     if (editing) {
-      passed.push_back(
-          {directory->Lookup(*name, Follow::kNoFollow).owner,
-           directory->Info().others_may_write});
+      entry = directory->Lookup(*name, Follow::kNoFollow);
+      passed.push_back({entry.owner, directory->Info().others_may_write});
     }
-    if (i + 1 == names.size()) {
+    if (last) {
       found = std::move(*name);
       break;
     }
-    directory = directory->OpenDirectory(*name);
-    if (!directory) return std::nullopt;
+    std::unique_ptr<Directory> next = directory->OpenDirectory(*name);
+    if (!next) return std::nullopt;
+    if (editing && !StillTheEntry(*directory, *name, entry, next->Info())) {
+      return std::nullopt;
+    }
+    directory = std::move(next);
   }
 
   std::unique_ptr<File> file;
@@ -69,11 +89,12 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
   if (!file) return std::nullopt;
 
   if (editing) {
+    const EntryInfo held = file->Info();
+    if (!StillTheEntry(*directory, found, entry, held)) return std::nullopt;
     const int64_t running_user = system.CurrentUser();
-    const int64_t file_owner = file->Info().owner;
-    for (const Passed& entry : passed) {
-      if (entry.in_shared_directory &&
-          !TrustedOwner(entry.owner, running_user, file_owner)) {
+    for (const Passed& on_the_way : passed) {
+      if (on_the_way.in_shared_directory &&
+          !TrustedOwner(on_the_way.owner, running_user, held.owner)) {
         return std::nullopt;
       }
     }

@@ -343,6 +343,24 @@ class FakeDirectory final : public Directory {
   std::string path_;
 };
 
+FakeSystem::FakeFile FakeSystem::DirectoryOf(int64_t owner,
+                                             bool others_may_write) {
+  FakeFile directory;
+  directory.directory = true;
+  directory.mode = others_may_write ? 01777 : 0755;
+  directory.owner = owner;
+  directory.others_may_write = others_may_write;
+  return directory;
+}
+
+FakeSystem::FakeFile FakeSystem::LinkTo(std::string target, int64_t owner) {
+  FakeFile link;
+  link.link = std::move(target);
+  link.owner = owner;
+  link.mode = 0777;
+  return link;
+}
+
 void FakeSystem::AddFile(const std::string& name, std::string data) {
   FakeFile file;
   file.data = std::move(data);

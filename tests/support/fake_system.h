@@ -131,6 +131,12 @@ class FakeSystem final : public System {
   bool ended_by_termination = false;
   bool signal_came = false;
 
+  // A directory entry of `owner`, which others may write to or not.
+  static FakeFile DirectoryOf(int64_t owner = kUser,
+                              bool others_may_write = false);
+  // A symbolic link of `owner` to the stored name `target`.
+  static FakeFile LinkTo(std::string target, int64_t owner = kUser);
+
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
   // Puts a new file (a new identity) at `name`, as a board that writes a
