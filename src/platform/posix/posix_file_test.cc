@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: MIT
+// The POSIX file and directory primitives on a real file system: looking
+// names up, opening only regular files without blocking, overwriting
+// without following a link or truncating, private temporary files, renames
+// over links, copies between descriptors, access lists, the editing lock
+// and short writes under a file-size limit.
+#include "platform/posix/posix_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+// The user "nobody", for what the superuser would be allowed.
+constexpr uid_t kNobody = 65534;
+
+std::unique_ptr<PosixDirectory> OpenDir(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  return std::make_unique<PosixDirectory>(fd);
+}
+
+struct stat LinkStat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Runs `body` in a child process and returns its exit status, or -1 when
+// it was killed, or did not end within `timeout_s` seconds (then it is
+// killed).
+int RunInChild(const std::function<int()>& body, int timeout_s = 10) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  if (pid < 0) return -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whole output of a shell command; its exit status in `*status`.
+std::string Shell(const std::string& command, int* status) {
+  const RunResult result = RunProgramBinary("/bin/sh", {"-c", command});
+  *status = result.exit_status;
+  return result.out + result.err;
+}
+
+TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("FILE"), "12345");
+  ASSERT_EQ(chmod(dir.Join("FILE").c_str(), 0620), 0);
+  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("FILE", dir.Join("LINK").c_str()), 0);
+  ASSERT_EQ(symlink("NOSUCH", dir.Join("DANGLING").c_str()), 0);
+  const struct stat file = LinkStat(dir.Join("FILE"));
+  const struct stat link = LinkStat(dir.Join("LINK"));
+  const auto directory = OpenDir(dir.path());
+
+  const struct {
+    const char* name;
+    Follow follow;
+    EntryKind kind;
+    ino_t inode;  // 0: not checked
+  } kCases[] = {
+      {"FILE", Follow::kNoFollow, EntryKind::kRegular, file.st_ino},
+      {"FILE", Follow::kFollow, EntryKind::kRegular, file.st_ino},
+      {"LINK", Follow::kNoFollow, EntryKind::kSymlink, link.st_ino},
+      {"LINK", Follow::kFollow, EntryKind::kRegular, file.st_ino},
+      {"DANGLING", Follow::kNoFollow, EntryKind::kSymlink, 0},
+      {"DANGLING", Follow::kFollow, EntryKind::kMissing, 0},
+      {"DIR", Follow::kNoFollow, EntryKind::kDirectory, 0},
+      {"FIFO", Follow::kNoFollow, EntryKind::kOther, 0},
+      {"NOSUCH", Follow::kFollow, EntryKind::kMissing, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.name << (c.follow == Follow::kFollow ? " followed" : ""));
+    const EntryInfo info = directory->Lookup(c.name, c.follow);
+    EXPECT_EQ(info.kind, c.kind);
+    if (c.inode != 0) {
+      EXPECT_EQ(info.id.index, static_cast<uint64_t>(c.inode));
+      EXPECT_EQ(info.id.volume, static_cast<uint64_t>(file.st_dev));
+    }
+  }
+  const EntryInfo info = directory->Lookup("FILE", Follow::kNoFollow);
+  EXPECT_EQ(info.mode, 0620u);
+  EXPECT_EQ(info.owner, static_cast<int64_t>(file.st_uid));
+  EXPECT_EQ(info.links, 1u);
+  EXPECT_TRUE(info.others_may_write);  // its group may
+  // The test directory is open to every user.
+  EXPECT_TRUE(directory->Info().others_may_write);
+  EXPECT_EQ(directory->Info().kind, EntryKind::kDirectory);
+}
+
+TEST(PosixDirectoryReadNames, ListsEveryEntryEachTimeItIsAsked) {
+  TempDir dir;
+  const std::set<std::string> made = {"a", "B", "user.bbs", "USER.BBS"};
+  for (const std::string& name : made) WriteFileBytes(dir.Join(name), "");
+  const auto directory = OpenDir(dir.path());
+  // A second read lists the same: the reads do not share an offset.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> names = {"left over"};
+    ASSERT_TRUE(directory->ReadNames(&names));
+    std::set<std::string> listed(names.begin(), names.end());
+    listed.erase(".");
+    listed.erase("..");
+    EXPECT_EQ(listed, made);
+  }
+}
+
+TEST(PosixDirectoryOpenFile, OpensOnlyARegularFileAndNeverBlocks) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("FILE"), "records");
+  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("FIFO", dir.Join("TO_FIFO").c_str()), 0);
+  ASSERT_EQ(symlink("FILE", dir.Join("TO_FILE").c_str()), 0);
+  const struct {
+    const char* name;
+    bool opens;
+  } kCases[] = {
+      {"FILE", true},     {"TO_FILE", true}, {"FIFO", false},
+      {"TO_FIFO", false}, {"DIR", false},    {"NOSUCH", false},
+  };
+  for (const auto& c : kCases) {
+    for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.name
+                   << (mode == OpenMode::kReadWrite ? " read-write" : ""));
+      // In a child, so that an open that blocks (a pipe with nobody at its
+      // other end) fails the test instead of hanging it.
+      const int status = RunInChild([&] {
+        const auto directory = OpenDir(dir.path());
+        std::unique_ptr<File> file = directory->OpenFile(c.name, mode);
+        if (!file) return 1;
+        char buf[16] = {};
+        return file->ReadAt(0, buf, sizeof buf) == 7 ? 0 : 2;
+      });
+      EXPECT_EQ(status, c.opens ? 0 : 1);
+    }
+  }
+}
+
+TEST(PosixDirectoryOpenForOverwrite, RefusesALinkAndKeepsTheLength) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("OLD.BAK"), "an earlier backup");
+  WriteFileBytes(dir.Join("VICTIM"), "not to be written");
+  ASSERT_EQ(symlink("VICTIM", dir.Join("LINK.BAK").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
+  const auto directory = OpenDir(dir.path());
+
+  for (const char* name : {"LINK.BAK", "FIFO", "DIR", "NOSUCH"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(directory->OpenForOverwrite(name), nullptr);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.Join("VICTIM")), "not to be written");
+
+  std::unique_ptr<File> file = directory->OpenForOverwrite("OLD.BAK");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), 17);
+  EXPECT_EQ(file->WriteAt(0, "AN", 2), 2);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(ReadFileBytes(dir.Join("OLD.BAK")), "AN earlier backup");
+}
+
+TEST(PosixDirectoryCreateTemporary, MakesAFreshPrivateFileEachTime) {
+  TempDir dir;
+  const auto directory = OpenDir(dir.path());
+  // Even with nothing masked out, only the owner may use the file.
+  const mode_t saved_mask = umask(0);
+  NewFile first = directory->CreateTemporary();
+  NewFile second = directory->CreateTemporary();
+  umask(saved_mask);
+  ASSERT_EQ(first.result, Creation::kCreated);
+  ASSERT_EQ(second.result, Creation::kCreated);
+  EXPECT_NE(first.name, second.name);
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{first.name, second.name}));
+  for (const NewFile* made : {&first, &second}) {
+    SCOPED_TRACE(made->name);
+    const struct stat st = LinkStat(dir.Join(made->name));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(made->file->Info().id.index, static_cast<uint64_t>(st.st_ino));
+  }
+}
+
+TEST(PosixDirectoryCreateTemporary, IsRefusedWhereTheUserMayNotWrite) {
+  TempDir dir;
+  const std::string locked = dir.Join("LOCKED");
+  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+  // The superuser may write anywhere: the check runs as nobody then.
+  const bool as_root = geteuid() == 0;
+  const int status = RunInChild([&] {
+    if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 9;
+    const NewFile made = OpenDir(locked)->CreateTemporary();
+    switch (made.result) {
+      case Creation::kRefused:
+        return 0;
+      case Creation::kCreated:
+        return 1;
+      case Creation::kFailed:
+        return 2;
+    }
+    return 3;
+  });
+  EXPECT_EQ(status, 0) << "9: the privilege drop failed";
+  EXPECT_TRUE(DirectoryEntries(locked).empty());
+}
+
+TEST(PosixDirectoryRename, ReplacesALinkItselfAndNeverADirectory) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("NEW"), "new backup");
+  WriteFileBytes(dir.Join("VICTIM"), "not to be written");
+  ASSERT_EQ(symlink("VICTIM", dir.Join("USER.BAK").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
+  const auto directory = OpenDir(dir.path());
+
+  EXPECT_FALSE(directory->Rename("NEW", "DIR"));
+  EXPECT_EQ(ReadFileBytes(dir.Join("NEW")), "new backup");
+
+  ASSERT_TRUE(directory->Rename("NEW", "USER.BAK"));
+  EXPECT_TRUE(S_ISREG(LinkStat(dir.Join("USER.BAK")).st_mode));
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new backup");
+  EXPECT_EQ(ReadFileBytes(dir.Join("VICTIM")), "not to be written");
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"DIR", "USER.BAK", "VICTIM"}));
+}
+
+TEST(PosixFileCopyRangeFrom, CopiesPieceByPieceAndAnswersZeroAtTheEnd) {
+  TempDir dir;
+  std::string content;
+  for (int i = 0; content.size() < 3 * 4096 + 100; ++i) {
+    content += std::to_string(i * 7919) + ',';
+  }
+  WriteFileBytes(dir.Join("FROM"), content);
+  const auto directory = OpenDir(dir.path());
+  std::unique_ptr<File> from = directory->OpenFile("FROM", OpenMode::kReadOnly);
+  NewFile to = directory->CreateTemporary();
+  ASSERT_NE(from, nullptr);
+  ASSERT_EQ(to.result, Creation::kCreated);
+
+  constexpr int64_t kPiece = 4096;
+  int64_t offset = 0;
+  int pieces = 0;
+  while (true) {
+    const int64_t done = to.file->CopyRangeFrom(*from, offset, kPiece);
+    if (done == kCopyNotOffered) {
+      GTEST_SKIP() << "this file system offers no copy between files";
+    }
+    ASSERT_GE(done, 0);
+    ASSERT_LE(done, kPiece);
+    if (done == 0) break;
+    offset += done;
+    ++pieces;
+    ASSERT_LT(pieces, 100);
+  }
+  EXPECT_GE(pieces, 4);
+  EXPECT_EQ(offset, static_cast<int64_t>(content.size()));
+  EXPECT_EQ(ReadFileBytes(dir.Join(to.name)), content);
+  // Asked again at the end, or past it, it still copies nothing.
+  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset, kPiece), 0);
+  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
+  EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
+}
+
+// The access list of `path` as getfacl shows it, without its header.
+std::string AccessList(const std::string& path) {
+  int status = 0;
+  const std::string shown =
+      Shell("getfacl --omit-header --numeric '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << shown;
+  return shown;
+}
+
+class PosixFileAccessListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindProgram("setfacl").empty() || FindProgram("getfacl").empty()) {
+      GTEST_FAIL() << "setfacl and getfacl (the acl package) are needed";
+    }
+    WriteFileBytes(dir_.Join("PROBE"), "");
+    int status = 0;
+    const std::string said =
+        Shell("setfacl -m u:65534:r '" + dir_.Join("PROBE") + "'", &status);
+    if (status != 0) {
+      GTEST_SKIP() << "this file system takes no access lists: " << said;
+    }
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PosixFileAccessListTest, CopiesTheSourcesList) {
+  WriteFileBytes(dir_.Join("USER.BBS"), "records");
+  WriteFileBytes(dir_.Join("COPY"), "");
+  int status = 0;
+  Shell("setfacl -m u:65534:r,g:65534:rw '" + dir_.Join("USER.BBS") + "'",
+        &status);
+  ASSERT_EQ(status, 0);
+  const auto directory = OpenDir(dir_.path());
+  std::unique_ptr<File> source =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  std::unique_ptr<File> copy = directory->OpenForOverwrite("COPY");
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(copy, nullptr);
+
+  EXPECT_EQ(copy->CopyAccessListFrom(*source), AccessListCopy::kCopied);
+  const std::string list = AccessList(dir_.Join("COPY"));
+  EXPECT_NE(list.find("user:65534:r--"), std::string::npos) << list;
+  EXPECT_NE(list.find("group:65534:rw-"), std::string::npos) << list;
+  EXPECT_EQ(list, AccessList(dir_.Join("USER.BBS")));
+}
+
+TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
+  // A directory whose default list gives every new file in it an entry
+  // for nobody.
+  const std::string shared = dir_.Join("SHARED");
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  int status = 0;
+  Shell("setfacl -d -m u:65534:rw '" + shared + "'", &status);
+  ASSERT_EQ(status, 0);
+  WriteFileBytes(dir_.Join("USER.BBS"), "records");
+  const auto top = OpenDir(dir_.path());
+  std::unique_ptr<File> source = top->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(source, nullptr);
+  NewFile made = OpenDir(shared)->CreateTemporary();
+  ASSERT_EQ(made.result, Creation::kCreated);
+  ASSERT_NE(AccessList(shared + "/" + made.name).find("user:65534"),
+            std::string::npos);
+
+  EXPECT_EQ(made.file->CopyAccessListFrom(*source), AccessListCopy::kNone);
+  const std::string list = AccessList(shared + "/" + made.name);
+  EXPECT_EQ(list.find("user:65534"), std::string::npos) << list;
+  EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
+}
+
+TEST(PosixFileLockForEditing, OneHandleHoldsItAgainstEveryOther) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "records");
+  const auto directory = OpenDir(dir.path());
+  std::unique_ptr<File> first =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  std::unique_ptr<File> second =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
+  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
+  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
+  // Another process is refused as well.
+  EXPECT_EQ(
+      RunInChild([&] {
+        std::unique_ptr<File> third =
+            OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadOnly);
+        return third && third->LockForEditing() == LockResult::kHeldByAnother
+                   ? 0
+                   : 1;
+      }),
+      0);
+  // Closing the holder lets the other take it.
+  EXPECT_TRUE(first->Close());
+  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
+}
+
+TEST(PosixFileWriteAt, AnswersAShortCountUnderAFileSizeLimit) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "");
+  constexpr rlim_t kLimit = 1000;
+  const std::string data(3000, 'x');
+  // In a child, as the limit and the ignored signal last for the process.
+  const int status = RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 9;
+    std::unique_ptr<File> file =
+        OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadWrite);
+    if (!file) return 8;
+    const int64_t put = file->WriteAt(0, data.data(), 3000);
+    // Then a write that starts at the limit puts nothing.
+    const int64_t more = file->WriteAt(1000, data.data(), 10);
+    if (put != static_cast<int64_t>(kLimit)) return 1;
+    return more == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data.substr(0, kLimit));
+}
+
+}  // namespace
+}  // namespace nicktool
