@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The backup nicktool.exe makes on Windows: it replaces an older backup,
 // is not read-only when the user file is, a failed copy stays silent and
-// leaves no temporary file, a backup linked to the user file becomes a real
-// copy, and a second editing run is turned away.
+// leaves no temporary file (also one that fails after the temporary file
+// was made), a backup linked to the user file becomes a real copy, and a
+// second editing run is turned away.
 #include <gtest/gtest.h>
 
 #include "platform/windows/file.h"
+#include "platform/windows/text_codec.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "windows/e2e_support.h"
@@ -39,13 +41,13 @@ TEST(WindowsBackup, AReadOnlyUserFileGetsABackupThatIsNot) {
   // scan does with it is tested on the fake system; here: the backup.
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
-  const std::wstring user = WindowsPath(dir.Join("USER.BBS"));
+  const std::wstring user = Cp437ToWide(dir.Join("USER.BBS"));
   ASSERT_TRUE(SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_READONLY));
   for (int run = 0; run < 2; ++run) {  // the second replaces the first
     SCOPED_TRACE(run);
     RunIn(dir, "USER.BBS -CS");
     const DWORD attributes =
-        GetFileAttributesW(WindowsPath(dir.Join("USER.BAK")).c_str());
+        GetFileAttributesW(Cp437ToWide(dir.Join("USER.BAK")).c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
   }
@@ -58,7 +60,7 @@ TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   // A directory where the backup should go: the move over it fails.
-  CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
+  CreateDirectoryW(Cp437ToWide(dir.Join("USER.BAK")).c_str(), nullptr);
   const RunResult result = RunIn(dir, "USER.BBS -CS");
   const FakeRunResult fake =
       RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS");
@@ -68,11 +70,35 @@ TEST(WindowsBackup, AFailedCopyIsSilentAndLeavesNoTemporaryFile) {
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
+TEST(WindowsBackup, AReplacementRefusedAfterTheCopyLeavesNoTemporaryFile) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+  WriteFileBytes(dir.Join("USER.BAK"), "an older backup");
+  const FakeRunResult fake =
+      RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS");
+  {
+    // Another program reading the older backup, sharing no deletion: the
+    // copy is made in full, and only its move over USER.BAK is refused.
+    UniqueHandle reader(CreateFileW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                                    GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.valid());
+    const RunResult result = RunIn(dir, "USER.BBS -CS");
+    EXPECT_EQ(result.out, fake.output);  // no word about the copy
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "an older backup");
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), fake.file);
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
 TEST(WindowsBackup, ABackupLinkedToTheUserFileBecomesARealCopy) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
-  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("USER.BAK")).c_str(),
-                              WindowsPath(dir.Join("USER.BBS")).c_str(),
+  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
                               nullptr));
   RunIn(dir, "USER.BBS -CS");
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), SampleUserFile());
@@ -85,8 +111,12 @@ TEST(WindowsBackup, ABackupLinkedToTheUserFileBecomesARealCopy) {
 TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
-  UniqueHandle held;
-  ASSERT_EQ(LockDiskFile(dir.Join("USER.BBS"), &held), LockResult::kLocked);
+  // Held as another editing run holds it.
+  auto directory = OpenDirectoryAt(Cp437ToWide(dir.path()));
+  ASSERT_NE(directory, nullptr);
+  auto held = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->LockForEditing(), LockResult::kLocked);
   for (const char* tail : {"USER.BBS -CS", "USER.BBS -SW", "USER.BBS -LSC"}) {
     SCOPED_TRACE(tail);
     const RunResult result = RunIn(dir, tail);

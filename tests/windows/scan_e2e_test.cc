@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/windows/file.h"
 #include "platform/windows/text_codec.h"
+#include "platform/windows/unique_handle.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "windows/e2e_support.h"
@@ -42,7 +42,7 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    CreateDirectoryW(WindowsPath(dir.Join("MY BBS")).c_str(), nullptr);
+    CreateDirectoryW(Cp437ToWide(dir.Join("MY BBS")).c_str(), nullptr);
     WriteFileBytes(dir.Join(c.on_disk), SampleUserFile());
     RunOptions options;
     options.cwd = dir.path();
@@ -59,7 +59,7 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
 
 TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
   TempDir dir;
-  CreateDirectoryW(WindowsPath(dir.Join("BBS")).c_str(), nullptr);
+  CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
   // A named pipe with instances waiting, so the program's opens reach it.
   const std::string pipe =
       "\\\\.\\pipe\\nicktool-test-" + std::to_string(GetCurrentProcessId());
@@ -80,7 +80,10 @@ TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
   } cases[] = {
       {"NUL -L", "NUL"},
       {"CON -L", "CON"},
-      {"\\\\.\\NUL -CS", "\\\\.\\NUL"},
+      // "\\.\NUL -CS" is refused before any lookup: a last name of three
+      // letters gives no backup name (the backup name rule).
+      {"\\\\.\\NUL -SW", "\\\\.\\NUL"},
+      {"\\\\.\\COM1 -CS", "\\\\.\\COM1"},
       {"nul", "NUL"},
       {"COM1 -SW", "COM1"},
       {"BBS -L", "BBS"},
@@ -109,7 +112,7 @@ TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
       RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -CS");
   {
     // A board that shares its handle, as boards do.
-    UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
+    UniqueHandle board(CreateFileW(Cp437ToWide(user).c_str(),
                                    GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
@@ -125,7 +128,7 @@ TEST(WindowsScan, AFileAnotherProgramHoldsOpenIsEditedBesideIt) {
     // One that shares nothing: the file cannot be opened, and nothing is
     // written.
     WriteFileBytes(user, SampleUserFile());
-    UniqueHandle board(CreateFileW(WindowsPath(user).c_str(),
+    UniqueHandle board(CreateFileW(Cp437ToWide(user).c_str(),
                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(board.valid());

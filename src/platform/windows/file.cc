@@ -1,26 +1,31 @@
 // SPDX-License-Identifier: MIT
-// Windows file access: positioned reads and writes through OVERLAPPED
-// offsets, opens that never create, and the backup copied by the program.
+// Windows files and directories: positioned reads and writes through
+// OVERLAPPED offsets, opens that never create but for the temporary file,
+// and every name in a directory reached by the held directory's path.
 #include "platform/windows/file.h"
 
 // clang-format off
 #include "platform/windows/windows_api.h"
 #include <aclapi.h>
+#include <ntsecapi.h>
 // clang-format on
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
-#include "platform/path_rules.h"
-#include "platform/windows/control_events.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// A user file's sharing: a board may open it in any way beside this run,
+// and another name of it may be replaced while it is open.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A held directory's sharing: it may be read and written, never renamed or
+// removed while held.
+constexpr DWORD kShareDirectory = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kMaxTransfer = 1 << 30;
 // The byte the editing lock covers: far past the end of any user file.
 constexpr uint64_t kLockOffset = uint64_t{1} << 62;
@@ -32,125 +37,163 @@ OVERLAPPED At(int64_t offset) {
   return at;
 }
 
-bool WriteAll(HANDLE handle, const char* data, int64_t n, int64_t offset) {
-  while (n > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(n, kMaxTransfer));
-    OVERLAPPED at = At(offset);
-    DWORD done = 0;
-    if (!WriteFile(handle, data, chunk, &done, &at) || done == 0) return false;
-    data += done;
-    n -= done;
-    offset += done;
-  }
-  return true;
-}
-
-bool IdentifyFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
-  return GetFileInformationByHandle(handle, info) != FALSE;
-}
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a,
-              const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
+// `path` made whole and plain ("." and ".." taken out, as Windows does);
+// `path` itself when that fails.
 std::wstring FullPath(const std::wstring& path) {
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
   std::wstring full(size, L'\0');
   const DWORD used = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (used == 0 || used >= size) return path;
   full.resize(used);
   return full;
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  const std::wstring full_a = FullPath(a);
-  const std::wstring full_b = FullPath(b);
-  return CompareStringOrdinal(full_a.c_str(), static_cast<int>(full_a.size()),
-                              full_b.c_str(), static_cast<int>(full_b.size()),
-                              TRUE) == CSTR_EQUAL;
+// `path` with `name` after it, one separator between.
+std::wstring Join(const std::wstring& path, const std::wstring& name) {
+  if (path.empty() || path.back() == L'\\') return path + name;
+  return path + L'\\' + name;
 }
 
-// The directory part of `path` with its separator ("" for none).
-std::wstring DirectoryOf(const std::wstring& path) {
-  const size_t cut = path.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+// A symbolic link or a junction (a mount point), the reparse points that
+// name another file or directory.
+bool IsLinkTag(DWORD tag) {
+  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
-// Gives `target` the discretionary access control list of `source`.
-bool CopyAccessList(HANDLE source, HANDLE target) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, &dacl, nullptr,
-                      &descriptor) != ERROR_SUCCESS) {
-    return false;
+// What the system says of the open `handle`; a reparse point that is a
+// link counts as kSymlink when `follow` is kNoFollow (it was opened
+// without following it).
+EntryInfo HandleInfo(HANDLE handle, Follow follow) {
+  EntryInfo info;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    info.kind = EntryKind::kOther;  // a device, a pipe, the console
+    return info;
   }
-  const DWORD rc = SetSecurityInfo(
-      target, SE_FILE_OBJECT,
-      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-      nullptr, dacl, nullptr);
-  LocalFree(descriptor);
-  return rc == ERROR_SUCCESS;
-}
-
-// Creates a new temporary file in `directory`; its name goes to `path`.
-UniqueHandle CreateTemporary(const std::wstring& directory,
-                             std::wstring* path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *path = directory + L".nicktool-backup-" +
-            std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(attempt) + L".tmp";
-    // WRITE_DAC: the copy is given the source's access control list.
-    UniqueHandle temp(
-        CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (temp.valid()) return temp;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  path->clear();
-  return UniqueHandle();
-}
-
-// How a copy of the data went.
-enum class DataCopy { kDone, kFailed, kInterrupted };
-
-// Copies what is left of `from` to `to` from its start. When `interruptible`,
-// a close of the console between two pieces stops it.
-DataCopy CopyData(HANDLE from, HANDLE to, std::vector<char>& buffer,
-                  bool interruptible) {
-  int64_t offset = 0;
-  while (true) {
-    if (interruptible && EndRequested()) return DataCopy::kInterrupted;
-    DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                  nullptr)) {
-      return DataCopy::kFailed;
+  BY_HANDLE_FILE_INFORMATION by_handle;
+  if (!GetFileInformationByHandle(handle, &by_handle)) return {};
+  info.id = {
+      by_handle.dwVolumeSerialNumber,
+      (uint64_t{by_handle.nFileIndexHigh} << 32) | by_handle.nFileIndexLow};
+  info.links = by_handle.nNumberOfLinks;
+  const DWORD attributes = by_handle.dwFileAttributes;
+  if (follow == Follow::kNoFollow &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    // A reparse point whose kind cannot be read is taken for a link, so
+    // that nothing is written through it.
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag,
+                                      sizeof tag) ||
+        IsLinkTag(tag.ReparseTag)) {
+      info.kind = EntryKind::kSymlink;
+      return info;
     }
-    if (got == 0) return DataCopy::kDone;
-    if (!WriteAll(to, buffer.data(), got, offset)) return DataCopy::kFailed;
-    offset += got;
   }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info.kind = EntryKind::kDirectory;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    info.kind = EntryKind::kOther;
+  } else {
+    info.kind = EntryKind::kRegular;
+  }
+  return info;
 }
 
-bool MakeCopyBuffer(std::vector<char>* buffer) {
-  constexpr size_t kBufferSize = 1 << 20;
-  try {
-    buffer->resize(kBufferSize);
-  } catch (const std::bad_alloc&) {
+// True when `handle` is open on a disk file: not a directory, a device, a
+// pipe or the console, and, unless `reparse_allowed`, not a reparse point
+// itself.
+bool IsDiskFile(const UniqueHandle& handle, bool reparse_allowed) {
+  if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
     return false;
   }
-  return true;
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  if (!reparse_allowed) refused |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return GetFileInformationByHandle(handle.get(), &info) &&
+         (info.dwFileAttributes & refused) == 0;
 }
 
-// Access refused: the directory or the file system will not have the
-// temporary file or the move, though the target itself may be writable.
+// Access refused: the directory or its file system will not have a new
+// file there, though a file in it may still be writable.
 bool Refused(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
          error == ERROR_NOT_SUPPORTED;
 }
+
+// A name no entry is likely to have: random letters between a fixed prefix
+// and suffix. CREATE_NEW keeps any clash from doing harm.
+std::wstring TemporaryName(const wchar_t* prefix) {
+  static constexpr wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[12] = {};
+  if (!RtlGenRandom(noise, sizeof noise)) {
+    // Without the system's randomness the name still differs per process,
+    // per moment and per try.
+    static unsigned counter = 0;
+    const unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                          (counter++ * 40503u);
+    for (size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
+                 static_cast<unsigned char>(i * 37);
+    }
+  }
+  std::wstring name = prefix;
+  for (unsigned char byte : noise) name += kLetters[byte % 62];
+  name += L".tmp";
+  return name;
+}
+
+// A security descriptor whose access list lets only the running user in,
+// protected from what the directory would hand down.
+class PrivateAccess final {
+ public:
+  PrivateAccess() { ready_ = Build(); }
+  PrivateAccess(const PrivateAccess&) = delete;
+  PrivateAccess& operator=(const PrivateAccess&) = delete;
+
+  // The attributes to create a file with; null (the directory's inherited
+  // access) when the descriptor could not be made.
+  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+ private:
+  bool Build() {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+      return false;
+    }
+    UniqueHandle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return false;
+    user_.resize(size);
+    if (!GetTokenInformation(token.get(), TokenUser, user_.data(), size,
+                             &size)) {
+      return false;
+    }
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) -
+                           sizeof(DWORD) + GetLengthSid(sid);
+    acl_.resize(acl_size);
+    PACL acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor_,
+                                      SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED,
+                                      SE_DACL_PROTECTED)) {
+      return false;
+    }
+    attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+    return true;
+  }
+
+  std::vector<unsigned char> user_;  // the token's TOKEN_USER
+  std::vector<unsigned char> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ready_ = false;
+};
 
 }  // namespace
 
@@ -161,7 +204,7 @@ int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
         static_cast<DWORD>(std::min<int64_t>(n - got, kMaxTransfer));
     OVERLAPPED at = At(offset + got);
     DWORD done = 0;
-    if (!ReadFile(handle_.get(), buf + got, chunk, &done, &at)) {
+    if (!ReadFile(io(), buf + got, chunk, &done, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       return -1;
     }
@@ -171,188 +214,280 @@ int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   return got;
 }
 
-bool WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
-  return WriteAll(handle_.get(), data, n, offset);
+int64_t WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
+  int64_t put = 0;
+  while (put < n) {
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<int64_t>(n - put, kMaxTransfer));
+    OVERLAPPED at = At(offset + put);
+    DWORD done = 0;
+    if (!WriteFile(io(), data + put, chunk, &done, &at) || done == 0) break;
+    put += done;
+  }
+  return put;
 }
 
 int64_t WindowsFile::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_.get(), &size)) return -1;
+  if (!GetFileSizeEx(io(), &size)) return -1;
   return size.QuadPart;
 }
 
-bool WindowsFile::Sync() { return FlushFileBuffers(handle_.get()) != FALSE; }
-
-std::wstring WindowsPath(std::string_view typed) {
-  return Cp437ToWide(NormalizeTypedPath(typed));
+bool WindowsFile::Truncate(int64_t length) {
+  LARGE_INTEGER at;
+  at.QuadPart = length;
+  return SetFilePointerEx(io(), at, nullptr, FILE_BEGIN) && SetEndOfFile(io());
 }
 
-UniqueHandle OpenDiskFile(const std::wstring& name, OpenMode mode) {
-  if (name.empty()) return UniqueHandle();
-  DWORD access = GENERIC_READ;
-  if (mode == OpenMode::kReadWrite) access = GENERIC_READ | GENERIC_WRITE;
-  if (mode == OpenMode::kWriteOnly) access = GENERIC_WRITE;
-  UniqueHandle file(CreateFileW(name.c_str(), access, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
-    return UniqueHandle();
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!IdentifyFile(file.get(), &info) ||
-      (info.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return UniqueHandle();
-  }
-  return file;
+bool WindowsFile::Sync() {
+  // Nothing can have been written through a handle opened for reading
+  // only, and Windows refuses to flush one.
+  if (!writable_) return true;
+  return FlushFileBuffers(io()) != FALSE;
 }
 
-std::unique_ptr<File> OpenUserFile(std::string_view name, OpenMode mode) {
-  UniqueHandle file = OpenDiskFile(WindowsPath(name), mode);
-  if (!file.valid()) return nullptr;
-  return std::make_unique<WindowsFile>(std::move(file));
+EntryInfo WindowsFile::Info() {
+  return HandleInfo(handle_.get(), Follow::kFollow);
 }
 
-std::optional<std::string> FindDiskFile(std::string_view name) {
-  const std::string path = NormalizeTypedPath(name);
-  const std::wstring wide = Cp437ToWide(path);
-  if (wide.empty() ||
-      GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return std::nullopt;
-  }
-  return path;
-}
-
-CopyResult CopyFileSafely(std::string_view from, std::string_view to) {
-  std::vector<char> buffer;
-  if (!MakeCopyBuffer(&buffer)) return CopyResult::kNoMemory;
-
-  const std::wstring source_name = WindowsPath(from);
-  const std::wstring target_name = WindowsPath(to);
-  UniqueHandle source = OpenDiskFile(source_name, OpenMode::kReadOnly);
-  BY_HANDLE_FILE_INFORMATION source_info;
-  if (!source.valid() || !IdentifyFile(source.get(), &source_info)) {
-    return CopyResult::kFailed;
-  }
-  if (SameName(source_name, target_name)) return CopyResult::kFailed;
-  bool target_links_source = false;
-  {
-    // A target that is the source under another name (one link) is the
-    // source itself; another hard link is replaced by the move below.
-    UniqueHandle target(CreateFileW(target_name.c_str(), 0, kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
-    BY_HANDLE_FILE_INFORMATION target_info;
-    if (target.valid() && IdentifyFile(target.get(), &target_info)) {
-      if ((target_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return CopyResult::kFailed;
-      }
-      if (SameFile(source_info, target_info)) {
-        if (source_info.nNumberOfLinks <= 1) return CopyResult::kFailed;
-        target_links_source = true;
-      }
-    }
-  }
-
-  std::wstring temp_name;
-  UniqueHandle temp = CreateTemporary(DirectoryOf(target_name), &temp_name);
-  if (!temp.valid()) {
-    return Refused(GetLastError()) ? CopyResult::kNotReplaced
-                                   : CopyResult::kFailed;
-  }
-  bool ok = CopyAccessList(source.get(), temp.get());
-  const DataCopy data =
-      ok ? CopyData(source.get(), temp.get(), buffer, true) : DataCopy::kFailed;
-  ok = data == DataCopy::kDone && FlushFileBuffers(temp.get()) != FALSE;
-  ok = temp.Reset() && ok;
-  // The source is closed before the move: a backup that is another link to
-  // it could not be replaced while it is open without delete sharing.
-  source.Reset();
-  if (!ok) {
-    DeleteFileW(temp_name.c_str());
-    return data == DataCopy::kInterrupted ? CopyResult::kInterrupted
-                                          : CopyResult::kFailed;
-  }
-  // A backup name that is another link to the user file cannot be replaced
-  // while the user file is open (this run's editing lock holds it), but it
-  // can be renamed: it goes aside first and is removed once the copy has
-  // its name.
-  const std::wstring aside_name = temp_name + L".old";
-  if (target_links_source &&
-      !MoveFileExW(target_name.c_str(), aside_name.c_str(),
-                   MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(temp_name.c_str());
-    return Refused(error) ? CopyResult::kNotReplaced : CopyResult::kFailed;
-  }
-  if (!MoveFileExW(temp_name.c_str(), target_name.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
-    DeleteFileW(temp_name.c_str());
-    if (target_links_source) {
-      MoveFileExW(aside_name.c_str(), target_name.c_str(),
-                  MOVEFILE_WRITE_THROUGH);
-    }
-    return Refused(error) ? CopyResult::kNotReplaced : CopyResult::kFailed;
-  }
-  if (target_links_source) DeleteFileW(aside_name.c_str());
-  return CopyResult::kCopied;
-}
-
-CopyResult CopyFileInPlace(std::string_view from, std::string_view to) {
-  std::vector<char> buffer;
-  if (!MakeCopyBuffer(&buffer)) return CopyResult::kNoMemory;
-  UniqueHandle source = OpenDiskFile(WindowsPath(from), OpenMode::kReadOnly);
-  BY_HANDLE_FILE_INFORMATION source_info;
-  if (!source.valid() || !IdentifyFile(source.get(), &source_info)) {
-    return CopyResult::kFailed;
-  }
-  // The reparse point itself, not what it points at, so a link is seen and
-  // left alone.
-  UniqueHandle target(CreateFileW(
-      WindowsPath(to).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
-      kShareAll, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION target_info;
-  if (!target.valid() || GetFileType(target.get()) != FILE_TYPE_DISK ||
-      !IdentifyFile(target.get(), &target_info) ||
-      (target_info.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
-        FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-      SameFile(source_info, target_info)) {
-    return CopyResult::kFailed;
-  }
-  // No wider access than the user file has, before any data goes in.
-  if (!CopyAccessList(source.get(), target.get())) return CopyResult::kFailed;
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(target.get(), start, nullptr, FILE_BEGIN) ||
-      !SetEndOfFile(target.get())) {
-    return CopyResult::kFailed;
-  }
-  bool ok =
-      CopyData(source.get(), target.get(), buffer, false) == DataCopy::kDone;
-  ok = ok && FlushFileBuffers(target.get()) != FALSE;
-  ok = target.Reset() && ok;
-  return ok ? CopyResult::kCopied : CopyResult::kTargetLost;
-}
-
-LockResult LockDiskFile(std::string_view name, UniqueHandle* holder) {
-  // Delete sharing too: the backup's move may replace a backup name that is
-  // another link to this file while the lock is held.
-  UniqueHandle file(CreateFileW(WindowsPath(name).c_str(), GENERIC_READ,
-                                kShareAll | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
-    return LockResult::kNotLocked;
-  }
+LockResult WindowsFile::LockForEditing() {
+  if (locked_) return LockResult::kLocked;
   OVERLAPPED at = At(static_cast<int64_t>(kLockOffset));
-  if (!LockFileEx(file.get(),
+  if (!LockFileEx(handle_.get(),
                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                   &at)) {
     return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldByAnother
                                                   : LockResult::kNotLocked;
   }
-  *holder = std::move(file);
+  locked_ = true;
   return LockResult::kLocked;
+}
+
+void WindowsFile::PrepareForWrites() {
+  if (writable_) return;
+  UniqueHandle reopened(
+      ReOpenFile(handle_.get(), GENERIC_READ | GENERIC_WRITE, kShareAll, 0));
+  if (!reopened.valid()) return;
+  reopened_ = std::move(reopened);
+  writable_ = true;
+}
+
+AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {
+  const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(from, nullptr, 0, nullptr, nullptr,
+                                    &volume_flags, nullptr, 0) &&
+      (volume_flags & FILE_PERSISTENT_ACLS) == 0) {
+    return AccessListCopy::kNone;  // a FAT volume, say
+  }
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return AccessListCopy::kFailed;
+  }
+  AccessListCopy copied = AccessListCopy::kNone;
+  // No list on the source lets everyone in: this file's own list, whatever
+  // it is, is no wider.
+  if (dacl != nullptr) {
+    copied = SetSecurityInfo(handle_.get(), SE_FILE_OBJECT,
+                             DACL_SECURITY_INFORMATION |
+                                 PROTECTED_DACL_SECURITY_INFORMATION,
+                             nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS
+                 ? AccessListCopy::kCopied
+                 : AccessListCopy::kFailed;
+  }
+  LocalFree(descriptor);
+  return copied;
+}
+
+bool WindowsFile::Close() {
+  const bool reopened_closed = reopened_.Reset();
+  return handle_.Reset() && reopened_closed;
+}
+
+std::wstring WindowsDirectory::Child(std::string_view name) const {
+  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != name.npos) {
+    return std::wstring();
+  }
+  return Join(path_, Cp437ToWide(name));
+}
+
+bool WindowsDirectory::ReadNames(std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoStandard, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty root
+  }
+  do {
+    names->push_back(WideToCp437(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return complete;
+}
+
+EntryInfo WindowsDirectory::Lookup(std::string_view name, Follow follow) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return {};
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (follow == Follow::kNoFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  // Reading attributes only: no other open's sharing refuses it.
+  UniqueHandle entry(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                 nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!entry.valid()) return {};
+  return HandleInfo(entry.get(), follow);
+}
+
+EntryInfo WindowsDirectory::Info() {
+  return HandleInfo(handle_.get(), Follow::kFollow);
+}
+
+std::unique_ptr<Directory> WindowsDirectory::OpenDirectory(
+    std::string_view name) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  return OpenDirectoryAt(FullPath(path));
+}
+
+std::unique_ptr<File> WindowsDirectory::OpenFile(std::string_view name,
+                                                 OpenMode /*mode*/) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!IsDiskFile(file, /*reparse_allowed=*/true)) return nullptr;
+  return std::make_unique<WindowsFile>(std::move(file), false);
+}
+
+std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
+    std::string_view name) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  // The reparse point itself, not what it names, so that a link is seen
+  // and refused. WRITE_DAC: it is given the user file's access list.
+  UniqueHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
+  return std::make_unique<WindowsFile>(std::move(file), true);
+}
+
+NewFile WindowsDirectory::CreateTemporary() {
+  NewFile made;
+  PrivateAccess access;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = TemporaryName(L".nicktool-backup-");
+    // Shared with a deletion only: nobody else reads or writes it while it
+    // is open. WRITE_DAC: it is given the user file's access list.
+    UniqueHandle file(
+        CreateFileW(Join(path_, name).c_str(),
+                    GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+                    FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      made.result = Creation::kCreated;
+      made.file = std::make_unique<WindowsFile>(std::move(file), true);
+      made.name = WideToCp437(name);
+      return made;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    made.result = Refused(error) ? Creation::kRefused : Creation::kFailed;
+    return made;
+  }
+  return made;
+}
+
+bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
+  const std::wstring old_path = Child(from);
+  const std::wstring new_path = Child(to);
+  if (old_path.empty() || new_path.empty()) return false;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) return true;
+  // Windows replaces no file that is open, even one open with deletion
+  // shared (another name of the user file this run holds, say); such a
+  // file's name may still be moved. So it goes aside first, the new file
+  // takes its name, and the name aside is removed (at once, or when the
+  // last handle of the file closes).
+  if (GetLastError() != ERROR_ACCESS_DENIED ||
+      Lookup(to, Follow::kNoFollow).kind != EntryKind::kRegular) {
+    return false;
+  }
+  const std::wstring aside = Join(path_, TemporaryName(L".nicktool-replaced-"));
+  if (!MoveFileExW(new_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  if (!MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) {
+    MoveFileExW(aside.c_str(), new_path.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
+  }
+  DeleteFileW(aside.c_str());
+  return true;
+}
+
+bool WindowsDirectory::Remove(std::string_view name) {
+  const std::wstring path = Child(name);
+  return !path.empty() && DeleteFileW(path.c_str()) != FALSE;
+}
+
+std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
+  UniqueHandle handle(CreateFileW(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      kShareDirectory, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr));
+  if (!handle.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A directory that may only be passed through, not listed.
+    handle = UniqueHandle(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareDirectory,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  }
+  if (!handle.valid() ||
+      HandleInfo(handle.get(), Follow::kFollow).kind != EntryKind::kDirectory) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsDirectory>(std::move(handle), path);
+}
+
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest) {
+  const auto is_letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  std::wstring start;
+  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    const std::wstring drive = {static_cast<wchar_t>(path[0]), L':'};
+    if (path.size() >= 3 && path[2] == '/') {
+      start = drive + L'\\';
+      *rest = path.substr(3);
+    } else {
+      start = FullPath(drive);  // the drive's current directory
+      *rest = path.substr(2);
+    }
+  } else if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+    const size_t server_end = path.find('/', 2);
+    if (server_end == path.npos || server_end == 2) return nullptr;
+    const size_t share_end = path.find('/', server_end + 1);
+    const std::string_view share = path.substr(
+        server_end + 1,
+        share_end == path.npos ? path.npos : share_end - server_end - 1);
+    if (share.empty()) return nullptr;
+    start = L"\\\\" + Cp437ToWide(path.substr(2, server_end - 2)) + L'\\' +
+            Cp437ToWide(share) + L'\\';
+    *rest = share_end == path.npos ? std::string_view()
+                                   : path.substr(share_end + 1);
+  } else if (!path.empty() && path[0] == '/') {
+    start = FullPath(L"\\");  // the current drive's root
+    *rest = path.substr(1);
+  } else {
+    start = FullPath(L".");
+    *rest = path;
+  }
+  return OpenDirectoryAt(start);
 }
 
 }  // namespace nicktool

@@ -1,74 +1,128 @@
 // SPDX-License-Identifier: MIT
-// Files on Windows: opening a disk file by a typed name, reading and
-// writing at 64-bit offsets, the backup copy and the editing lock.
+// Files and directories on Windows, through handles: reads and writes at
+// 64-bit offsets, the editing lock, access lists, and the names of a
+// directory reached through the path of a directory held open.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
 
+// An open disk file. A user file is opened for reading only, sharing
+// reading, writing and deletion, so that a board's own opens of it (and
+// the replacement of another name of it) still succeed while this run
+// holds it; PrepareForWrites() asks for writing just before the scan.
 class WindowsFile final : public File {
  public:
-  explicit WindowsFile(UniqueHandle handle) : handle_(std::move(handle)) {}
+  // Takes ownership of `handle`, an open disk file; `writable` says whether
+  // it was opened for writing. Never fails.
+  WindowsFile(UniqueHandle handle, bool writable)
+      : handle_(std::move(handle)), writable_(writable) {}
 
   int64_t ReadAt(int64_t offset, char* buf, int64_t n) override;
-  bool WriteAt(int64_t offset, const char* data, int64_t n) override;
+  int64_t WriteAt(int64_t offset, const char* data, int64_t n) override;
   int64_t Size() override;
+  bool Truncate(int64_t length) override;
   bool Sync() override;
-  bool Close() override { return handle_.Reset(); }
+  EntryInfo Info() override;
+  // One byte far past any data is locked, so a board's reads, writes and
+  // record locks of the file never meet it.
+  LockResult LockForEditing() override;
+  // Reopens a read-only handle for reading and writing (ReOpenFile, the
+  // same sharing) and does its reads and writes through that; the first
+  // handle stays open, since the editing lock belongs to it. Where the
+  // reopen is refused the file stays read-only and writes fail.
+  void PrepareForWrites() override;
+  // Windows numbers no owners and keeps no permission bits: accepted, and
+  // nothing done.
+  bool SetOwner(int64_t) override { return true; }
+  bool SetGroup(int64_t) override { return true; }
+  bool SetMode(uint32_t) override { return true; }
+  // The source's discretionary access list, protected from inheritance.
+  // kNone where the source's volume keeps no access lists or the source has
+  // none; this file then keeps its own, which is never wider than no list
+  // at all.
+  AccessListCopy CopyAccessListFrom(File& source) override;
+  // Windows offers no copy between two open handles: kCopyNotOffered.
+  int64_t CopyRangeFrom(File&, int64_t, int64_t) override {
+    return kCopyNotOffered;
+  }
+  bool Close() override;
 
  private:
-  UniqueHandle handle_;
+  // The handle reads and writes go through.
+  HANDLE io() const {
+    return reopened_.valid() ? reopened_.get() : handle_.get();
+  }
+
+  UniqueHandle handle_;    // the handle opened first, holding the lock
+  UniqueHandle reopened_;  // for reading and writing, after PrepareForWrites
+  bool writable_ = false;  // some handle was opened for writing
+  bool locked_ = false;
 };
 
-// The Windows name for a typed path: the shared path rules (trailing blanks
-// dropped, one separator), code page 437 read back into UTF-16. Drive
-// letters and the case of names are left to Windows itself.
-std::wstring WindowsPath(std::string_view typed);
+// An open directory: a handle that keeps it from being renamed or removed
+// while it is held, and its full path, by which the names in it are
+// reached (Windows opens no name relative to a handle).
+class WindowsDirectory final : public Directory {
+ public:
+  // Takes ownership of `handle`, opened on the directory whose full path is
+  // `path`.
+  WindowsDirectory(UniqueHandle handle, std::wstring path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
 
-// Opens the disk file `name` names, sharing reading and writing with every
-// other handle. Returns an invalid handle when there is none, when it is
-// not a disk file (a directory, CON, NUL, COM1, a pipe) or when access is
-// refused. Never creates a file.
-UniqueHandle OpenDiskFile(const std::wstring& name, OpenMode mode);
+  // Every name, "." and ".." among them, as code page 437.
+  bool ReadNames(std::vector<std::string>* names) override;
+  // Windows finds a name whatever its letter case. A symbolic link or a
+  // junction is kSymlink when not followed.
+  EntryInfo Lookup(std::string_view name, Follow follow) override;
+  EntryInfo Info() override;
+  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
+  // Opens for reading only whatever `mode` asks (see WindowsFile): the file
+  // is made writable by PrepareForWrites(). Only a disk file opens: never a
+  // directory, a device (CON, NUL, COM1) or a pipe.
+  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
+  // ".nicktool-backup-<random>.tmp", shared with no other open but a
+  // deletion, with an access list that lets only the running user in.
+  NewFile CreateTemporary() override;
+  // Windows replaces no file that is open, even one that shares deletion:
+  // such a `to` is first moved aside to a fresh name, which is removed once
+  // `from` has taken its place (at once, or when the file's last handle
+  // closes); for that moment `to` names nothing. False, with `to` back in
+  // place, when either move is refused.
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view name) override;
+  // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),
+  // and Windows may refuse to flush a directory handle.
+  bool Sync() override { return true; }
 
-// OpenDiskFile as a File; null where OpenDiskFile fails.
-std::unique_ptr<File> OpenUserFile(std::string_view name, OpenMode mode);
+ private:
+  // The path of `name` in this directory; empty when `name` cannot be one
+  // name in it (it holds a separator, a wildcard or a stream's colon).
+  std::wstring Child(std::string_view name) const;
 
-// The typed `name` as the file operations take it (the shared path rules),
-// when a file or directory of that name exists; nothing otherwise. Windows
-// itself looks names up without regard to case.
-std::optional<std::string> FindDiskFile(std::string_view name);
+  UniqueHandle handle_;
+  std::wstring path_;
+};
 
-// Copies `from` to `to` through a temporary file in the target's directory,
-// flushed to disk and moved over the target only when complete. The copy
-// gets the source's access control list and never its read-only attribute.
-// A backup name that is the source's own name gets no copy (kFailed); a
-// target that is another link to the source is replaced by a real copy.
-// kNotReplaced when the directory refuses the temporary file or the move is
-// refused; kInterrupted when the console is closed during the copy. No
-// result but kCopied leaves a temporary file or harms the target.
-CopyResult CopyFileSafely(std::string_view from, std::string_view to);
+// The directory `path` (separated by '/') starts from, and in `*rest` what
+// follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
+// a share ("//server/share/"), the current drive's root ("/x"), or else
+// the current directory. Null when it cannot be opened.
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest);
 
-// Copies `from` into the existing disk file `to` itself: emptied, written,
-// flushed, given the source's access control list first. Only a file that
-// is neither a reparse point (a symbolic link) nor `from` itself is
-// written. kFailed when `to` cannot be written so (nothing harmed);
-// kTargetLost when the copy failed after `to` was emptied.
-CopyResult CopyFileInPlace(std::string_view from, std::string_view to);
-
-// The one-editing-run-at-a-time lock: an exclusive lock, taken at once or
-// not at all, on one byte far past any data of `name`, so the board's own
-// reads and writes of the file are never blocked. `holder` keeps it; it is
-// released when `holder` is closed.
-LockResult LockDiskFile(std::string_view name, UniqueHandle* holder);
+// Opens the directory at the full path `path` as a WindowsDirectory; null
+// when it is not a directory or cannot be opened.
+std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);
 
 }  // namespace nicktool
 

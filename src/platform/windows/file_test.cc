@@ -1,186 +1,416 @@
 // SPDX-License-Identifier: MIT
-// Disk files on Windows: which names are user files, positioned reads at the
-// end, the backup copy's refusals and the editing lock.
+// Files and directories on Windows, on a real scratch directory: which
+// names open, lookups and listings, the start of a path, the temporary
+// file, renames and removals, the overwrite open, the editing lock and the
+// reopen for writing.
 #include "platform/windows/file.h"
+
+// clang-format off
+#include "platform/windows/windows_api.h"
+#include <aclapi.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
+#include "platform/windows/text_codec.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
 namespace {
 
-TEST(OpenUserFile, OnlyADiskFileIsAUserFile) {
+// The scratch directory held open as a Directory.
+std::unique_ptr<WindowsDirectory> Open(const TempDir& dir) {
+  return OpenDirectoryAt(Cp437ToWide(dir.path()));
+}
+
+// Another program's open of `path`, as a board makes it.
+UniqueHandle BoardOpen(const std::string& path, DWORD access, DWORD share) {
+  return UniqueHandle(CreateFileW(Cp437ToWide(path).c_str(), access, share,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST(WindowsDirectory, OnlyADiskFileOpens) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
+  CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
   const struct {
     std::string name;
     bool opens;
   } cases[] = {
-      {dir.Join("USER.BBS"), true},
-      {dir.Join("user.bbs  "), true},  // any case, trailing blanks dropped
-      {dir.path(), false},
+      {"USER.BBS", true},
+      {"user.bbs", true},  // any letter case
+      {"BBS", false},
       {"NUL", false},
       {"CON", false},
       {"COM1", false},
-      {dir.Join("NUL"), false},
-      {dir.Join("MISSING.BBS"), false},
-      {dir.Join("US*.BBS"), false},
+      {"MISSING.BBS", false},
+      {"US*.BBS", false},
+      {"USER.BBS:x", false},  // a stream, not a name in the directory
+      {"BBS\\..\\USER.BBS", false},
       {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(OpenUserFile(c.name, OpenMode::kReadOnly) != nullptr, c.opens);
-    EXPECT_EQ(OpenUserFile(c.name, OpenMode::kReadWrite) != nullptr, c.opens);
+    for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
+      EXPECT_EQ(directory->OpenFile(c.name, mode) != nullptr, c.opens);
+    }
   }
-  EXPECT_FALSE(FileExists(dir.Join("MISSING.BBS")));  // never created
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"BBS", "USER.BBS"}));  // nothing made
+}
+
+TEST(WindowsDirectory, LooksNamesUpAndListsThem) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
+  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("LINK.BAK")).c_str(),
+                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
+  const struct {
+    const char* name;
+    EntryKind kind;
+    bool is_user_file;
+  } cases[] = {
+      {"USER.BBS", EntryKind::kRegular, true},
+      {"user.Bbs", EntryKind::kRegular, true},
+      {"LINK.BAK", EntryKind::kRegular, true},
+      {"BBS", EntryKind::kDirectory, false},
+      {".", EntryKind::kDirectory, false},
+      {"MISSING.BBS", EntryKind::kMissing, false},
+      {"BBS/USER.BBS", EntryKind::kMissing, false},
+      {"US?R.BBS", EntryKind::kMissing, false},
+      {"NUL", EntryKind::kOther, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Follow follow : {Follow::kNoFollow, Follow::kFollow}) {
+      const EntryInfo info = directory->Lookup(c.name, follow);
+      EXPECT_EQ(info.kind, c.kind);
+      EXPECT_EQ(info.id == user.id, c.is_user_file);
+    }
+  }
+  EXPECT_EQ(user.links, 2u);
+  EXPECT_EQ(user.owner, -1);
+  EXPECT_EQ(user.mode, 0u);
+  EXPECT_EQ(directory->Lookup(".", Follow::kFollow).id, directory->Info().id);
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(directory->ReadNames(&names));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{".", "..", "BBS", "LINK.BAK", "USER.BBS"}));
+}
+
+TEST(WindowsDirectory, OpensDirectoriesAndHoldsThemInPlace) {
+  TempDir dir;
+  CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
+  WriteFileBytes(dir.Join("BBS\\USER.BBS"), "data");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(directory->OpenDirectory("BBS\\..\\BBS"), nullptr);
+  EXPECT_EQ(directory->OpenDirectory("MISSING"), nullptr);
+  EXPECT_EQ(directory->OpenDirectory("BBS/USER.BBS"), nullptr);
+  std::unique_ptr<Directory> bbs = directory->OpenDirectory("bbs");
+  ASSERT_NE(bbs, nullptr);
+  EXPECT_EQ(bbs->OpenDirectory("USER.BBS"), nullptr);  // a file
+  EXPECT_EQ(bbs->Lookup("USER.BBS", Follow::kNoFollow).kind,
+            EntryKind::kRegular);
+  std::unique_ptr<Directory> up = bbs->OpenDirectory("..");
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->Info().id, directory->Info().id);
+  EXPECT_EQ(bbs->Info().id, directory->Lookup("BBS", Follow::kFollow).id);
+
+  // While held, the directory keeps its name; once closed it may move.
+  const std::wstring from = Cp437ToWide(dir.Join("BBS"));
+  const std::wstring to = Cp437ToWide(dir.Join("MOVED"));
+  EXPECT_FALSE(MoveFileExW(from.c_str(), to.c_str(), 0));
+  EXPECT_FALSE(RemoveDirectoryW(from.c_str()));
+  bbs.reset();
+  EXPECT_TRUE(MoveFileExW(from.c_str(), to.c_str(), 0));
+}
+
+TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
+  wchar_t current[MAX_PATH + 1];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, current), 2u);
+  const std::wstring here(current);
+  const std::string drive(1, static_cast<char>(here[0]));
+  const struct {
+    std::string path;
+    std::wstring start;  // empty: none
+    std::string rest;
+  } cases[] = {
+      {"USER.BBS", here, "USER.BBS"},
+      {"a/b/USER.BBS", here, "a/b/USER.BBS"},
+      {drive + ":/x/USER.BBS", here.substr(0, 2) + L"\\", "x/USER.BBS"},
+      {drive + ":USER.BBS", here, "USER.BBS"},
+      {"/x/USER.BBS", here.substr(0, 2) + L"\\", "x/USER.BBS"},
+      {"//server", L"", ""},
+      {"///share/USER.BBS", L"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string_view rest = "unset";
+    std::unique_ptr<Directory> start = OpenStartDirectory(c.path, &rest);
+    if (c.start.empty()) {
+      EXPECT_EQ(start, nullptr);
+      continue;
+    }
+    ASSERT_NE(start, nullptr);
+    auto expected = OpenDirectoryAt(c.start);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(start->Info().id, expected->Info().id);
+    EXPECT_EQ(rest, c.rest);
+  }
+}
+
+TEST(WindowsDirectory, TemporaryFilesGetFreshNames) {
+  TempDir dir;
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  NewFile first = directory->CreateTemporary();
+  NewFile second = directory->CreateTemporary();
+  ASSERT_EQ(first.result, Creation::kCreated);
+  ASSERT_EQ(second.result, Creation::kCreated);
+  EXPECT_NE(first.name, second.name);
+  for (NewFile* made : {&first, &second}) {
+    SCOPED_TRACE(made->name);
+    EXPECT_EQ(made->name.rfind(".nicktool-backup-", 0), 0u);
+    EXPECT_EQ(made->name.substr(made->name.size() - 4), ".tmp");
+    EXPECT_EQ(made->file->Size(), 0);
+    // Nobody else reads or writes it while it is open.
+    EXPECT_FALSE(
+        BoardOpen(dir.Join(made->name), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+            .valid());
+    EXPECT_EQ(made->file->WriteAt(0, "copy", 4), 4);
+    EXPECT_TRUE(made->file->Sync());
+    EXPECT_TRUE(made->file->Close());
+    EXPECT_EQ(ReadFileBytes(dir.Join(made->name)), "copy");
+  }
+}
+
+TEST(WindowsDirectory, RenameReplacesAFileOrALinkToAnOpenFile) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "user data");
+  WriteFileBytes(dir.Join("OLD.BAK"), "an older backup");
+  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  CreateDirectoryW(Cp437ToWide(dir.Join("DIR.BAK")).c_str(), nullptr);
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  // The user file held as a run holds it, locked.
+  std::unique_ptr<File> user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->LockForEditing(), LockResult::kLocked);
+
+  const struct {
+    const char* target;
+    bool replaced;
+  } cases[] = {
+      {"OLD.BAK", true},
+      {"USER.BAK", true},  // another name of the open user file
+      {"NEW.BAK", true},
+      {"DIR.BAK", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    NewFile temp = directory->CreateTemporary();
+    ASSERT_EQ(temp.result, Creation::kCreated);
+    ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
+    ASSERT_TRUE(temp.file->Close());
+    EXPECT_EQ(directory->Rename(temp.name, c.target), c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(ReadFileBytes(dir.Join(c.target)), "copy");
+    } else {
+      EXPECT_EQ(directory->Lookup(c.target, Follow::kNoFollow).kind,
+                EntryKind::kDirectory);
+      EXPECT_TRUE(directory->Remove(temp.name));
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "user data");
+  // The user file's other name is gone once nothing holds the file open.
+  EXPECT_TRUE(user->Close());
+  EXPECT_EQ(directory->Lookup("USER.BBS", Follow::kNoFollow).links, 1u);
+  EXPECT_TRUE(directory->Remove("NEW.BAK"));
+  EXPECT_FALSE(directory->Remove("NEW.BAK"));
+  EXPECT_FALSE(directory->Remove("DIR.BAK"));
+  EXPECT_TRUE(directory->Sync());
+  EXPECT_EQ(
+      DirectoryEntries(dir.path()),
+      (std::set<std::string>{"DIR.BAK", "OLD.BAK", "USER.BAK", "USER.BBS"}));
+}
+
+TEST(WindowsDirectory, OpenForOverwriteTakesOnlyAnExistingDiskFile) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BAK"), "an older and longer backup");
+  CreateDirectoryW(Cp437ToWide(dir.Join("DIR.BAK")).c_str(), nullptr);
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  const struct {
+    const char* name;
+    bool opens;
+  } cases[] = {
+      {"USER.BAK", true}, {"user.bak", true},     {"DIR.BAK", false},
+      {"NUL", false},     {"MISSING.BAK", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<File> file = directory->OpenForOverwrite(c.name);
+    EXPECT_EQ(file != nullptr, c.opens);
+    if (file) {
+      EXPECT_EQ(file->Size(), 26);  // not emptied by the open
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.Join("MISSING.BAK")));
+
+  std::unique_ptr<File> backup = directory->OpenForOverwrite("USER.BAK");
+  ASSERT_NE(backup, nullptr);
+  EXPECT_TRUE(backup->Truncate(4));
+  EXPECT_EQ(backup->Size(), 4);
+  EXPECT_TRUE(backup->Truncate(0));
+  EXPECT_EQ(backup->WriteAt(0, "new", 3), 3);
+  EXPECT_TRUE(backup->Sync());
+  EXPECT_TRUE(backup->Close());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new");
 }
 
 TEST(WindowsFile, ReadsShortAtTheEndAndWritesGrowTheFile) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "abcdef");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
   std::unique_ptr<File> file =
-      OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
   ASSERT_NE(file, nullptr);
+  file->PrepareForWrites();
   char buf[8] = {};
   EXPECT_EQ(file->ReadAt(4, buf, 8), 2);
   EXPECT_EQ(std::string(buf, 2), "ef");
   EXPECT_EQ(file->ReadAt(6, buf, 8), 0);
   EXPECT_EQ(file->ReadAt(100, buf, 8), 0);
-  EXPECT_TRUE(file->WriteAt(8, "XY", 2));
+  EXPECT_EQ(file->Size(), 6);
+  EXPECT_EQ(file->WriteAt(8, "XY", 2), 2);
+  EXPECT_EQ(file->Size(), 10);
+  EXPECT_TRUE(file->Sync());
   EXPECT_TRUE(file->Close());
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")),
             std::string("abcdef\0\0XY", 10));
 }
 
-TEST(WindowsFile, TwoOpensShareTheFile) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "abc");
-  auto proof = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadOnly);
-  auto work = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
-  ASSERT_NE(proof, nullptr);
-  ASSERT_NE(work, nullptr);
-  EXPECT_TRUE(work->WriteAt(0, "X", 1));
-  char byte = 0;
-  EXPECT_EQ(proof->ReadAt(0, &byte, 1), 1);
-  EXPECT_EQ(byte, 'X');
-}
-
-TEST(CopyFileSafely, ReplacesAnOlderBackupAndRefusesItsOwnName) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "new data");
-  WriteFileBytes(dir.Join("USER.BAK"), "old backup, longer");
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("user.bak")),
-            CopyResult::kCopied);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new data");
-  // The same file by another spelling of its name gets no copy.
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("user.bbs")),
-            CopyResult::kFailed);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "new data");
-  EXPECT_EQ(CopyFileSafely(dir.Join("MISSING.BBS"), dir.Join("MISSING.BAK")),
-            CopyResult::kFailed);
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
-}
-
-TEST(CopyFileSafely, AFailedCopyLeavesNoTemporaryFile) {
+TEST(WindowsFile, TheLockHeldByOneHandleRefusesAnother) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
-  CreateDirectoryW(WindowsPath(dir.Join("USER.BAK")).c_str(), nullptr);
-  // The move onto a directory is refused; the copy in place then refuses
-  // the directory too.
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kNotReplaced);
-  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kFailed);
-  EXPECT_EQ(
-      CopyFileSafely(dir.Join("USER.BBS"), dir.Join("NO SUCH DIR\\USER.BAK")),
-      CopyResult::kFailed);
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
-}
-
-TEST(CopyFileSafely, TheBackupIsNotReadOnlyWhenTheUserFileIs) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "data");
-  const std::wstring user = WindowsPath(dir.Join("USER.BBS"));
-  ASSERT_TRUE(SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kCopied);
-  const std::wstring backup = WindowsPath(dir.Join("USER.BAK"));
-  EXPECT_EQ(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  // So the next run's copy replaces it.
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kCopied);
-  SetFileAttributesW(user.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST(CopyFileInPlace, WritesOnlyAnotherExistingDiskFile) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "new data");
-  WriteFileBytes(dir.Join("USER.BAK"), "an older and longer backup");
-  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kCopied);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new data");
-  // A missing target is not made, and the user file itself (under another
-  // name, as a hard link) is never emptied.
-  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("OTHER.BAK")),
-            CopyResult::kFailed);
-  EXPECT_FALSE(FileExists(dir.Join("OTHER.BAK")));
-  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("LINK.BAK")).c_str(),
-                              WindowsPath(dir.Join("USER.BBS")).c_str(),
-                              nullptr));
-  EXPECT_EQ(CopyFileInPlace(dir.Join("USER.BBS"), dir.Join("LINK.BAK")),
-            CopyResult::kFailed);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "new data");
-}
-
-TEST(CopyFileSafely, ABackupThatIsAHardLinkToTheUserFileIsReplaced) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "data");
-  ASSERT_TRUE(CreateHardLinkW(WindowsPath(dir.Join("USER.BAK")).c_str(),
-                              WindowsPath(dir.Join("USER.BBS")).c_str(),
-                              nullptr));
-  // Also while this run holds the editing lock on the user file.
-  UniqueHandle lock;
-  ASSERT_EQ(LockDiskFile(dir.Join("USER.BBS"), &lock), LockResult::kLocked);
-  EXPECT_EQ(CopyFileSafely(dir.Join("USER.BBS"), dir.Join("USER.BAK")),
-            CopyResult::kCopied);
-  WriteFileBytes(dir.Join("USER.BBS"), "DATA");
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "data");
-}
-
-TEST(WindowsFile, SizeFollowsWritesAndSyncSucceeds) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "data");
-  auto file = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Size(), 4);
-  EXPECT_TRUE(file->WriteAt(10, "x", 1));
-  EXPECT_EQ(file->Size(), 11);
-  EXPECT_TRUE(file->Sync());
-  EXPECT_TRUE(FindDiskFile(dir.Join("user.bbs")).has_value());
-  EXPECT_FALSE(FindDiskFile(dir.Join("MISSING.BBS")).has_value());
-}
-
-TEST(LockDiskFile, OneEditingRunAtATimeAndTheDataStaysUsable) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "data");
-  UniqueHandle first, second;
-  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &first), LockResult::kLocked);
-  EXPECT_EQ(LockDiskFile(dir.Join("user.bbs"), &second),
-            LockResult::kHeldByAnother);
-  EXPECT_FALSE(second.valid());
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  auto first = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto second = directory->OpenFile("user.bbs", OpenMode::kReadWrite);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);  // still its own
+  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
   // A board reading and writing the file is not blocked by the lock.
-  auto board = OpenUserFile(dir.Join("USER.BBS"), OpenMode::kReadWrite);
-  ASSERT_NE(board, nullptr);
-  EXPECT_TRUE(board->WriteAt(0, "DATA", 4));
+  UniqueHandle board =
+      BoardOpen(dir.Join("USER.BBS"), GENERIC_READ | GENERIC_WRITE,
+                FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(board.valid());
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(board.get(), "DATA", 4, &done, nullptr));
   char buf[4];
-  EXPECT_EQ(board->ReadAt(0, buf, 4), 4);
-  first.Reset();
-  EXPECT_EQ(LockDiskFile(dir.Join("USER.BBS"), &second), LockResult::kLocked);
-  EXPECT_EQ(LockDiskFile(dir.Join("MISSING.BBS"), &first),
-            LockResult::kNotLocked);
+  EXPECT_EQ(first->ReadAt(0, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "DATA");
+  EXPECT_TRUE(first->Close());
+  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
+}
+
+TEST(WindowsFile, PrepareForWritesMakesTheHeldFileWritableAndKeepsTheLock) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->LockForEditing(), LockResult::kLocked);
+  // Opened for reading only: a board that shares nothing but reading may
+  // still open it beside this run, and nothing can be written.
+  EXPECT_TRUE(
+      BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ).valid());
+  EXPECT_EQ(file->WriteAt(0, "X", 1), 0);
+  EXPECT_TRUE(file->Sync());
+
+  file->PrepareForWrites();
+  EXPECT_EQ(file->WriteAt(0, "DA", 2), 2);
+  EXPECT_EQ(file->WriteAt(4, "!", 1), 1);
+  EXPECT_TRUE(file->Truncate(5));
+  EXPECT_TRUE(file->Sync());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "DAta!");
+  EXPECT_FALSE(
+      BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ).valid());
+  auto other = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->LockForEditing(), LockResult::kHeldByAnother);
+  EXPECT_EQ(file->Info().id, other->Info().id);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(other->LockForEditing(), LockResult::kLocked);
+}
+
+TEST(WindowsFile, AFileABoardKeepsFromWritersStaysReadOnly) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  UniqueHandle board =
+      BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(board.valid());
+  file->PrepareForWrites();  // refused while the board shares no writing
+  EXPECT_EQ(file->WriteAt(0, "X", 1), 0);
+  char buf[4];
+  EXPECT_EQ(file->ReadAt(0, buf, 4), 4);
+  EXPECT_EQ(file->Size(), 4);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "data");
+}
+
+// The number of entries in the access list of the file at `path`; -1 for
+// none.
+int AceCount(const std::string& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  EXPECT_EQ(GetNamedSecurityInfoW(Cp437ToWide(path).c_str(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const int count = dacl != nullptr ? dacl->AceCount : -1;
+  LocalFree(descriptor);
+  return count;
+}
+
+TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "data");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(user, nullptr);
+  NewFile temp = directory->CreateTemporary();
+  ASSERT_EQ(temp.result, Creation::kCreated);
+  const AccessListCopy copied = temp.file->CopyAccessListFrom(*user);
+  EXPECT_NE(copied, AccessListCopy::kFailed);
+  EXPECT_TRUE(temp.file->SetOwner(0));
+  EXPECT_TRUE(temp.file->SetGroup(0));
+  EXPECT_TRUE(temp.file->SetMode(0600));
+  EXPECT_EQ(temp.file->CopyRangeFrom(*user, 0, 4), kCopyNotOffered);
+  EXPECT_TRUE(temp.file->Close());
+  if (copied != AccessListCopy::kCopied) return;
+  // The same entries. (Wine keeps no mark of a protected list.)
+  EXPECT_EQ(AceCount(dir.Join(temp.name)), AceCount(dir.Join("USER.BBS")));
 }
 
 }  // namespace

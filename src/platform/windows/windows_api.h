@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // <windows.h> as this program includes it: without the min/max macros, and
-// without the CopyFile macro, which would rename System::CopyFile.
+// without the CopyFile macro, which would rename any member of that name.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_API_H_
 #define NICKTOOL_PLATFORM_WINDOWS_WINDOWS_API_H_
 

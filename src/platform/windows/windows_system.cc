@@ -44,26 +44,9 @@ int64_t WindowsSystem::NowNs() {
          ticks % per_second * 1'000'000'000 / per_second;
 }
 
-std::unique_ptr<File> WindowsSystem::Open(std::string_view name,
-                                          OpenMode mode) {
-  return OpenUserFile(name, mode);
-}
-
-std::optional<std::string> WindowsSystem::FindFile(std::string_view name) {
-  return FindDiskFile(name);
-}
-
-CopyResult WindowsSystem::CopyFile(std::string_view from, std::string_view to) {
-  return CopyFileSafely(from, to);
-}
-
-CopyResult WindowsSystem::CopyFileInPlace(std::string_view from,
-                                          std::string_view to) {
-  return nicktool::CopyFileInPlace(from, to);
-}
-
-LockResult WindowsSystem::LockForEditing(std::string_view name) {
-  return LockDiskFile(name, &edit_lock_);
+std::unique_ptr<Directory> WindowsSystem::OpenStart(std::string_view path,
+                                                    std::string_view* rest) {
+  return OpenStartDirectory(path, rest);
 }
 
 bool WindowsSystem::TerminationPending() { return EndRequested(); }

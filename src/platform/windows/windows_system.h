@@ -9,7 +9,6 @@
 #include "platform/system.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
-#include "platform/windows/unique_handle.h"
 
 namespace nicktool {
 
@@ -39,12 +38,10 @@ class WindowsSystem final : public System {
   // A Windows console program is not stopped and continued.
   bool ResumedSinceLastAsked() override { return false; }
   int64_t NowNs() override;
-  std::unique_ptr<File> Open(std::string_view name, OpenMode mode) override;
-  std::optional<std::string> FindFile(std::string_view name) override;
-  CopyResult CopyFile(std::string_view from, std::string_view to) override;
-  CopyResult CopyFileInPlace(std::string_view from,
-                             std::string_view to) override;
-  LockResult LockForEditing(std::string_view name) override;
+  std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                       std::string_view* rest) override;
+  // Windows numbers no users: -1.
+  int64_t CurrentUser() override { return -1; }
   // A close, logoff or shutdown event of the console.
   bool TerminationPending() override;
   // After such an event the process ends here, with the exit code Windows
@@ -55,7 +52,6 @@ class WindowsSystem final : public System {
  private:
   RawCommandLine command_line_;
   WindowsConsole console_;
-  UniqueHandle edit_lock_;
   LARGE_INTEGER frequency_{};
 };
 
