@@ -40,9 +40,13 @@ enum class Interruption { kAllowed, kNotAllowed };
 size_t LastNameLength(System& system, std::string_view typed) {
   const std::string path = NormalizeTypedPath(typed);
   std::string_view rest = path;
-  rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
   const size_t cut = rest.rfind('/');
-  if (cut != std::string_view::npos) rest.remove_prefix(cut + 1);
+  if (cut != std::string_view::npos) {
+    rest.remove_prefix(cut + 1);
+  } else {
+    // A drive with no separator after it ("C:DB" on Windows).
+    rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
+  }
   return system.SpelledAsOpened(rest).size();
 }
 

@@ -131,5 +131,48 @@ TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
             RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -L").output);
 }
 
+TEST(WindowsBackup, NamesAreTakenAsWindowsOpensThem) {
+  // The backup is named after the file Windows opens, in its directory;
+  // a short last name after a separator or a drive is refused; a stream
+  // is no user file.
+  const struct {
+    const char* tail;
+    const char* backup;  // "" for none made
+    bool refused;        // the "Illegal function call" report
+    bool not_found;
+  } kCases[] = {
+      {"USER.BBS. -CS", "USER.BAK", false, false},
+      {"USER.BBS... -CS", "USER.BAK", false, false},
+      {"SUB\\..\\USER.BBS -CS", "USER.BAK", false, false},
+      {"SUB\\DB -CS", "", true, false},
+      {"..\\DB -CS", "", true, false},
+      {"USER.BBS:X -CS", "", false, true},
+      {"USER.BBS:X -L", "", false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.tail);
+    TempDir dir;
+    WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+    CreateDirectoryW(Cp437ToWide(dir.Join("SUB")).c_str(), nullptr);
+    WriteFileBytes(dir.Join("SUB/DB"), SampleUserFile());
+    const RunResult result = RunIn(dir, c.tail);
+    std::set<std::string> entries = {"SUB", "USER.BBS"};
+    if (*c.backup != '\0') entries.insert(c.backup);
+    EXPECT_EQ(DirectoryEntries(dir.path()), entries);
+    if (*c.backup != '\0') {
+      EXPECT_EQ(ReadFileBytes(dir.Join(c.backup)), SampleUserFile());
+    }
+    EXPECT_EQ(result.out.find("Illegal function call") != std::string::npos,
+              c.refused)
+        << result.out;
+    EXPECT_EQ(result.out.find(" not found.") != std::string::npos, c.not_found)
+        << result.out;
+    if (c.refused || c.not_found) {
+      EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
+      EXPECT_EQ(ReadFileBytes(dir.Join("SUB/DB")), SampleUserFile());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nicktool

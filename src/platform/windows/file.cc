@@ -453,22 +453,41 @@ std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
   return std::make_unique<WindowsDirectory>(std::move(handle), path);
 }
 
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest) {
+size_t WindowsRootLength(std::string_view path) {
   const auto is_letter = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   };
-  std::wstring start;
   if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    return path.size() >= 3 && path[2] == '/' ? 3 : 2;
+  }
+  if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+    const size_t server_end = path.find('/', 2);
+    if (server_end == path.npos) return path.size();
+    const size_t share_end = path.find('/', server_end + 1);
+    return share_end == path.npos ? path.size() : share_end + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+std::string WindowsSpelling(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    // "." and ".." stay what they are.
+    if (name == "." || name == "..") break;
+    name.remove_suffix(1);
+  }
+  return std::string(name);
+}
+
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest) {
+  const size_t root = WindowsRootLength(path);
+  *rest = path.substr(root);
+  std::wstring start;
+  if (root >= 2 && path[1] == ':') {
     const std::wstring drive = {static_cast<wchar_t>(path[0]), L':'};
-    if (path.size() >= 3 && path[2] == '/') {
-      start = drive + L'\\';
-      *rest = path.substr(3);
-    } else {
-      start = FullPath(drive);  // the drive's current directory
-      *rest = path.substr(2);
-    }
-  } else if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+    // "C:/" is the drive's root; "C:" alone its current directory.
+    start = root == 3 ? drive + L'\\' : FullPath(drive);
+  } else if (root >= 2) {
     const size_t server_end = path.find('/', 2);
     if (server_end == path.npos || server_end == 2) return nullptr;
     const size_t share_end = path.find('/', server_end + 1);
@@ -478,14 +497,10 @@ std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
     if (share.empty()) return nullptr;
     start = L"\\\\" + Cp437ToWide(path.substr(2, server_end - 2)) + L'\\' +
             Cp437ToWide(share) + L'\\';
-    *rest = share_end == path.npos ? std::string_view()
-                                   : path.substr(share_end + 1);
-  } else if (!path.empty() && path[0] == '/') {
+  } else if (root == 1) {
     start = FullPath(L"\\");  // the current drive's root
-    *rest = path.substr(1);
   } else {
     start = FullPath(L".");
-    *rest = path;
   }
   return OpenDirectoryAt(start);
 }

@@ -113,6 +113,15 @@ class WindowsDirectory final : public Directory {
   std::wstring path_;
 };
 
+// How many leading characters of `path` ('/' separated) are its root: a
+// drive ("C:" or "C:/"), a share ("//server/share/"), the current drive's
+// root ("/"); 0 for a relative path. Pure.
+size_t WindowsRootLength(std::string_view path);
+
+// `name` as Windows opens it: trailing dots and blanks dropped ("." and
+// ".." kept). Pure.
+std::string WindowsSpelling(std::string_view name);
+
 // The directory `path` (separated by '/') starts from, and in `*rest` what
 // follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
 // a share ("//server/share/"), the current drive's root ("/x"), or else

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
+#include "platform/windows/file.h"
 
 namespace nicktool {
 
@@ -38,6 +39,12 @@ class WindowsSystem final : public System {
   // A Windows console program is not stopped and continued.
   bool ResumedSinceLastAsked() override { return false; }
   int64_t NowNs() override;
+  size_t RootLength(std::string_view path) override {
+    return WindowsRootLength(path);
+  }
+  std::string SpelledAsOpened(std::string_view name) override {
+    return WindowsSpelling(name);
+  }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   // Windows numbers no users: -1.
