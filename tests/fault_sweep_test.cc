@@ -171,6 +171,36 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run, int64_t k,
   size_t alias_writes = 0;
   for (const auto& w : earlier) alias_writes += w.bytes.size() == 20;
 
+  // What was made durable was made so in order: a copy renamed into place
+  // was synced before, and its directory after; a user file written to is
+  // synced before its last close.
+  const std::vector<std::string>& ops = run.operations;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    // A rename that failed (the one chosen) made nothing to sync.
+    if (!ops[i].starts_with("rename .nicktool-backup-") ||
+        static_cast<int64_t>(i) + 1 == k) {
+      continue;
+    }
+    const std::string temp = ops[i].substr(7, ops[i].find(' ', 7) - 7);
+    EXPECT_NE(std::find(ops.begin(), ops.begin() + i, "sync " + temp),
+              ops.begin() + i)
+        << ops[i];
+    EXPECT_TRUE(std::any_of(ops.begin() + i, ops.end(), [](const auto& op) {
+      return op.starts_with("dirsync ");
+    })) << ops[i];
+  }
+  if (!earlier.empty()) {
+    // After its last write, before it is closed (a close after a failure
+    // is the handle's own, at the end).
+    const auto last_write = static_cast<size_t>(run.writes.back().step);
+    const auto sync = std::find(ops.begin() + last_write, ops.end(),
+                                std::string("sync USER.BBS"));
+    EXPECT_NE(sync, ops.end());
+    EXPECT_EQ(std::find(ops.begin() + last_write, sync,
+                        std::string("close USER.BBS")),
+              sync);
+  }
+
   // The output: the clean run's whole, or its start then the trap's
   // message, or the run-time report after the banner.
   if (run.output == clean.output) return;

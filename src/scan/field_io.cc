@@ -69,6 +69,7 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
     at_end_ = false;
     return;
   }
+  wrote_ = true;
   if (file_.WriteAt(offset, data.data(), n) != n) throw FileFailure();
   at_end_ = false;
   if (!loaded_) return;
@@ -101,6 +102,7 @@ void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
 
 void DirectFieldIo::Write(int64_t offset, std::string_view data) {
   const auto n = static_cast<int64_t>(data.size());
+  if (n != 0) wrote_ = true;
   if (n != 0 && file_.WriteAt(offset, data.data(), n) != n) {
     throw FileFailure();
   }

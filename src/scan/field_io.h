@@ -40,6 +40,10 @@ class FieldIo {
 
   bool AtEnd() const { return at_end_; }
 
+  // True once a write to the file has been tried (whatever became of it),
+  // so its bytes may need sending to the disk.
+  bool Wrote() const { return wrote_; }
+
   // Takes the file's length now as the one that later writes are held to
   // (see BeginRecordWrites). Throws FileFailure when it cannot be read.
   void HoldLength();
@@ -66,6 +70,7 @@ class FieldIo {
   virtual int64_t CurrentLength() { return -1; }
 
   bool at_end_ = false;
+  bool wrote_ = false;
 
  private:
   int64_t held_length_ = -1;  // -1: no length held

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/user_record.h"
 #include "scan/user_file.h"
@@ -104,6 +105,9 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
   File* work = user != nullptr ? user->file.get() : nullptr;
   const bool edits = WritesUserFile(call.option);
   bool synced = false;  // the sync after the walk was tried
+  std::optional<BlockFieldIo> io;
+  // A write to the file was tried, so its bytes may need sending to disk.
+  const auto wrote = [&io] { return io && io->Wrote(); };
   try {
     if (work == nullptr) throw FileFailure();
     // The file held since the start must still be the one its name refers
@@ -111,26 +115,21 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     // written, and the edits would not be seen under that name.
     if (edits && !StillNamed(*user)) throw FileFailure();
     if (edits) work->PrepareForWrites();
-    {
-      BlockFieldIo io(*work);
-      if (edits) io.HoldLength();
-      RecordWalk walk(call.option, io, out, tally,
-                      [&system] { return system.TerminationPending(); });
-      (void)walk.Run();
-    }
+    io.emplace(*work);
+    if (edits) io->HoldLength();
+    RecordWalk walk(call.option, *io, out, tally,
+                    [&system] { return system.TerminationPending(); });
+    (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;
-    if (tally.cleared + tally.swapped > 0 && !work->Sync()) {
-      throw FileFailure();
-    }
+    if (wrote() && !work->Sync()) throw FileFailure();
     const bool replaced = edits && !StillNamed(*user);
     if (!work->Close() || replaced) throw FileFailure();
   } catch (const FileFailure&) {
-    // The edits made before the failure stay, and reach the disk as well,
+    // The edits made before the failure stay (and a record whose write
+    // failed has had its old bytes put back), and reach the disk as well,
     // as far as the system still lets them.
-    if (work != nullptr && !synced && tally.cleared + tally.swapped > 0) {
-      (void)work->Sync();
-    }
+    if (work != nullptr && !synced && wrote()) (void)work->Sync();
     out.WriteText("ERROR: File ");
     out.WriteText(call.ShownPath());
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
