@@ -74,7 +74,11 @@ class SparseUserFile final : public File {
   int64_t Size() override { return size_; }
   bool Truncate(int64_t) override { return false; }
   bool Sync() override { return true; }
-  EntryInfo Info() override { return {.kind = EntryKind::kRegular}; }
+  EntryInfo Info() override {
+    EntryInfo info;
+    info.kind = EntryKind::kRegular;
+    return info;
+  }
   LockResult LockForEditing() override { return LockResult::kLocked; }
   bool SetOwner(int64_t) override { return true; }
   bool SetGroup(int64_t) override { return true; }
