@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The Windows release package: one .zip holding nicktool.exe, the README and
-# the man page as plain text, all at the top of the archive. Its name is
-# ASCII: the banner's "0.07" and its sharp s (for beta) become "0.07-beta".
+# The Windows release package, win32 or win64: one .zip holding
+# nicktool.exe, the README and the man page as plain text, all at the top of
+# the archive. Its name is ASCII: the banner's "0.07" and its sharp s (for
+# beta) become "0.07-beta".
 
 set(NICKTOOL_RELEASE_VERSION "0.07-beta")
 
@@ -34,7 +35,14 @@ set(CPACK_PACKAGE_VENDOR "The NICKTOOL developers")
 set(CPACK_PACKAGE_VERSION ${NICKTOOL_RELEASE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Lists, clears or swaps the aliases in a board's USER.BBS")
-set(CPACK_PACKAGE_FILE_NAME "nicktool-${NICKTOOL_RELEASE_VERSION}-win64")
+# The name tells the 32-bit program from the 64-bit one.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(nicktool_windows_bits win32)
+else()
+  set(nicktool_windows_bits win64)
+endif()
+set(CPACK_PACKAGE_FILE_NAME
+    "nicktool-${NICKTOOL_RELEASE_VERSION}-${nicktool_windows_bits}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -65,6 +65,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # cross build is not the one cpack runs on.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(armv7.*|armhf|arm)$")
+    # ARMv7 with hard float: what Debian calls armhf.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   else()

@@ -2,16 +2,22 @@
 // The real binary scanning real files: names that are no usable user file
 // (missing, a directory, a FIFO) end in the one not-found message, a typed
 // path finds its file whatever the case on disk, and a read-only user file
-// is listed up to its first edit and left unchanged.
+// is listed up to its first edit and left unchanged; a user file past 4 GiB
+// is listed as the same records in a small one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/run.h"
+#include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "support/user_files.h"
@@ -221,6 +227,43 @@ TEST(ScanE2eTest, FileSizeLimitIsAFailureLikeAFullDisk) {
     // No backup, and no temporary file left by the failed copy.
     EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"USER.BBS"});
   }
+}
+
+TEST(ScanE2eTest, UserFilePastFourGiBIsListedAsItsRecordsAlone) {
+  // The bundled sample's records at the start of a sparse file a little
+  // past 4 GiB: the zero bytes after them end the walk at a size byte of 0,
+  // so the listing is that of the records followed by one empty record,
+  // which the program computes on the fake system. A 32-bit file size
+  // would make the file "not found".
+  const std::string records = UserFileOf(BundledSampleRecords());
+  const std::string with_end = records + std::string(180, '\0');
+  constexpr int64_t kLength = (int64_t{1} << 32) + 4096;
+  TempDir dir;
+  const std::string user = dir.Join("USER.BBS");
+  WriteFileBytes(user, records);
+  if (truncate(user.c_str(), static_cast<off_t>(kLength)) != 0) {
+    GTEST_SKIP() << "the file system under " << dir.path()
+                 << " cannot hold a sparse file of " << kLength
+                 << " bytes: " << std::strerror(errno);
+  }
+  FakeSystem fake;
+  fake.command_line = "USER.BBS -L";
+  fake.AddFile("USER.BBS", with_end);
+  ASSERT_EQ(RunProgram(fake), 0);
+  ASSERT_NE(AfterBanner(fake.output).find("Found "), std::string::npos);
+
+  const RunResult result = RunNicktool({"USER.BBS", "-L"}, {.cwd = dir.path()});
+  EXPECT_EQ(result.out, fake.output);
+  struct stat st;
+  ASSERT_EQ(stat(user.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<int64_t>(st.st_size), kLength);
+  std::string start(records.size(), '?');
+  const int fd = open(user.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read(fd, start.data(), start.size()),
+            static_cast<ssize_t>(start.size()));
+  close(fd);
+  EXPECT_EQ(start, records);
 }
 
 }  // namespace

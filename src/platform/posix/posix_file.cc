@@ -18,6 +18,14 @@
 #include <cstdio>
 #include <string>
 
+// File positions and sizes pass through off_t, and times through time_t:
+// both must be 64 bits wide, or a user file past 2 GiB cannot be opened and
+// a directory's entries cannot be read on a 32-bit system. The build asks
+// for both (_FILE_OFFSET_BITS=64, _TIME_BITS=64); this fails the build
+// where the C library did not give them.
+static_assert(sizeof(off_t) >= 8 && sizeof(time_t) >= 8,
+              "off_t and time_t must be 64 bits wide");
+
 namespace nicktool {
 
 namespace {

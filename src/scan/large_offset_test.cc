@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// Records past 2 GiB and past 4 GiB: the walk lists, clears and swaps them
+// at their own offsets, and the block reader reads and patches bytes there,
+// with positions that a 32-bit size or offset would cut short. The user file
+// is a sparse one held as its few bytes that are not zero.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console_writer.h"
+#include "core/user_record.h"
+#include "scan/field_io.h"
+#include "scan/record_edit.h"
+#include "scan/scan_walk.h"
+#include "support/fake_system.h"
+#include "support/program_texts.h"
+#include "support/record_builder.h"
+
+namespace nicktool {
+namespace {
+
+constexpr int64_t k2GiB = int64_t{1} << 31;
+constexpr int64_t k4GiB = int64_t{1} << 32;
+
+// The longest record the size byte can give: 255 units of 20 bytes.
+constexpr int64_t kLongest = 255 * kSizeUnit;
+
+// A user file of `records` records of the longest length, every byte zero
+// but each record's size byte and the bytes put or written over them; kept
+// as those bytes alone, so a file of several GiB takes a few kilobytes.
+// Only the calls the reader makes do anything.
+class SparseUserFile final : public File {
+ public:
+  struct Write {
+    int64_t offset;
+    std::string bytes;
+    friend bool operator==(const Write&, const Write&) = default;
+  };
+
+  explicit SparseUserFile(int64_t records) : size_(records * kLongest) {}
+
+  void Put(int64_t offset, std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      over_[offset + static_cast<int64_t>(i)] = bytes[i];
+    }
+    size_ = std::max(size_, offset + static_cast<int64_t>(bytes.size()));
+  }
+
+  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
+    const int64_t got = std::clamp<int64_t>(size_ - offset, 0, n);
+    std::memset(buf, 0, static_cast<size_t>(got));
+    // The size bytes of the records this read covers.
+    int64_t record = offset / kLongest * kLongest;
+    for (; record + kSizeOffset < offset + got; record += kLongest) {
+      if (record + kSizeOffset >= offset) {
+        buf[record + kSizeOffset - offset] = static_cast<char>(255);
+      }
+    }
+    for (auto it = over_.lower_bound(offset);
+         it != over_.end() && it->first < offset + got; ++it) {
+      buf[it->first - offset] = it->second;
+    }
+    return got;
+  }
+  int64_t WriteAt(int64_t offset, const char* data, int64_t n) override {
+    writes.push_back({offset, std::string(data, static_cast<size_t>(n))});
+    Put(offset, writes.back().bytes);
+    return n;
+  }
+  int64_t Size() override { return size_; }
+  bool Truncate(int64_t) override { return false; }
+  bool Sync() override { return true; }
+  EntryInfo Info() override {
+    EntryInfo info;
+    info.kind = EntryKind::kRegular;
+    return info;
+  }
+  LockResult LockForEditing() override { return LockResult::kLocked; }
+  bool SetOwner(int64_t) override { return true; }
+  bool SetGroup(int64_t) override { return true; }
+  bool SetMode(uint32_t) override { return true; }
+  AccessListCopy CopyAccessListFrom(File&) override {
+    return AccessListCopy::kNone;
+  }
+  int64_t CopyRangeFrom(File&, int64_t, int64_t) override {
+    return kCopyNotOffered;
+  }
+  bool Close() override { return true; }
+
+  std::vector<Write> writes;
+
+ private:
+  int64_t size_;
+  std::map<int64_t, char> over_;
+};
+
+TEST(LargeOffsets, TheWalkEditsRecordsPastTwoAndFourGiBWhereTheyLie) {
+  // Record 421,100 starts past 2 GiB, record 842,200 past 4 GiB, and the
+  // last one ends the file; every other record has no alias.
+  constexpr int64_t kRecords = 842'202;
+  const struct {
+    int64_t index;
+    const char* name;
+    const char* alias;
+  } kAliased[] = {
+      {421'100, "PAST TWO", "P2"},
+      {842'200, "PAST FOUR", "P4"},
+      {kRecords - 1, "LAST ONE", "L1"},
+  };
+  static_assert(421'100 * kLongest > k2GiB && 842'200 * kLongest > k4GiB);
+  enum Edit { kNothing, kClear, kSwap };
+  const struct {
+    const char* code;
+    Edit edit;
+  } kCases[] = {{"-L", kNothing}, {"-C", kClear}, {"-SW", kSwap}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    SparseUserFile file(kRecords);
+    std::vector<SparseUserFile::Write> expected_writes;
+    std::string expected_out;
+    for (const auto& r : kAliased) {
+      const int64_t at = r.index * kLongest;
+      file.Put(at + kNameOffset, BuildField(r.name, kNameWidth));
+      file.Put(at + kAliasOffset, BuildField(r.alias, kAliasWidth));
+      switch (c.edit) {
+        case kNothing:
+          expected_out += ListingLine(r.name, r.alias);
+          break;
+        case kClear:
+          expected_out += ListingLine(r.name, r.alias, "cleared.");
+          expected_writes.push_back(
+              {at + kAliasOffset, std::string(kAliasWriteWidth, '\0')});
+          break;
+        case kSwap:
+          expected_out += ListingLine(r.name, r.alias, "swapped.");
+          expected_writes.push_back(
+              {at + kNameOffset, BuildField(r.alias, kNameWriteWidth)});
+          expected_writes.push_back(
+              {at + kAliasOffset, BuildField(r.name, kAliasWriteWidth)});
+          break;
+      }
+    }
+    FakeSystem console;
+    ScanTally tally;
+    {
+      DirectFieldIo io(file);
+      ConsoleWriter out(console);
+      WalkRecords(*FindOption(c.code), io, out, tally);
+      out.Flush();
+    }
+    EXPECT_EQ(console.output, expected_out);
+    EXPECT_EQ(file.writes, expected_writes);
+    EXPECT_EQ(tally.found, 3);
+    // Every record once, and the pass that reads past the end.
+    EXPECT_EQ(tally.passes, kRecords + 1);
+  }
+}
+
+TEST(LargeOffsets, TheBlockReaderReadsAndPatchesBytesPastTwoAndFourGiB) {
+  SparseUserFile file(842'202);
+  for (const int64_t at : {k2GiB - 3, k2GiB + 1000, k4GiB - 3, k4GiB + 7}) {
+    SCOPED_TRACE(at);
+    file.Put(at, "ABCDEF");
+    BlockFieldIo io(file, 64);
+    std::string got(6, 'x');
+    io.Read(at, got);
+    EXPECT_EQ(got, "ABCDEF");
+    EXPECT_FALSE(io.AtEnd());
+    // The held block starts at the read and holds the bytes written there.
+    io.Write(at + 2, "cd");
+    const std::span<const char> held = io.HeldFrom(at);
+    ASSERT_GE(held.size(), 6u);
+    EXPECT_EQ(std::string(held.data(), 6), "ABcdEF");
+    EXPECT_TRUE(io.HeldFrom(at - k4GiB).empty());
+    EXPECT_EQ(file.writes.back(), (SparseUserFile::Write{at + 2, "cd"}));
+  }
+}
+
+}  // namespace
+}  // namespace nicktool
