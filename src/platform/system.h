@@ -251,8 +251,9 @@ class System {
   // reading. Nothing is buffered here (the console writer is the program's
   // one output buffer); errors writing standard output are not reported.
   // Once TerminationPending(), only what standard output takes at once is
-  // written and the rest dropped, so a reader that takes nothing cannot
-  // hold the run's end up.
+  // written and the rest dropped, with everything after it, so a reader
+  // that takes nothing cannot hold the run's end up and what it got is the
+  // output's start.
   virtual void Write(std::string_view bytes) = 0;
 
   // Brackets a stretch of key polls: on a terminal, input is switched to

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,21 +33,21 @@ const std::string& LargeUserFile() {
 }
 
 // The names on the listing lines that end in "cleared." or "swapped.".
-std::set<std::string> EditedNames(const std::string& output) {
-  std::set<std::string> names;
+// The names the whole listing lines that end in "cleared." or "swapped."
+// show, in order. A line cut short at the end (output the reader did not
+// take while the run ended by a signal) is not counted.
+std::vector<std::string> EditedNames(const std::string& output) {
+  std::vector<std::string> names;
   size_t at = 0;
   while ((at = output.find("User: ", at)) != std::string::npos) {
     const size_t end = output.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a listing line left open";
-      break;
-    }
+    if (end == std::string::npos) break;
     const std::string line = output.substr(at, end - at);
     at = end;
     if (!line.ends_with("cleared.") && !line.ends_with("swapped.")) continue;
     std::string name = line.substr(6, 35);
     name.erase(name.find_last_not_of(' ') + 1);
-    names.insert(name);
+    names.push_back(name);
   }
   return names;
 }
@@ -111,31 +112,42 @@ TEST_P(SignalPointsTest, EveryRecordIsWhollyEditedOrUntouched) {
                     code == "-SW" ? 1u : 2u);
           continue;
         }
-        // The clean run's output up to a line's end: every listing line
-        // whole, and no closing lines.
+        // A start of the clean run's output, with no closing lines: the
+        // listing lines as far as the output took them (a line may be cut
+        // where the reader stopped taking them).
         EXPECT_TRUE(clean.output.starts_with(result.out));
-        EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
         EXPECT_EQ(result.out.find("Found "), std::string::npos);
         // Each record as it was or as the whole run leaves it, nothing
-        // between; the listing names exactly the ones edited (a swap of an
-        // alias equal to its name changes no byte, so those may be listed
-        // either way).
+        // between; the records edited are the first ones of the clean run,
+        // and the listing names them in order as far as it goes (a swap of
+        // an alias equal to its name changes no byte, so those are not
+        // counted either way).
         ASSERT_EQ(after.size(), LargeUserFile().size());
-        const std::set<std::string> listed = EditedNames(result.out);
-        std::set<std::string> edited;
+        std::vector<std::string> edited;
+        std::set<std::string> unchanged_by_run;
+        bool edits_ended = false;
         for (size_t at = 0; at < after.size(); at += kRecordSize) {
           const std::string before = LargeUserFile().substr(at, kRecordSize);
           const std::string record = after.substr(at, kRecordSize);
           const std::string name = before.substr(0, 36).c_str();
           if (before == clean.user_file.substr(at, kRecordSize)) {
-            if (listed.count(name) != 0) edited.insert(name);
+            unchanged_by_run.insert(name);
             continue;
           }
-          if (record == before) continue;
+          if (record == before) {
+            edits_ended = true;
+            continue;
+          }
           EXPECT_EQ(record, clean.user_file.substr(at, kRecordSize)) << at;
-          edited.insert(name);
+          EXPECT_FALSE(edits_ended) << "an edit after an untouched record";
+          edited.push_back(name);
         }
-        EXPECT_EQ(listed, edited);
+        std::vector<std::string> listed;
+        for (const std::string& name : EditedNames(result.out)) {
+          if (unchanged_by_run.count(name) == 0) listed.push_back(name);
+        }
+        ASSERT_LE(listed.size(), edited.size());
+        EXPECT_TRUE(std::equal(listed.begin(), listed.end(), edited.begin()));
         if (!edited.empty() && after != clean.user_file) ++cut_in_the_scan;
         // No temporary file; a backup only whole, and only when the copy
         // was done, which it was before any edit.

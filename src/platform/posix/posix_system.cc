@@ -57,7 +57,13 @@ void PosixSystem::Write(std::string_view bytes) {
       struct pollfd out {};
       out.fd = STDOUT_FILENO;
       out.events = POLLOUT;
-      if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
+      if (dropping_ || poll(&out, 1, 0) != 1 ||
+          (out.revents & POLLOUT) == 0) {
+        // Nothing after what is dropped goes out either, so what the
+        // reader got is the listing's start.
+        dropping_ = true;
+        return;
+      }
       piece = std::min<size_t>(left, PIPE_BUF);
     }
     const ssize_t done = write(STDOUT_FILENO, data, piece);

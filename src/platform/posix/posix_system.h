@@ -46,6 +46,8 @@ class PosixSystem final : public System {
 
  private:
   RawCommandLine command_line_;
+  // Output has been dropped while the run ends by a signal.
+  bool dropping_ = false;
   PosixTerminal terminal_;
   bool utf8_ = false;
 };
