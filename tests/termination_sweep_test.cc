@@ -36,12 +36,15 @@ struct SignalRun {
   FakeSystem system;
   int exit_status = -1;
 
-  SignalRun(const std::string& code, int64_t signal_at) {
+  // A signal at operation `signal_at`; and, when `fail_at` is given, a
+  // failure of that operation.
+  SignalRun(const std::string& code, int64_t signal_at, int64_t fail_at = 0) {
     system.command_line = std::string(kUserFile) + " " + code;
     system.stdin_redirected = false;
     system.AddFile(kUserFile, UserFile());
     system.AddFile(kBackupFile, kEarlierBackup);
     system.signal_at = signal_at;
+    system.fail_at = fail_at;
     exit_status = RunProgram(system);
   }
 };
@@ -164,6 +167,38 @@ INSTANTIATE_TEST_SUITE_P(AllWorkingCodes, TerminationSweep,
                          testing::Values("-L", "-LS", "-C", "-CS", "-LSC",
                                          "-SW"),
                          OptionCodeName());
+
+TEST(TerminationTest, ASignalAndAFailedWriteStillLeaveTheRecordWhole) {
+  // The signal comes just before a write of a record that then fails: the
+  // record's old bytes are put back, the trap's message is the last line,
+  // and the run ends by the signal.
+  for (const char* code : {"-SW", "-CS"}) {
+    SCOPED_TRACE(code);
+    const SignalRun clean(code, 0);
+    int swept = 0;
+    for (size_t i = 0; i < clean.system.operations.size() && swept < 40; ++i) {
+      if (!clean.system.operations[i].starts_with("write USER.BBS")) continue;
+      ++swept;
+      const auto at = static_cast<int64_t>(i) + 1;
+      SCOPED_TRACE(clean.system.operations[i]);
+      const SignalRun run(code, at - 1, at);
+      const FakeSystem& s = run.system;
+      EXPECT_TRUE(s.ended_by_termination);
+      // After the record's columns, so the fit rule may break the message.
+      EXPECT_TRUE(s.output.ends_with(kNotFoundAfterPath));
+      EXPECT_NE(s.output.rfind("ERROR: File "), std::string::npos);
+      const std::string& after = s.files.at(kUserFile).data;
+      for (size_t r = 0; r < after.size(); r += 180) {
+        const std::string record = after.substr(r, 180);
+        EXPECT_TRUE(record == UserFile().substr(r, 180) ||
+                    record == clean.system.files.at(kUserFile).data.substr(
+                                  r, 180))
+            << "record at " << r;
+      }
+    }
+    EXPECT_GT(swept, 0);
+  }
+}
 
 TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
   FakeSystem system;
