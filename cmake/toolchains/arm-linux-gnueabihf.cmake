@@ -4,26 +4,11 @@
 # Debian's g++-arm-linux-gnueabihf; the programs and tests built with it run
 # on this machine under qemu-arm (Debian's qemu-user), with the target's C
 # library installed multiarch (libc6:armhf), so qemu needs no library prefix.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
-
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+set(NICKTOOL_TRIPLE arm-linux-gnueabihf)
+set(NICKTOOL_EMULATOR qemu-arm)
 # GCC notes, on every std::vector of a small struct, that GCC 7.1 changed how
 # such an argument is passed on ARM; everything here is built by one
 # compiler, so the note says nothing about this program.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
-
-# ctest and the end-to-end tests start target programs through this.
-find_program(NICKTOOL_QEMU_ARM qemu-arm)
-if(NICKTOOL_QEMU_ARM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NICKTOOL_QEMU_ARM})
-endif()
-
-# Libraries and headers come from the target's tree, programs from the
-# build machine's.
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)
