@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real binary on real files, sent the other signals that end a process
-// (SIGUSR1, SIGALRM, SIGXCPU, a real-time one) in a large "-SW" run,
-// SIGXCPU where a core file would be written, and
+// (SIGUSR1, SIGALRM, SIGXCPU, a real-time one) in a large "-SW" run, two of
+// them one after the other, SIGXCPU where a core file would be written, and
 // a stop and resume in the clear-all abort window.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -164,6 +164,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EndingSignal>& info) {
       return std::string(info.param.name);
     });
+
+TEST(TwoSignalsTest, TheFirstOneEndsTheRun) {
+  int cut = 0;
+  for (int round = 0; round < 3 && cut == 0; ++round) {
+    const CleanRun clean = RunClean();
+    for (int point = 1; point < kPoints; ++point) {
+      const int64_t delay_us = clean.duration_us * point / kPoints;
+      SCOPED_TRACE(::testing::Message() << "after " << delay_us << " us");
+      TempDir dir;
+      WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
+      ChildProcess child(NicktoolBinary(), {"USER.BBS", "-SW"},
+                         {.cwd = dir.path()});
+      child.ReadFor(static_cast<int>(delay_us / 1000));
+      child.Signal(SIGUSR1);
+      child.Signal(SIGTERM);
+      const RunResult result = child.Finish();
+      if (CheckCutRun(clean, result, ReadFileBytes(dir.Join("USER.BBS")),
+                      SIGUSR1)) {
+        ++cut;
+      }
+    }
+  }
+  EXPECT_GT(cut, 0);
+}
 
 // The names in `dir` that a core dump would have.
 std::vector<std::string> CoreFiles(const std::string& dir) {
