@@ -41,6 +41,8 @@ RunResult RunProgramBinary(const std::string& program,
   const struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                                static_cast<rlim_t>(options.file_size_limit)};
 
+  const std::vector<gid_t> groups(options.groups.begin(), options.groups.end());
+
   const pid_t pid = SpawnChild(CommandWords(program, args, options), env, [&] {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
@@ -53,7 +55,10 @@ RunResult RunProgramBinary(const std::string& program,
     setsid();
     if (!EnterDirectory(options.cwd)) return false;
     if (options.gid >= 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0) return false;
+      if (setgroups(groups.size(), groups.data()) != 0 ||
+          setgid(options.gid) != 0) {
+        return false;
+      }
     }
     if (options.uid >= 0 && setuid(options.uid) != 0) return false;
     return options.file_size_limit < 0 || setrlimit(RLIMIT_FSIZE, &limit) == 0;

@@ -23,6 +23,8 @@ struct RunOptions {
   // ordinary user while the suite runs as root); -1 keeps the caller's.
   int uid = -1;
   int gid = -1;
+  // The supplementary groups of a run with a `gid`; none when empty.
+  std::vector<int> groups = {};
   // Extra environment entries, "NAME=value".
   std::vector<std::string> env = {};
   // The child's file-size limit in bytes (RLIMIT_FSIZE); -1 for none.

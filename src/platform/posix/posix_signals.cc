@@ -35,8 +35,8 @@ void OpenMissingStandardStreams() {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is `fd` itself, the ones below it being
     // open by now.
-    const int opened =
-        open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    const int opened = open(
+        "/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
       close(opened);
@@ -51,8 +51,7 @@ namespace {
 // SIGXFSZ are ignored instead; program faults (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT, SIGTRAP, SIGSYS) are left as found.
 constexpr int kDeferred[] = {
-    SIGHUP,  SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU,
+    SIGHUP,    SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -64,14 +63,27 @@ constexpr int kDeferred[] = {
 #endif
 };
 
-void Defer(int signo) {
+// Every deferred signal, the real-time ones too.
+sigset_t DeferredSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : kDeferred) sigaddset(&set, signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&set, signo);
+  return set;
+}
+
+void Defer(int signo, const sigset_t& deferred) {
   struct sigaction old {};
   if (sigaction(signo, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
     return;  // ignored by whoever started us: so it stays
   }
   struct sigaction action {};
   action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
+  // The others wait while one is noted. Several pending at once are each
+  // given a handler frame before any runs, the last one innermost; without
+  // the mask that last one would run first and take the place of the one
+  // handed over first.
+  action.sa_mask = deferred;
   // No SA_RESTART: a blocking wait for a key returns, so it can look at
   // the flag.
   action.sa_flags = 0;
@@ -81,10 +93,13 @@ void Defer(int signo) {
 }  // namespace
 
 void DeferTerminationSignals() {
-  for (int signo : kDeferred) Defer(signo);
+  const sigset_t deferred = DeferredSet();
+  for (int signo : kDeferred) Defer(signo, deferred);
   // The real-time signals, as the C library numbers them at run time (it
   // keeps a few below SIGRTMIN for itself).
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) Defer(signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+    Defer(signo, deferred);
+  }
 }
 
 int PendingTerminationSignal() { return g_pending_signal; }

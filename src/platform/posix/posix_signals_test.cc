@@ -78,6 +78,33 @@ TEST(DeferredSignalsTest, TheFirstOfSeveralSignalsIsTheOneTheRunEndsBy) {
   }
 }
 
+TEST(DeferredSignalsTest, OfSignalsPendingTogetherTheOneHandedOverFirstWins) {
+  // Held back, then let through at once: the kernel hands standard signals
+  // over lowest number first, so that is the first that came.
+  const struct {
+    int lower;
+    int higher;
+  } kCases[] = {{SIGUSR1, SIGTERM}, {SIGHUP, SIGALRM}, {SIGTERM, SIGXCPU}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.lower) + " with " + std::to_string(c.higher));
+    const int end = InChild([&c] {
+      DeferTerminationSignals();
+      sigset_t both;
+      sigemptyset(&both);
+      sigaddset(&both, c.lower);
+      sigaddset(&both, c.higher);
+      sigprocmask(SIG_BLOCK, &both, nullptr);
+      raise(c.higher);
+      raise(c.lower);
+      sigprocmask(SIG_UNBLOCK, &both, nullptr);
+      if (PendingTerminationSignal() != c.lower) return 1;
+      EndByPendingSignal();
+      return 2;
+    });
+    EXPECT_EQ(end, 128 + c.lower);
+  }
+}
+
 TEST(DeferredSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
   const int end = InChild([] {
     signal(SIGUSR1, SIG_IGN);
