@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,9 +63,10 @@ CleanRun RunClean() {
           MonotonicUs() - start};
 }
 
-// The names on the listing lines that end in "swapped.".
-std::set<std::string> SwappedNames(const std::string& output) {
-  std::set<std::string> names;
+// The names on the whole listing lines that end in "swapped.", in order
+// (a line cut short at the end is not counted).
+std::vector<std::string> SwappedNames(const std::string& output) {
+  std::vector<std::string> names;
   size_t at = 0;
   while ((at = output.find("User: ", at)) != std::string::npos) {
     const size_t end = output.find("\r\n", at);
@@ -74,7 +76,7 @@ std::set<std::string> SwappedNames(const std::string& output) {
     if (!line.ends_with("swapped.")) continue;
     std::string name = line.substr(6, 35);
     name.erase(name.find_last_not_of(' ') + 1);
-    names.insert(name);
+    names.push_back(name);
   }
   return names;
 }
@@ -91,25 +93,36 @@ bool CheckCutRun(const CleanRun& clean, const RunResult& result,
     return false;
   }
   EXPECT_EQ(result.signal, ending_signal);
+  // The listing as far as the output took it once the signal had come (a
+  // reader that takes nothing then gets nothing more).
   EXPECT_TRUE(clean.output.starts_with(result.out));
   if (result.out == clean.output) {
     EXPECT_TRUE(after == clean.user_file);
     return false;
   }
-  EXPECT_TRUE(result.out.empty() || result.out.ends_with("\r\n"));
   EXPECT_EQ(result.out.find("Found "), std::string::npos);
   EXPECT_EQ(after.size(), LargeUserFile().size());
   if (after.size() != LargeUserFile().size()) return false;
-  const std::set<std::string> listed = SwappedNames(result.out);
-  std::set<std::string> edited;
+  // The records swapped are the first ones, whole; the listing names them
+  // in order as far as it goes.
+  std::vector<std::string> edited;
+  bool edits_ended = false;
   for (size_t at = 0; at < after.size(); at += kRecordSize) {
     const std::string before = LargeUserFile().substr(at, kRecordSize);
     const std::string record = after.substr(at, kRecordSize);
-    if (record == before) continue;
+    if (record == before) {
+      edits_ended =
+          edits_ended || before != clean.user_file.substr(at, kRecordSize);
+      continue;
+    }
     EXPECT_EQ(record, clean.user_file.substr(at, kRecordSize)) << at;
-    edited.insert(before.substr(0, 36).c_str());
+    EXPECT_FALSE(edits_ended) << "an edit after an untouched record";
+    edited.push_back(before.substr(0, 36).c_str());
   }
-  EXPECT_EQ(listed, edited);
+  const std::vector<std::string> listed = SwappedNames(result.out);
+  EXPECT_LE(listed.size(), edited.size());
+  EXPECT_TRUE(listed.size() <= edited.size() &&
+              std::equal(listed.begin(), listed.end(), edited.begin()));
   return !edited.empty() && after != clean.user_file;
 }
 
