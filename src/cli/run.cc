@@ -3,6 +3,7 @@
 // report. A step that ends the program says so and the run returns there.
 #include "cli/run.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -82,9 +83,8 @@ Next OpenAbortWindow(Run& run) {
 Next Safeguard(Run& run) {
   std::optional<KeyModeScope> keys;
   if (run.call.option.opens_abort_window) keys.emplace(run.system);
-  for (const Step step :
-       {CheckBackupName, FindFileToEdit, TakeEditLock, BackUpUserFile,
-        OpenAbortWindow}) {
+  for (const Step step : {CheckBackupName, FindFileToEdit, TakeEditLock,
+                          BackUpUserFile, OpenAbortWindow}) {
     if (step(run) == Next::kEnd) return Next::kEnd;
   }
   return Next::kGoOn;
@@ -122,9 +122,29 @@ void RunSteps(System& system, ConsoleWriter& out) {
 
 namespace {
 
+// Memory held from the start of a run and given back when an allocation
+// fails, so that the failure can still be thrown and caught: the C++
+// runtime needs a little memory to throw anything, and its own spare may
+// not have been had under a tight address-space limit.
+constexpr size_t kMemoryReserve = 64 * 1024;
+void* g_memory_reserve = nullptr;
+
+void GiveBackReserveAndFail() {
+  std::free(g_memory_reserve);
+  g_memory_reserve = nullptr;
+  throw std::bad_alloc();
+}
+
 // The run on `given`, or on a system made from main's arguments when that
 // is null.
 int Run(System* given, int argc, char** argv) {
+  if (g_memory_reserve == nullptr) {
+    g_memory_reserve = std::malloc(kMemoryReserve);
+  }
+  // Without even that much there is no way to report anything: the run
+  // ends at once, before it has printed or touched a thing.
+  if (g_memory_reserve == nullptr) return 0;
+  std::set_new_handler(GiveBackReserveAndFail);
   std::unique_ptr<System> made;
   System* system = given;
   std::optional<ConsoleWriter> out;
