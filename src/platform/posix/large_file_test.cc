@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/posix_directory.h"
 #include "platform/posix/posix_file.h"
 #include "platform/system.h"
 #include "support/subprocess.h"

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: MIT
-// POSIX files and directories with every system call's interruptions and
-// short transfers handled. Every name is looked up relative to the
-// descriptor of the directory that holds it (the *at calls), never by a
-// path from the root again.
+// POSIX files through descriptors, with every system call's interruptions
+// and short transfers handled: positioned reads and writes, the editing
+// lock, permissions and access lists, and the kernel's copy.
 #include "platform/posix/posix_file.h"
 
-#include <dirent.h>
-#include <limits.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 // File positions and sizes pass through off_t, and times through time_t:
@@ -35,24 +31,6 @@ constexpr char kAccessListAttribute[] = "system.posix_acl_access";
 // The one an NFSv4 mount shows its access lists in.
 constexpr char kNfs4AccessListAttribute[] = "system.nfs4_acl";
 
-// A name in a directory as the system calls take it, held without taking
-// memory (a name longer than any the system allows is made empty, which
-// names nothing). Never failing here matters where a temporary file exists
-// and must be renamed or removed.
-class CName final {
- public:
-  explicit CName(std::string_view name) {
-    if (name.size() < sizeof text_) {
-      name.copy(text_, name.size());
-      text_[name.size()] = '\0';
-    }
-  }
-  const char* c_str() const { return text_; }
-
- private:
-  char text_[NAME_MAX + 1] = {};
-};
-
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
@@ -60,10 +38,13 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::kOther;
 }
 
+}  // namespace
+
 EntryInfo InfoOf(const struct stat& st) {
   EntryInfo info;
   info.kind = KindOf(st.st_mode);
-  info.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  info.id = {static_cast<uint64_t>(st.st_dev),
+             static_cast<uint64_t>(st.st_ino)};
   info.links = static_cast<uint64_t>(st.st_nlink);
   info.owner = static_cast<int64_t>(st.st_uid);
   info.group = static_cast<int64_t>(st.st_gid);
@@ -72,8 +53,6 @@ EntryInfo InfoOf(const struct stat& st) {
   return info;
 }
 
-// Opens `name` in `dir` without blocking on a pipe or a device, and keeps
-// it only when it is a regular file; then reads and writes block again.
 int OpenRegularAt(int dir, std::string_view name, int flags) {
   Descriptor fd(openat(dir, CName(name).c_str(),
                        flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -87,40 +66,6 @@ int OpenRegularAt(int dir, std::string_view name, int flags) {
   }
   return fd.Release();
 }
-
-// A name no entry is likely to have: random letters after a fixed prefix.
-std::string TemporaryName() {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char noise[12] = {};
-  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof noise)) {
-    // Without the kernel's randomness the name still differs per process
-    // and per try; O_EXCL keeps any clash from doing harm.
-    static unsigned counter = 0;
-    const unsigned seed =
-        static_cast<unsigned>(getpid()) * 2654435761u + counter++;
-    for (size_t i = 0; i < sizeof noise; ++i) {
-      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
-                 static_cast<unsigned char>(i * 37);
-    }
-  }
-  std::string name = ".nicktool-backup-";
-  for (unsigned char byte : noise) name += kLetters[byte % 62];
-  return name;
-}
-
-// Opens a directory relative to `dir` (or by an absolute `name`): for
-// reading where allowed, else (a directory that may only be passed
-// through) only as a place to look names up from.
-int OpenDirectoryAt(int dir, const CName& name) {
-  const int fd = openat(dir, name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0 || errno != EACCES) return fd;
-  return openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-}  // namespace
 
 bool Descriptor::Reset() {
   if (fd_ < 0) return true;
@@ -209,8 +154,7 @@ AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
   const int from = static_cast<PosixFile&>(source).fd();
   // An access list is a few entries of 8 bytes; this holds hundreds.
   char list[4096];
-  const ssize_t size =
-      fgetxattr(from, kAccessListAttribute, list, sizeof list);
+  const ssize_t size = fgetxattr(from, kAccessListAttribute, list, sizeof list);
   if (size < 0) {
     if (errno != ENODATA && errno != ENOTSUP) return AccessListCopy::kFailed;
     // An NFSv4 list cannot be carried over to a POSIX one: it counts as a
@@ -252,108 +196,6 @@ int64_t PosixFile::CopyRangeFrom(File& source, int64_t offset, int64_t n) {
     }
     return -1;
   }
-}
-
-bool PosixDirectory::ReadNames(std::vector<std::string>* names) {
-  // A descriptor of its own, so the read does not move this one's offset.
-  const int fd = openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return false;
-  }
-  names->clear();
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) names->emplace_back(entry->d_name);
-  const bool complete = errno == 0;
-  closedir(dir);
-  return complete;
-}
-
-EntryInfo PosixDirectory::Lookup(std::string_view name, Follow follow) {
-  struct stat st;
-  const int flags = follow == Follow::kFollow ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (fstatat(fd_.get(), CName(name).c_str(), &st, flags) != 0) return {};
-  return InfoOf(st);
-}
-
-EntryInfo PosixDirectory::Info() {
-  struct stat st;
-  if (fstat(fd_.get(), &st) != 0) return {};
-  return InfoOf(st);
-}
-
-std::unique_ptr<Directory> PosixDirectory::OpenDirectory(
-    std::string_view name) {
-  const int fd = OpenDirectoryAt(fd_.get(), CName(name));
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixDirectory>(fd);
-}
-
-std::unique_ptr<File> PosixDirectory::OpenFile(std::string_view name,
-                                               OpenMode mode) {
-  // Only what is a regular file now is opened at all, so that no device
-  // sees an open; the open itself is checked again.
-  if (Lookup(name, Follow::kFollow).kind != EntryKind::kRegular) return nullptr;
-  const int fd = OpenRegularAt(
-      fd_.get(), name, mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
-}
-
-std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
-  const int fd = OpenRegularAt(fd_.get(), name, O_WRONLY | O_NOFOLLOW);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
-}
-
-NewFile PosixDirectory::CreateTemporary() {
-  NewFile made;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName();
-    const int fd =
-        openat(fd_.get(), name.c_str(),
-               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-               0600);
-    if (fd >= 0) {
-      made.result = Creation::kCreated;
-      made.file = std::make_unique<PosixFile>(fd);
-      made.name = std::move(name);
-      return made;
-    }
-    if (errno == EEXIST || errno == EINTR) continue;
-    made.result = errno == EACCES || errno == EPERM || errno == EROFS
-                      ? Creation::kRefused
-                      : Creation::kFailed;
-    return made;
-  }
-  return made;
-}
-
-bool PosixDirectory::Rename(std::string_view from, std::string_view to) {
-  return renameat(fd_.get(), CName(from).c_str(), fd_.get(),
-                  CName(to).c_str()) == 0;
-}
-
-bool PosixDirectory::Remove(std::string_view name) {
-  return unlinkat(fd_.get(), CName(name).c_str(), 0) == 0;
-}
-
-bool PosixDirectory::Sync() {
-  while (fsync(fd_.get()) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  *rest = absolute ? path.substr(1) : path;
-  const int fd = OpenDirectoryAt(AT_FDCWD, CName(absolute ? "/" : "."));
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixDirectory>(fd);
 }
 
 }  // namespace nicktool

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Files and directories on a POSIX system, through descriptors: reads and
-// writes at offsets, the editing lock, permissions, and the names of a
-// directory reached only through the directory's own descriptor.
+// Files on a POSIX system, through descriptors: reads and writes at
+// offsets, the editing lock, permissions; and the pieces the directories
+// share with them (a name as the calls take it, what a stat says).
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
+
+#include <limits.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -34,6 +37,32 @@ class Descriptor final {
   int fd_;
 };
 
+// A name in a directory as the system calls take it, held without taking
+// memory (a name longer than any the system allows is made empty, which
+// names nothing). Never failing here matters where a temporary file exists
+// and must be renamed or removed.
+class CName final {
+ public:
+  explicit CName(std::string_view name) {
+    if (name.size() < sizeof text_) {
+      name.copy(text_, name.size());
+      text_[name.size()] = '\0';
+    }
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[NAME_MAX + 1] = {};
+};
+
+// What a stat of an entry or a descriptor says, for the seam.
+EntryInfo InfoOf(const struct stat& st);
+
+// Opens `name` in `dir` without blocking on a pipe or a device, and keeps
+// it only when it is a regular file; then reads and writes block again.
+// Returns the descriptor, or -1.
+int OpenRegularAt(int dir, std::string_view name, int flags);
+
 class PosixFile final : public File {
  public:
   // Takes ownership of the open descriptor `fd`.
@@ -59,32 +88,6 @@ class PosixFile final : public File {
   Descriptor fd_;
   bool locked_ = false;
 };
-
-class PosixDirectory final : public Directory {
- public:
-  // Takes ownership of `fd`, a descriptor opened with O_DIRECTORY.
-  explicit PosixDirectory(int fd) : fd_(fd) {}
-
-  bool ReadNames(std::vector<std::string>* names) override;
-  EntryInfo Lookup(std::string_view name, Follow follow) override;
-  EntryInfo Info() override;
-  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
-  std::unique_ptr<File> OpenFile(std::string_view name,
-                                 OpenMode mode) override;
-  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  NewFile CreateTemporary() override;
-  bool Rename(std::string_view from, std::string_view to) override;
-  bool Remove(std::string_view name) override;
-  bool Sync() override;
-
- private:
-  Descriptor fd_;
-};
-
-// The directory `path` starts from: "/" for an absolute path, else the
-// current directory; `*rest` is what follows the root.
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest);
 
 }  // namespace nicktool
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/posix_directory.h"
 #include "support/subprocess.h"
 
 namespace nicktool {

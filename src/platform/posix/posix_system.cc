@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/command_arguments.h"
+#include "platform/posix/posix_directory.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_signals.h"
 
@@ -39,9 +40,7 @@ PosixSystem::PosixSystem(int argc, char** argv)
   }
 }
 
-PosixSystem::~PosixSystem() {
-  Finish();
-}
+PosixSystem::~PosixSystem() { Finish(); }
 
 void PosixSystem::Write(std::string_view bytes) {
   // The console writer hands on its output in pieces of many kilobytes,
@@ -57,8 +56,7 @@ void PosixSystem::Write(std::string_view bytes) {
       struct pollfd out {};
       out.fd = STDOUT_FILENO;
       out.events = POLLOUT;
-      if (dropping_ || poll(&out, 1, 0) != 1 ||
-          (out.revents & POLLOUT) == 0) {
+      if (dropping_ || poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
         // Nothing after what is dropped goes out either, so what the
         // reader got is the listing's start.
         dropping_ = true;

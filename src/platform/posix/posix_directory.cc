@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// POSIX directories through descriptors: every name is looked up relative
+// to the descriptor of the directory that holds it (the *at calls), never
+// by a path from the root again.
+#include "platform/posix/posix_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix/posix_file.h"
+
+namespace nicktool {
+
+namespace {
+
+// A name no entry is likely to have: random letters after a fixed prefix.
+std::string TemporaryName() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[12] = {};
+  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof noise)) {
+    // Without the kernel's randomness the name still differs per process
+    // and per try; O_EXCL keeps any clash from doing harm.
+    static unsigned counter = 0;
+    const unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u + counter++;
+    for (size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
+                 static_cast<unsigned char>(i * 37);
+    }
+  }
+  std::string name = ".nicktool-backup-";
+  for (unsigned char byte : noise) name += kLetters[byte % 62];
+  return name;
+}
+
+// Opens a directory relative to `dir` (or by an absolute `name`): for
+// reading where allowed, else (a directory that may only be passed
+// through) only as a place to look names up from.
+int OpenDirectoryAt(int dir, const CName& name) {
+  const int fd =
+      openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+bool PosixDirectory::ReadNames(std::vector<std::string>* names) {
+  // A descriptor of its own, so the read does not move this one's offset.
+  const int fd = openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return false;
+  }
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) names->emplace_back(entry->d_name);
+  const bool complete = errno == 0;
+  closedir(dir);
+  return complete;
+}
+
+EntryInfo PosixDirectory::Lookup(std::string_view name, Follow follow) {
+  struct stat st;
+  const int flags = follow == Follow::kFollow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (fstatat(fd_.get(), CName(name).c_str(), &st, flags) != 0) return {};
+  return InfoOf(st);
+}
+
+EntryInfo PosixDirectory::Info() {
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0) return {};
+  return InfoOf(st);
+}
+
+std::unique_ptr<Directory> PosixDirectory::OpenDirectory(
+    std::string_view name) {
+  const int fd = OpenDirectoryAt(fd_.get(), CName(name));
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixDirectory>(fd);
+}
+
+std::unique_ptr<File> PosixDirectory::OpenFile(std::string_view name,
+                                               OpenMode mode) {
+  // Only what is a regular file now is opened at all, so that no device
+  // sees an open; the open itself is checked again.
+  if (Lookup(name, Follow::kFollow).kind != EntryKind::kRegular) return nullptr;
+  const int fd = OpenRegularAt(
+      fd_.get(), name, mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
+  const int fd = OpenRegularAt(fd_.get(), name, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+NewFile PosixDirectory::CreateTemporary() {
+  NewFile made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName();
+    const int fd = openat(
+        fd_.get(), name.c_str(),
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      made.result = Creation::kCreated;
+      made.file = std::make_unique<PosixFile>(fd);
+      made.name = std::move(name);
+      return made;
+    }
+    if (errno == EEXIST || errno == EINTR) continue;
+    made.result = errno == EACCES || errno == EPERM || errno == EROFS
+                      ? Creation::kRefused
+                      : Creation::kFailed;
+    return made;
+  }
+  return made;
+}
+
+bool PosixDirectory::Rename(std::string_view from, std::string_view to) {
+  return renameat(fd_.get(), CName(from).c_str(), fd_.get(),
+                  CName(to).c_str()) == 0;
+}
+
+bool PosixDirectory::Remove(std::string_view name) {
+  return unlinkat(fd_.get(), CName(name).c_str(), 0) == 0;
+}
+
+bool PosixDirectory::Sync() {
+  while (fsync(fd_.get()) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  *rest = absolute ? path.substr(1) : path;
+  const int fd = OpenDirectoryAt(AT_FDCWD, CName(absolute ? "/" : "."));
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixDirectory>(fd);
+}
+
+}  // namespace nicktool

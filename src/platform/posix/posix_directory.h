@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Directories on a POSIX system, held by descriptors: the names in them are
+// looked up, opened, made, renamed and removed relative to the descriptor.
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_DIRECTORY_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_DIRECTORY_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/posix_file.h"
+#include "platform/system.h"
+
+namespace nicktool {
+
+class PosixDirectory final : public Directory {
+ public:
+  // Takes ownership of `fd`, a descriptor opened with O_DIRECTORY.
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+
+  bool ReadNames(std::vector<std::string>* names) override;
+  EntryInfo Lookup(std::string_view name, Follow follow) override;
+  EntryInfo Info() override;
+  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
+  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
+  NewFile CreateTemporary() override;
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view name) override;
+  bool Sync() override;
+
+ private:
+  Descriptor fd_;
+};
+
+// The directory `path` starts from: "/" for an absolute path, else the
+// current directory; `*rest` is what follows the root.
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_DIRECTORY_H_
