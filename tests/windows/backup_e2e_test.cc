@@ -6,6 +6,7 @@
 // second editing run is turned away.
 #include <gtest/gtest.h>
 
+#include "platform/windows/directory.h"
 #include "platform/windows/file.h"
 #include "platform/windows/text_codec.h"
 #include "support/program_texts.h"

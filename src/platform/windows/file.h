@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Files and directories on Windows, through handles: reads and writes at
-// 64-bit offsets, the editing lock, access lists, and the names of a
-// directory reached through the path of a directory held open.
+// Files on Windows, through handles: reads and writes at 64-bit offsets,
+// the editing lock, access lists; and what a handle says of its file.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 
@@ -14,6 +13,16 @@
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
+
+// A user file's sharing: a board may open it in any way beside this run,
+// and another name of it may be replaced while it is open.
+inline constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What the system says of the open `handle`; a reparse point that is a
+// link counts as kSymlink when `follow` is kNoFollow (it was opened
+// without following it).
+EntryInfo HandleInfo(HANDLE handle, Follow follow);
 
 // An open disk file. A user file is opened for reading only, sharing
 // reading, writing and deletion, so that a board's own opens of it (and
@@ -67,71 +76,6 @@ class WindowsFile final : public File {
   bool writable_ = false;  // some handle was opened for writing
   bool locked_ = false;
 };
-
-// An open directory: a handle that keeps it from being renamed or removed
-// while it is held, and its full path, by which the names in it are
-// reached (Windows opens no name relative to a handle).
-class WindowsDirectory final : public Directory {
- public:
-  // Takes ownership of `handle`, opened on the directory whose full path is
-  // `path`.
-  WindowsDirectory(UniqueHandle handle, std::wstring path)
-      : handle_(std::move(handle)), path_(std::move(path)) {}
-
-  // Every name, "." and ".." among them, as code page 437.
-  bool ReadNames(std::vector<std::string>* names) override;
-  // Windows finds a name whatever its letter case. A symbolic link or a
-  // junction is kSymlink when not followed.
-  EntryInfo Lookup(std::string_view name, Follow follow) override;
-  EntryInfo Info() override;
-  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
-  // Opens for reading only whatever `mode` asks (see WindowsFile): the file
-  // is made writable by PrepareForWrites(). Only a disk file opens: never a
-  // directory, a device (CON, NUL, COM1) or a pipe.
-  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
-  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  // ".nicktool-backup-<random>.tmp", shared with no other open but a
-  // deletion, with an access list that lets only the running user in.
-  NewFile CreateTemporary() override;
-  // Windows replaces no file that is open, even one that shares deletion:
-  // such a `to` is first moved aside to a fresh name, which is removed once
-  // `from` has taken its place (at once, or when the file's last handle
-  // closes); for that moment `to` names nothing. False, with `to` back in
-  // place, when either move is refused.
-  bool Rename(std::string_view from, std::string_view to) override;
-  bool Remove(std::string_view name) override;
-  // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),
-  // and Windows may refuse to flush a directory handle.
-  bool Sync() override { return true; }
-
- private:
-  // The path of `name` in this directory; empty when `name` cannot be one
-  // name in it (it holds a separator, a wildcard or a stream's colon).
-  std::wstring Child(std::string_view name) const;
-
-  UniqueHandle handle_;
-  std::wstring path_;
-};
-
-// How many leading characters of `path` ('/' separated) are its root: a
-// drive ("C:" or "C:/"), a share ("//server/share/"), the current drive's
-// root ("/"); 0 for a relative path. Pure.
-size_t WindowsRootLength(std::string_view path);
-
-// `name` as Windows opens it: trailing dots and blanks dropped ("." and
-// ".." kept). Pure.
-std::string WindowsSpelling(std::string_view name);
-
-// The directory `path` (separated by '/') starts from, and in `*rest` what
-// follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
-// a share ("//server/share/"), the current drive's root ("/x"), or else
-// the current directory. Null when it cannot be opened.
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest);
-
-// Opens the directory at the full path `path` as a WindowsDirectory; null
-// when it is not a directory or cannot be opened.
-std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);
 
 }  // namespace nicktool
 

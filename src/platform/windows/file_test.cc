@@ -5,6 +5,8 @@
 // reopen for writing.
 #include "platform/windows/file.h"
 
+#include "platform/windows/directory.h"
+
 // clang-format off
 #include "platform/windows/windows_api.h"
 #include <aclapi.h>

@@ -4,6 +4,7 @@
 #include "platform/windows/windows_system.h"
 
 #include "platform/windows/control_events.h"
+#include "platform/windows/directory.h"
 #include "platform/windows/file.h"
 #include "platform/windows/windows_api.h"
 

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
+#include "platform/windows/directory.h"
 #include "platform/windows/file.h"
 
 namespace nicktool {

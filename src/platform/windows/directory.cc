@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// Windows directories: a handle held on each, and every name in it reached
+// by the held directory's path; opens that never create but for the
+// temporary file, and where a path starts.
+#include "platform/windows/directory.h"
+
+// clang-format off
+#include "platform/windows/windows_api.h"
+#include <ntsecapi.h>
+// clang-format on
+
+#include <vector>
+
+#include "platform/windows/private_access.h"
+#include "platform/windows/text_codec.h"
+
+namespace nicktool {
+
+namespace {
+
+// A held directory's sharing: it may be read and written, never renamed or
+// removed while held.
+constexpr DWORD kShareDirectory = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// `path` made whole and plain ("." and ".." taken out, as Windows does);
+// `path` itself when that fails.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD used = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (used == 0 || used >= size) return path;
+  full.resize(used);
+  return full;
+}
+
+// `path` with `name` after it, one separator between.
+std::wstring Join(const std::wstring& path, const std::wstring& name) {
+  if (path.empty() || path.back() == L'\\') return path + name;
+  return path + L'\\' + name;
+}
+
+// True when `handle` is open on a disk file: not a directory, a device, a
+// pipe or the console, and, unless `reparse_allowed`, not a reparse point
+// itself.
+bool IsDiskFile(const UniqueHandle& handle, bool reparse_allowed) {
+  if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  if (!reparse_allowed) refused |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return GetFileInformationByHandle(handle.get(), &info) &&
+         (info.dwFileAttributes & refused) == 0;
+}
+
+// Access refused: the directory or its file system will not have a new
+// file there, though a file in it may still be writable.
+bool Refused(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+         error == ERROR_NOT_SUPPORTED;
+}
+
+// A name no entry is likely to have: random letters between a fixed prefix
+// and suffix. CREATE_NEW keeps any clash from doing harm.
+std::wstring TemporaryName(const wchar_t* prefix) {
+  static constexpr wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[12] = {};
+  if (!RtlGenRandom(noise, sizeof noise)) {
+    // Without the system's randomness the name still differs per process,
+    // per moment and per try.
+    static unsigned counter = 0;
+    const unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                          (counter++ * 40503u);
+    for (size_t i = 0; i < sizeof noise; ++i) {
+      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
+                 static_cast<unsigned char>(i * 37);
+    }
+  }
+  std::wstring name = prefix;
+  for (unsigned char byte : noise) name += kLetters[byte % 62];
+  name += L".tmp";
+  return name;
+}
+
+}  // namespace
+
+std::wstring WindowsDirectory::Child(std::string_view name) const {
+  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != name.npos) {
+    return std::wstring();
+  }
+  return Join(path_, Cp437ToWide(name));
+}
+
+bool WindowsDirectory::ReadNames(std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoStandard, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty root
+  }
+  do {
+    names->push_back(WideToCp437(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return complete;
+}
+
+EntryInfo WindowsDirectory::Lookup(std::string_view name, Follow follow) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return {};
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (follow == Follow::kNoFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  // Reading attributes only: no other open's sharing refuses it.
+  UniqueHandle entry(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                 nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!entry.valid()) return {};
+  return HandleInfo(entry.get(), follow);
+}
+
+EntryInfo WindowsDirectory::Info() {
+  return HandleInfo(handle_.get(), Follow::kFollow);
+}
+
+std::unique_ptr<Directory> WindowsDirectory::OpenDirectory(
+    std::string_view name) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  return OpenDirectoryAt(FullPath(path));
+}
+
+std::unique_ptr<File> WindowsDirectory::OpenFile(std::string_view name,
+                                                 OpenMode /*mode*/) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!IsDiskFile(file, /*reparse_allowed=*/true)) return nullptr;
+  return std::make_unique<WindowsFile>(std::move(file), false);
+}
+
+std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
+    std::string_view name) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  // The reparse point itself, not what it names, so that a link is seen
+  // and refused. WRITE_DAC: it is given the user file's access list.
+  UniqueHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
+  return std::make_unique<WindowsFile>(std::move(file), true);
+}
+
+NewFile WindowsDirectory::CreateTemporary() {
+  NewFile made;
+  PrivateAccess access;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = TemporaryName(L".nicktool-backup-");
+    // Shared with a deletion only: nobody else reads or writes it while it
+    // is open. WRITE_DAC: it is given the user file's access list.
+    UniqueHandle file(
+        CreateFileW(Join(path_, name).c_str(),
+                    GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+                    FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      made.result = Creation::kCreated;
+      made.file = std::make_unique<WindowsFile>(std::move(file), true);
+      made.name = WideToCp437(name);
+      return made;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    made.result = Refused(error) ? Creation::kRefused : Creation::kFailed;
+    return made;
+  }
+  return made;
+}
+
+bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
+  const std::wstring old_path = Child(from);
+  const std::wstring new_path = Child(to);
+  if (old_path.empty() || new_path.empty()) return false;
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) return true;
+  // Windows replaces no file that is open, even one open with deletion
+  // shared (another name of the user file this run holds, say); such a
+  // file's name may still be moved. So it goes aside first, the new file
+  // takes its name, and the name aside is removed (at once, or when the
+  // last handle of the file closes).
+  if (GetLastError() != ERROR_ACCESS_DENIED ||
+      Lookup(to, Follow::kNoFollow).kind != EntryKind::kRegular) {
+    return false;
+  }
+  const std::wstring aside = Join(path_, TemporaryName(L".nicktool-replaced-"));
+  if (!MoveFileExW(new_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  if (!MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) {
+    MoveFileExW(aside.c_str(), new_path.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
+  }
+  DeleteFileW(aside.c_str());
+  return true;
+}
+
+bool WindowsDirectory::Remove(std::string_view name) {
+  const std::wstring path = Child(name);
+  return !path.empty() && DeleteFileW(path.c_str()) != FALSE;
+}
+
+std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
+  UniqueHandle handle(CreateFileW(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      kShareDirectory, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr));
+  if (!handle.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+    // A directory that may only be passed through, not listed.
+    handle = UniqueHandle(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareDirectory,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  }
+  if (!handle.valid() ||
+      HandleInfo(handle.get(), Follow::kFollow).kind != EntryKind::kDirectory) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsDirectory>(std::move(handle), path);
+}
+
+size_t WindowsRootLength(std::string_view path) {
+  const auto is_letter = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    return path.size() >= 3 && path[2] == '/' ? 3 : 2;
+  }
+  if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+    const size_t server_end = path.find('/', 2);
+    if (server_end == path.npos) return path.size();
+    const size_t share_end = path.find('/', server_end + 1);
+    return share_end == path.npos ? path.size() : share_end + 1;
+  }
+  return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+std::string WindowsSpelling(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    // "." and ".." stay what they are.
+    if (name == "." || name == "..") break;
+    name.remove_suffix(1);
+  }
+  return std::string(name);
+}
+
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest) {
+  const size_t root = WindowsRootLength(path);
+  *rest = path.substr(root);
+  std::wstring start;
+  if (root >= 2 && path[1] == ':') {
+    const std::wstring drive = {static_cast<wchar_t>(path[0]), L':'};
+    // "C:/" is the drive's root; "C:" alone its current directory.
+    start = root == 3 ? drive + L'\\' : FullPath(drive);
+  } else if (root >= 2) {
+    const size_t server_end = path.find('/', 2);
+    if (server_end == path.npos || server_end == 2) return nullptr;
+    const size_t share_end = path.find('/', server_end + 1);
+    const std::string_view share = path.substr(
+        server_end + 1,
+        share_end == path.npos ? path.npos : share_end - server_end - 1);
+    if (share.empty()) return nullptr;
+    start = L"\\\\" + Cp437ToWide(path.substr(2, server_end - 2)) + L'\\' +
+            Cp437ToWide(share) + L'\\';
+  } else if (root == 1) {
+    start = FullPath(L"\\");  // the current drive's root
+  } else {
+    start = FullPath(L".");
+  }
+  return OpenDirectoryAt(start);
+}
+
+}  // namespace nicktool

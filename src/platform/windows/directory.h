@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// Directories on Windows, held by handles: the names in them are reached
+// by the held directory's path, since Windows opens no name relative to a
+// handle; and where a path starts.
+#ifndef NICKTOOL_PLATFORM_WINDOWS_DIRECTORY_H_
+#define NICKTOOL_PLATFORM_WINDOWS_DIRECTORY_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system.h"
+#include "platform/windows/file.h"
+#include "platform/windows/unique_handle.h"
+
+namespace nicktool {
+
+// An open directory: a handle that keeps it from being renamed or removed
+// while it is held, and its full path, by which the names in it are
+// reached (Windows opens no name relative to a handle).
+class WindowsDirectory final : public Directory {
+ public:
+  // Takes ownership of `handle`, opened on the directory whose full path is
+  // `path`.
+  WindowsDirectory(UniqueHandle handle, std::wstring path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
+
+  // Every name, "." and ".." among them, as code page 437.
+  bool ReadNames(std::vector<std::string>* names) override;
+  // Windows finds a name whatever its letter case. A symbolic link or a
+  // junction is kSymlink when not followed.
+  EntryInfo Lookup(std::string_view name, Follow follow) override;
+  EntryInfo Info() override;
+  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
+  // Opens for reading only whatever `mode` asks (see WindowsFile): the file
+  // is made writable by PrepareForWrites(). Only a disk file opens: never a
+  // directory, a device (CON, NUL, COM1) or a pipe.
+  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
+  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
+  // ".nicktool-backup-<random>.tmp", shared with no other open but a
+  // deletion, with an access list that lets only the running user in.
+  NewFile CreateTemporary() override;
+  // Windows replaces no file that is open, even one that shares deletion:
+  // such a `to` is first moved aside to a fresh name, which is removed once
+  // `from` has taken its place (at once, or when the file's last handle
+  // closes); for that moment `to` names nothing. False, with `to` back in
+  // place, when either move is refused.
+  bool Rename(std::string_view from, std::string_view to) override;
+  bool Remove(std::string_view name) override;
+  // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),
+  // and Windows may refuse to flush a directory handle.
+  bool Sync() override { return true; }
+
+ private:
+  // The path of `name` in this directory; empty when `name` cannot be one
+  // name in it (it holds a separator, a wildcard or a stream's colon).
+  std::wstring Child(std::string_view name) const;
+
+  UniqueHandle handle_;
+  std::wstring path_;
+};
+
+// How many leading characters of `path` ('/' separated) are its root: a
+// drive ("C:" or "C:/"), a share ("//server/share/"), the current drive's
+// root ("/"); 0 for a relative path. Pure.
+size_t WindowsRootLength(std::string_view path);
+
+// `name` as Windows opens it: trailing dots and blanks dropped ("." and
+// ".." kept). Pure.
+std::string WindowsSpelling(std::string_view name);
+
+// The directory `path` (separated by '/') starts from, and in `*rest` what
+// follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
+// a share ("//server/share/"), the current drive's root ("/x"), or else
+// the current directory. Null when it cannot be opened.
+std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
+                                              std::string_view* rest);
+
+// Opens the directory at the full path `path` as a WindowsDirectory; null
+// when it is not a directory or cannot be opened.
+std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_WINDOWS_DIRECTORY_H_
