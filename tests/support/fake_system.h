@@ -199,7 +199,7 @@ class FakeSystem final : public System {
   uint64_t next_id_ = 1;
   std::map<uint64_t, FakeFile> orphans_;
   int temporaries_ = 0;
-  friend class FakeDirectory;
+  friend class FakeDirectoryImpl;
 };
 
 }  // namespace nicktool

@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: MIT
+// The fake system's handles: its files, read and written by identity so
+// that a name replaced under a handle leaves the handle on the old file,
+// and its directories, whose names are the stored paths below them.
+#include "support/fake_files.h"
+
+#include <algorithm>
+#include <set>
+
+namespace nicktool {
+
+namespace {
+
+// The stored name of `name` in the directory stored as `dir` ("" for the
+// current directory, "/" for the root).
+std::string Join(const std::string& dir, std::string_view name) {
+  if (name == ".") return dir;
+  if (name == "..") {
+    const size_t cut = dir.rfind('/');
+    if (cut == std::string::npos) return "";
+    return cut == 0 ? "/" : dir.substr(0, cut);
+  }
+  if (dir.empty()) return std::string(name);
+  if (dir == "/") return "/" + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+EntryKind KindOf(const FakeSystem::FakeFile& file) {
+  if (!file.link.empty()) return EntryKind::kSymlink;
+  return file.directory ? EntryKind::kDirectory : EntryKind::kRegular;
+}
+
+class FakeHandle final : public File {
+ public:
+  // Writes through a handle that `records` them are kept in `writes`.
+  FakeHandle(FakeSystem& system, std::string name, uint64_t id, OpenMode mode,
+             bool records = false)
+      : system_(system),
+        name_(std::move(name)),
+        id_(id),
+        mode_(mode),
+        records_(records) {
+    ++system_.open_handles;
+  }
+  ~FakeHandle() override {
+    if (open_) --system_.open_handles;
+  }
+
+  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
+    if (Fails("read " + name_ + " " + std::to_string(offset) + " " +
+              std::to_string(n))) {
+      return -1;
+    }
+    const std::string* data = system_.DataOf(id_);
+    if (data == nullptr) return -1;
+    const auto size = static_cast<int64_t>(data->size());
+    const int64_t got = std::clamp<int64_t>(size - offset, 0, n);
+    std::copy_n(data->data() + std::min(offset, size), got, buf);
+    return got;
+  }
+
+  int64_t WriteAt(int64_t offset, const char* bytes, int64_t n) override {
+    const bool failed = Fails("write " + name_ + " " + std::to_string(offset) +
+                              " " + std::to_string(n));
+    const bool cut = system_.short_write_at ==
+                     static_cast<int64_t>(system_.operations.size());
+    if ((failed && !cut) || mode_ == OpenMode::kReadOnly) return 0;
+    const int64_t put = cut ? n / 2 : n;
+    std::string data = *system_.DataOf(id_);
+    if (static_cast<int64_t>(data.size()) < offset + put) {
+      data.resize(static_cast<size_t>(offset + put), '\0');
+    }
+    std::copy_n(bytes, put, data.begin() + offset);
+    system_.SetData(id_, data);
+    if (records_) {
+      system_.writes.push_back(
+          {name_, offset, std::string(bytes, put),
+           static_cast<int64_t>(system_.operations.size())});
+    }
+    return put;
+  }
+
+  int64_t Size() override {
+    if (Fails("size " + name_)) return -1;
+    return static_cast<int64_t>(system_.DataOf(id_)->size());
+  }
+
+  bool Truncate(int64_t length) override {
+    if (Fails("truncate " + name_) || mode_ == OpenMode::kReadOnly) {
+      return false;
+    }
+    std::string data = *system_.DataOf(id_);
+    data.resize(static_cast<size_t>(length), '\0');
+    system_.SetData(id_, data);
+    return true;
+  }
+
+  bool Sync() override { return !Fails("sync " + name_); }
+
+  EntryInfo Info() override {
+    if (Fails("info " + name_)) return {};
+    return InfoOf();
+  }
+
+  LockResult LockForEditing() override {
+    if (Fails("lock " + name_)) return LockResult::kNotLocked;
+    return system_.locked_by_another ? LockResult::kHeldByAnother
+                                     : LockResult::kLocked;
+  }
+
+  bool SetOwner(int64_t owner) override {
+    if (Fails("owner " + name_)) return false;
+    // Only the superuser may give a file away.
+    if (system_.current_user != 0 && owner != system_.current_user) {
+      return false;
+    }
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->owner = owner;
+    return true;
+  }
+
+  bool SetGroup(int64_t group) override {
+    if (Fails("group " + name_)) return false;
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->group = group;
+    return true;
+  }
+
+  bool SetMode(uint32_t mode) override {
+    if (Fails("mode " + name_)) return false;
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+      if (f->owner != system_.current_user && system_.current_user != 0) {
+        return false;
+      }
+      f->mode = mode;
+    }
+    return true;
+  }
+
+  AccessListCopy CopyAccessListFrom(File& source) override {
+    if (Fails("acl " + name_)) return AccessListCopy::kFailed;
+    const auto& from = static_cast<FakeHandle&>(source);
+    std::string list;
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(from.id_)) {
+      list = f->access_list;
+    }
+    if (!list.empty() && system_.access_lists_refused) {
+      return AccessListCopy::kFailed;
+    }
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+      f->access_list = list;
+    }
+    return list.empty() ? AccessListCopy::kNone : AccessListCopy::kCopied;
+  }
+
+  int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
+    if (!system_.copy_offered) return kCopyNotOffered;
+    if (Fails("copyrange " + name_ + " " + std::to_string(offset))) return -1;
+    const auto& from = static_cast<FakeHandle&>(source);
+    const std::string& in = *system_.DataOf(from.id_);
+    if (offset >= static_cast<int64_t>(in.size())) return 0;
+    const std::string piece =
+        in.substr(static_cast<size_t>(offset), static_cast<size_t>(n));
+    std::string data = *system_.DataOf(id_);
+    data.resize(
+        std::max(data.size(), static_cast<size_t>(offset) + piece.size()),
+        '\0');
+    data.replace(static_cast<size_t>(offset), piece.size(), piece);
+    system_.SetData(id_, data);
+    return static_cast<int64_t>(piece.size());
+  }
+
+  bool Close() override {
+    const bool failed = system_.Step("close " + name_);
+    if (open_) --system_.open_handles;
+    open_ = false;
+    return !failed;
+  }
+
+ private:
+  // Counts the operation; true when it fails (chosen to, or the handle is
+  // closed).
+  bool Fails(std::string description) {
+    return system_.Step(std::move(description)) || !open_;
+  }
+
+  EntryInfo InfoOf() {
+    std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
+    EntryInfo info;
+    info.kind = EntryKind::kRegular;
+    info.id = {1, id_};
+    info.links = names.size();
+    if (!names.empty()) {
+      info.owner = names.front()->owner;
+      info.group = names.front()->group;
+      info.mode = names.front()->mode;
+    }
+    return info;
+  }
+
+  FakeSystem& system_;
+  std::string name_;
+  uint64_t id_;
+  OpenMode mode_;
+  bool records_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+class FakeDirectoryImpl final : public Directory {
+ public:
+  FakeDirectoryImpl(FakeSystem& system, std::string path)
+      : system_(system), path_(std::move(path)) {}
+
+  bool ReadNames(std::vector<std::string>* names) override {
+    if (system_.Step("names " + path_)) return false;
+    std::set<std::string> found;
+    const std::string prefix =
+        path_.empty() ? "" : (path_ == "/" ? "/" : path_ + "/");
+    for (const auto& [stored, file] : system_.files) {
+      if (stored.compare(0, prefix.size(), prefix) != 0) continue;
+      std::string rest = stored.substr(prefix.size());
+      if (rest.empty() || (prefix.empty() && rest.front() == '/')) continue;
+      found.insert(rest.substr(0, rest.find('/')));
+    }
+    names->assign(found.begin(), found.end());
+    return true;
+  }
+
+  EntryInfo Lookup(std::string_view name, Follow follow) override {
+    std::string full = Join(path_, name);
+    if (system_.Step("lookup " + full)) return {};
+    if (follow == Follow::kFollow) full = system_.Resolve(full);
+    return InfoAt(full);
+  }
+
+  EntryInfo Info() override {
+    if (system_.Step("dirinfo " + path_)) return {};
+    return InfoAt(path_);
+  }
+
+  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
+    const std::string full = system_.Resolve(Join(path_, name));
+    if (system_.Step("opendir " + Join(path_, name))) return nullptr;
+    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    if (entry == nullptr || !entry->directory) return nullptr;
+    return std::make_unique<FakeDirectoryImpl>(system_, full);
+  }
+
+  std::unique_ptr<File> OpenFile(std::string_view name,
+                                 OpenMode mode) override {
+    const std::string typed = Join(path_, name);
+    const std::string full = system_.Resolve(typed);
+    if (system_.Step("open " + typed +
+                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
+      return nullptr;
+    }
+    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    if (entry == nullptr || entry->directory) return nullptr;
+    if (entry->read_only && mode != OpenMode::kReadOnly) return nullptr;
+    return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full), mode,
+                                        /*records=*/true);
+  }
+
+  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {
+    const std::string full = Join(path_, name);
+    if (system_.Step("overwrite " + full)) return nullptr;
+    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
+        entry->read_only) {
+      return nullptr;
+    }
+    return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
+                                        OpenMode::kReadWrite);
+  }
+
+  NewFile CreateTemporary() override {
+    system_.key_mode_at_copy = system_.key_mode;
+    NewFile made;
+    const std::string name =
+        ".nicktool-backup-" + std::to_string(++system_.temporaries_);
+    const std::string full = Join(path_, name);
+    if (system_.Step("create " + full)) return made;
+    if (system_.create_refused) {
+      made.result = Creation::kRefused;
+      return made;
+    }
+    FakeSystem::FakeFile file;
+    file.mode = 0600;
+    file.owner = system_.current_user;
+    file.access_list = system_.inherited_access_list;
+    system_.files[full] = file;
+    made.result = Creation::kCreated;
+    made.name = name;
+    made.file = std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
+                                             OpenMode::kReadWrite);
+    return made;
+  }
+
+  bool Rename(std::string_view from, std::string_view to) override {
+    const std::string source = Join(path_, from);
+    const std::string target = Join(path_, to);
+    if (system_.Step("rename " + source + " " + target) ||
+        system_.rename_refused || system_.files.count(source) == 0) {
+      return false;
+    }
+    const FakeSystem::FakeFile* there = system_.Entry(target);
+    if (there != nullptr && there->directory) return false;
+    if (there != nullptr) system_.Orphan(target);
+    FakeSystem::FakeFile moved = system_.files[source];
+    system_.files.erase(source);
+    system_.files[target] = moved;
+    return true;
+  }
+
+  bool Remove(std::string_view name) override {
+    const std::string full = Join(path_, name);
+    if (system_.Step("remove " + full) || system_.remove_refused ||
+        system_.files.count(full) == 0) {
+      return false;
+    }
+    system_.Orphan(full);
+    system_.files.erase(full);
+    return true;
+  }
+
+  bool Sync() override { return !system_.Step("dirsync " + path_); }
+
+ private:
+  EntryInfo InfoAt(const std::string& full) {
+    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    if (entry == nullptr) return {};
+    EntryInfo info;
+    info.kind = KindOf(*entry);
+    info.id = {1, system_.IdOf(full)};
+    info.links = entry->directory ? 1 : system_.EntriesOf(info.id.index).size();
+    info.owner = entry->owner;
+    info.group = entry->group;
+    info.mode = entry->mode;
+    info.others_may_write = entry->others_may_write;
+    return info;
+  }
+
+  FakeSystem& system_;
+  std::string path_;
+};
+
+std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,
+                                             std::string path) {
+  return std::make_unique<FakeDirectoryImpl>(system, std::move(path));
+}
+
+}  // namespace nicktool
