@@ -63,25 +63,6 @@ int64_t RecordOf(const FakeSystem::WriteRecord& write) {
   return write.offset - (write.bytes.size() == 20 ? 72 : 0);
 }
 
-// The names the listing lines that end in "cleared." or "swapped." show.
-std::vector<std::string> EditedNames(const std::string& output) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while ((at = output.find("User: ", at)) != std::string::npos) {
-    const size_t end = output.find("\r\n", at);
-    const std::string line = output.substr(at, end - at);
-    at = end;
-    if (line.find("cleared.") == std::string::npos &&
-        line.find("swapped.") == std::string::npos) {
-      continue;
-    }
-    std::string name = line.substr(6, 35);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
 class TerminationSweep : public testing::TestWithParam<const char*> {};
 
 TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
@@ -191,8 +172,8 @@ TEST(TerminationTest, ASignalAndAFailedWriteStillLeaveTheRecordWhole) {
       for (size_t r = 0; r < after.size(); r += 180) {
         const std::string record = after.substr(r, 180);
         EXPECT_TRUE(record == UserFile().substr(r, 180) ||
-                    record == clean.system.files.at(kUserFile).data.substr(
-                                  r, 180))
+                    record ==
+                        clean.system.files.at(kUserFile).data.substr(r, 180))
             << "record at " << r;
       }
     }

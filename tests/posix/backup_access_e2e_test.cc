@@ -9,35 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/access_lists.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "support/user_files.h"
 
 namespace nicktool {
 namespace {
-
-// Runs `command` with sh; its output (standard error too) and its status.
-std::string Shell(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return output;
-  }
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-  *status = pclose(pipe);
-  return output;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};
@@ -92,33 +75,7 @@ TEST(ShortLastNameTest, NoBackupLandsBesideTheParentDirectory) {
   }
 }
 
-// The access list of `path` as getfacl shows it, without its header.
-std::string AccessList(const std::string& path) {
-  int status = 0;
-  const std::string shown =
-      Shell("getfacl --omit-header --numeric " + Quoted(path), &status);
-  EXPECT_EQ(status, 0) << shown;
-  return shown;
-}
-
-class BackupAccessListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (FindProgram("setfacl").empty() || FindProgram("getfacl").empty()) {
-      GTEST_FAIL() << "setfacl and getfacl (the acl package) are needed";
-    }
-    WriteFileBytes(dir_.Join("PROBE"), "");
-    int status = 0;
-    const std::string said =
-        Shell("setfacl -m u:2001:r " + Quoted(dir_.Join("PROBE")), &status);
-    if (status != 0) {
-      GTEST_SKIP() << "this file system takes no access lists: " << said;
-    }
-    unlink(dir_.Join("PROBE").c_str());
-  }
-
-  TempDir dir_;
-};
+class BackupAccessListTest : public AccessListTest {};
 
 TEST_F(BackupAccessListTest, TheBackupGetsTheUserFilesList) {
   const std::string user = dir_.Join("USER.BBS");

@@ -32,26 +32,6 @@ const std::string& LargeUserFile() {
   return data;
 }
 
-// The names on the listing lines that end in "cleared." or "swapped.".
-// The names the whole listing lines that end in "cleared." or "swapped."
-// show, in order. A line cut short at the end (output the reader did not
-// take while the run ended by a signal) is not counted.
-std::vector<std::string> EditedNames(const std::string& output) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while ((at = output.find("User: ", at)) != std::string::npos) {
-    const size_t end = output.find("\r\n", at);
-    if (end == std::string::npos) break;
-    const std::string line = output.substr(at, end - at);
-    at = end;
-    if (!line.ends_with("cleared.") && !line.ends_with("swapped.")) continue;
-    std::string name = line.substr(6, 35);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
 struct CleanRun {
   std::string output;
   std::string user_file;

@@ -63,24 +63,6 @@ CleanRun RunClean() {
           MonotonicUs() - start};
 }
 
-// The names on the whole listing lines that end in "swapped.", in order
-// (a line cut short at the end is not counted).
-std::vector<std::string> SwappedNames(const std::string& output) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while ((at = output.find("User: ", at)) != std::string::npos) {
-    const size_t end = output.find("\r\n", at);
-    if (end == std::string::npos) break;
-    const std::string line = output.substr(at, end - at);
-    at = end;
-    if (!line.ends_with("swapped.")) continue;
-    std::string name = line.substr(6, 35);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
 // Checks a run `signals` were sent to against the clean run; true when it
 // was cut in the middle of its edits.
 bool CheckCutRun(const CleanRun& clean, const RunResult& result,
@@ -119,7 +101,7 @@ bool CheckCutRun(const CleanRun& clean, const RunResult& result,
     EXPECT_FALSE(edits_ended) << "an edit after an untouched record";
     edited.push_back(before.substr(0, 36).c_str());
   }
-  const std::vector<std::string> listed = SwappedNames(result.out);
+  const std::vector<std::string> listed = EditedNames(result.out);
   EXPECT_LE(listed.size(), edited.size());
   EXPECT_TRUE(listed.size() <= edited.size() &&
               std::equal(listed.begin(), listed.end(), edited.begin()));

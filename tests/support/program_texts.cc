@@ -46,4 +46,20 @@ std::string RunFailureReportPattern(std::string_view message,
          std::string(line_end);
 }
 
+std::vector<std::string> EditedNames(const std::string& output) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while ((at = output.find("User: ", at)) != std::string::npos) {
+    const size_t end = output.find("\r\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = output.substr(at, end - at);
+    at = end;
+    if (!line.ends_with("cleared.") && !line.ends_with("swapped.")) continue;
+    std::string name = line.substr(6, 35);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace nicktool

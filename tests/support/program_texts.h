@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nicktool {
 
@@ -62,6 +63,12 @@ std::string RunFailureReport(std::string_view message,
 // "\n").
 std::string RunFailureReportPattern(std::string_view message,
                                     std::string_view line_end = "\r\n");
+
+// The names on the whole listing lines of `output` that end in "cleared."
+// or "swapped.", in order, their padding taken off. A line cut short at the
+// end (output a reader did not take while a run ended by a signal) is not
+// counted.
+std::vector<std::string> EditedNames(const std::string& output);
 
 // Names a test by its option code parameter (a TestParamInfo whose param is
 // the code): "-LSC" becomes "LSC".

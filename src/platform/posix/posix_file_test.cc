@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/posix/posix_directory.h"
+#include "support/access_lists.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -62,13 +63,6 @@ int RunInChild(const std::function<int()>& body, int timeout_s = 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Whole output of a shell command; its exit status in `*status`.
-std::string Shell(const std::string& command, int* status) {
-  const RunResult result = RunProgramBinary("/bin/sh", {"-c", command});
-  *status = result.exit_status;
-  return result.out + result.err;
 }
 
 TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
@@ -294,38 +288,13 @@ TEST(PosixFileCopyRangeFrom, CopiesPieceByPieceAndAnswersZeroAtTheEnd) {
   EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
 }
 
-// The access list of `path` as getfacl shows it, without its header.
-std::string AccessList(const std::string& path) {
-  int status = 0;
-  const std::string shown =
-      Shell("getfacl --omit-header --numeric '" + path + "'", &status);
-  EXPECT_EQ(status, 0) << shown;
-  return shown;
-}
-
-class PosixFileAccessListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (FindProgram("setfacl").empty() || FindProgram("getfacl").empty()) {
-      GTEST_FAIL() << "setfacl and getfacl (the acl package) are needed";
-    }
-    WriteFileBytes(dir_.Join("PROBE"), "");
-    int status = 0;
-    const std::string said =
-        Shell("setfacl -m u:65534:r '" + dir_.Join("PROBE") + "'", &status);
-    if (status != 0) {
-      GTEST_SKIP() << "this file system takes no access lists: " << said;
-    }
-  }
-
-  TempDir dir_;
-};
+class PosixFileAccessListTest : public AccessListTest {};
 
 TEST_F(PosixFileAccessListTest, CopiesTheSourcesList) {
   WriteFileBytes(dir_.Join("USER.BBS"), "records");
   WriteFileBytes(dir_.Join("COPY"), "");
   int status = 0;
-  Shell("setfacl -m u:65534:r,g:65534:rw '" + dir_.Join("USER.BBS") + "'",
+  Shell("setfacl -m u:65534:r,g:65534:rw " + Quoted(dir_.Join("USER.BBS")),
         &status);
   ASSERT_EQ(status, 0);
   const auto directory = OpenDir(dir_.path());
@@ -348,7 +317,7 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   const std::string shared = dir_.Join("SHARED");
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
   int status = 0;
-  Shell("setfacl -d -m u:65534:rw '" + shared + "'", &status);
+  Shell("setfacl -d -m u:65534:rw " + Quoted(shared), &status);
   ASSERT_EQ(status, 0);
   WriteFileBytes(dir_.Join("USER.BBS"), "records");
   const auto top = OpenDir(dir_.path());
