@@ -7,8 +7,8 @@
 #include "guard/backup.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "console/run_failure.h"
 #include "platform/path_rules.h"
@@ -210,8 +210,11 @@ bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
       !MayReplace(directory, target, user->name, source)) {
     return true;
   }
-  // Before any file is made: no buffer means no copy at all.
-  std::vector<char> buffer(kBufferSize);
+  // Before any file is made: no buffer means no copy at all. Its bytes are
+  // not cleared: where the kernel does the copying they are never touched.
+  const std::unique_ptr<char[]> memory =
+      std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const std::span<char> buffer(memory.get(), kBufferSize);
 
   NewFile temp = directory.CreateTemporary();
   if (temp.result == Creation::kRefused) {
