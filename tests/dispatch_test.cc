@@ -55,6 +55,14 @@ const std::string kUsage = Lines({
     "",
 });
 
+// GNU style: the name and version on the first line.
+const std::string kVersion = Lines({
+    "nicktool 0.07 beta",
+    "Copyright (C) 2026 The NICKTOOL developers.",
+    "License: MIT",
+    "There is NO WARRANTY, to the extent permitted by law.",
+});
+
 const std::string kJoke = Lines({"Real Sysops don't do drugs.  Just Say NO."});
 
 const std::string kNotImplemented =
@@ -79,6 +87,9 @@ struct DispatchCase {
   std::string name;
   std::vector<std::string> args;
   std::string after_banner;
+  // False for the answer that comes without the banner: `after_banner` is
+  // then the whole output.
+  bool banner = true;
 };
 
 // Names the case in test output, in place of its raw bytes.
@@ -97,12 +108,22 @@ std::vector<DispatchCase> Cases() {
       {"QuestionMarkAfterBlanks", {"  ?", kPath, "-L"}, kUsage},
       {"Help", {"--help"}, kUsage},
       {"HelpInAnyCaseWithBlanks", {" --HeLp ", " "}, kUsage},
-      // The banner carries the name and version; nothing follows it.
-      {"Version", {"--version"}, ""},
-      {"VersionUpperCase", {"--VERSION"}, ""},
+      {"ShortHelp", {"-h"}, kUsage},
+      {"ShortHelpUpperCase", {"-H"}, kUsage},
+      {"ShortHelpWithBlanks", {" -h ", " "}, kUsage},
+      // The version lines alone, with no banner.
+      {"Version", {"--version"}, kVersion, false},
+      {"VersionUpperCase", {"--VERSION"}, kVersion, false},
+      {"VersionWithBlanks", {" --Version", " "}, kVersion, false},
       // Anywhere else they are a path or an option code like any other.
       {"HelpAsCode", {kPath, "--help"}, NotUnderstood("--HELP")},
       {"HelpAsPath", {"--help", "-XY"}, NotUnderstood("-XY")},
+      {"ShortHelpAsCode", {kPath, "-h"}, NotUnderstood("-H")},
+      {"ShortHelpAsPath", {"-h", "-L"}, NotFoundMessage("-H")},
+      {"ShortHelpInAPath", {"./-h"}, NotFoundMessage("./-H")},
+      {"ShortHelpWithMore", {"-hx"}, NotFoundMessage("-HX")},
+      {"VersionAsCode", {kPath, "--version"}, NotUnderstood("--VERSION")},
+      {"VersionAsPath", {"--version", "-L"}, NotFoundMessage("--VERSION")},
       // The joke and the codes that are not implemented.
       {"Joke", {kPath, "-LSD"}, kJoke},
       {"JokeLowerCase", {kPath, "-lsd"}, kJoke},
@@ -165,6 +186,11 @@ std::vector<DispatchCase> Cases() {
   };
 }
 
+// The whole output of the case.
+std::string Expected(const DispatchCase& c) {
+  return (c.banner ? kBanner : "") + c.after_banner;
+}
+
 class DispatchTest : public testing::TestWithParam<DispatchCase> {};
 
 TEST_P(DispatchTest, InProcess) {
@@ -175,7 +201,7 @@ TEST_P(DispatchTest, InProcess) {
   system.stdout_redirected = true;
   system.line_width = 80;
   EXPECT_EQ(RunProgram(system), 0);
-  EXPECT_EQ(system.output, kBanner + GetParam().after_banner);
+  EXPECT_EQ(system.output, Expected(GetParam()));
   EXPECT_EQ(system.writes.size(), 0u);
   EXPECT_EQ(system.open_handles, 0);
   EXPECT_EQ(system.finish_calls, 1);
@@ -189,7 +215,7 @@ TEST_P(DispatchTest, RealBinary) {
       RunProgramBinary(NicktoolBinary(), GetParam().args, options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, kBanner + GetParam().after_banner);
+  EXPECT_EQ(result.out, Expected(GetParam()));
   EXPECT_EQ(result.err, "");
 }
 

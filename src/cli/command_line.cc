@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The banner, the usage text and the dispatch on the option code.
+// The banner, the usage and version texts, and the dispatch on the whole
+// command line and on the option code.
 #include "cli/command_line.h"
 
 #include <algorithm>
@@ -33,6 +34,27 @@ constexpr std::array<std::string_view, 15> kUsage = {
     "",
 };
 
+// The version lines, in the form GNU tools print them: name and version
+// first, so that a script can read the version off the first line.
+constexpr std::array<std::string_view, 4> kVersion = {
+    "nicktool 0.07 beta",
+    "Copyright (C) 2026 The NICKTOOL developers.",
+    "License: MIT",
+    "There is NO WARRANTY, to the extent permitted by law.",
+};
+
+// A command tail that is answered whole, upper-cased as the tail arrives.
+struct WholeLineRow {
+  std::string_view tail;
+  WholeLineAnswer answer;
+};
+
+constexpr std::array<WholeLineRow, 3> kWholeLineTable = {{
+    {"--HELP", WholeLineAnswer::kUsage},
+    {"-H", WholeLineAnswer::kUsage},
+    {"--VERSION", WholeLineAnswer::kVersion},
+}};
+
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -58,6 +80,19 @@ CommandTail MakeCommandTail(const RawCommandLine& raw) {
   return tail;
 }
 
+std::optional<WholeLineAnswer> FindWholeLineAnswer(
+    const CommandTail& command_tail) {
+  const std::string_view t = TrimTrailingBlanks(command_tail.text);
+  if (t.empty() || command_tail.text.front() == '?') {
+    return WholeLineAnswer::kUsage;
+  }
+  // The tail arrives upper-cased, so the rows take any letter case.
+  for (const WholeLineRow& row : kWholeLineTable) {
+    if (row.tail == t) return row.answer;
+  }
+  return std::nullopt;
+}
+
 void PrintBanner(ConsoleWriter& out) {
   out.EndLine();
   out.WriteLine(kTitle);
@@ -65,15 +100,17 @@ void PrintBanner(ConsoleWriter& out) {
   out.EndLine();
 }
 
+void PrintUsage(ConsoleWriter& out) {
+  for (std::string_view line : kUsage) out.WriteLine(line);
+}
+
+void PrintVersion(ConsoleWriter& out) {
+  for (std::string_view line : kVersion) out.WriteLine(line);
+}
+
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                                    ConsoleWriter& out) {
   const std::string_view t = TrimTrailingBlanks(command_tail.text);
-  // The tail arrives upper-cased, so these take any letter case.
-  if (t.empty() || command_tail.text.front() == '?' || t == "--HELP") {
-    for (std::string_view line : kUsage) out.WriteLine(line);
-    return std::nullopt;
-  }
-  if (t == "--VERSION") return std::nullopt;
 
   // Only the first blank splits, or the one after a path handed over
   // whole; nothing is trimmed after the split.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The front of the program: the command tail, the banner, the usage text and
-// the option dispatch with its answers.
+// The front of the program: the command tail, the banner, the usage and
+// version texts and the option dispatch with its answers.
 #ifndef NICKTOOL_CLI_COMMAND_LINE_H_
 #define NICKTOOL_CLI_COMMAND_LINE_H_
 
@@ -33,13 +33,34 @@ struct CommandTail {
 // of it is the whole tail.
 CommandTail MakeCommandTail(const RawCommandLine& raw);
 
+// What a command line asks for as a whole, before any path or option code
+// is looked for in it.
+enum class WholeLineAnswer {
+  kUsage,    // the banner and the usage text
+  kVersion,  // the version lines alone, with no banner
+};
+
+// The answer the whole command tail asks for: the usage text for an empty
+// tail, one that begins with '?', "--help", "-h" and "-H"; the version for
+// "--version"; in any letter case, trailing blanks dropped. Nothing for any
+// other tail, which is a path and perhaps an option code.
+std::optional<WholeLineAnswer> FindWholeLineAnswer(
+    const CommandTail& command_tail);
+
 // Prints the four banner lines.
 void PrintBanner(ConsoleWriter& out);
 
-// Answers the usage request (also "--help"), "--version" (the banner has
-// said it all) and the option codes that do no work, and returns nothing,
-// after which the program ends; otherwise returns the path (upper-cased and
-// as typed) and the option's row, having printed nothing.
+// Prints the usage text (after the banner).
+void PrintUsage(ConsoleWriter& out);
+
+// Prints the version lines: the name and version, the copyright, the
+// licence and the warranty.
+void PrintVersion(ConsoleWriter& out);
+
+// For a tail with no whole-line answer: answers the option codes that do no
+// work and returns nothing, after which the program ends; otherwise returns
+// the path (upper-cased and as typed) and the option's row, having printed
+// nothing.
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                                    ConsoleWriter& out);
 

@@ -106,10 +106,21 @@ Next ScanUserFile(Run& run) {
 // A hang-up or termination signal ends the run between two steps; inside
 // the long ones (the copy, the window, the walk) the step itself looks.
 void RunSteps(System& system, ConsoleWriter& out) {
-  PrintBanner(out);
   const CommandTail tail = MakeCommandTail(system.CommandLine());
-  // Dispatch finds what the command line asks for; when that is not a run
-  // over the user file, the run ends here.
+  // The version request is answered alone; every other answer and every
+  // run begins with the banner.
+  const std::optional<WholeLineAnswer> whole = FindWholeLineAnswer(tail);
+  if (whole == WholeLineAnswer::kVersion) {
+    PrintVersion(out);
+    return;
+  }
+  PrintBanner(out);
+  if (whole == WholeLineAnswer::kUsage) {
+    PrintUsage(out);
+    return;
+  }
+  // Dispatch finds what the rest of the command line asks for; when that
+  // is not a run over the user file, the run ends here.
   const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
   Run run{system, out, *call, std::nullopt};
