@@ -1,33 +1,52 @@
 # SPDX-License-Identifier: MIT
 # The Windows release package, win32 or win64: one .zip holding
-# nicktool.exe, the README and the man page as plain text, all at the top of
-# the archive. Its name is ASCII: the banner's "0.07" and its sharp s (for
-# beta) become "0.07-beta".
+# nicktool.exe and, as text files with CR LF line ends, the licence, the
+# README, the man page and the behaviour reference, all at the top of the
+# archive. Its name is ASCII: the banner's "0.07" and its sharp s (for beta)
+# become "0.07-beta".
 
 set(NICKTOOL_RELEASE_VERSION "0.07-beta")
 
 install(TARGETS nicktool RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
 
-# The man page rendered as text with CR LF line ends, for Notepad and
-# `type`; needs groff (Debian's groff-base) on the build machine.
+# The documents, each made at build time from its source in the tree with
+# CR LF line ends and a .txt name, which Windows opens in Notepad.
+set(nicktool_windows_texts)
+foreach(pair "LICENSE|LICENSE.txt" "README.md|README.txt"
+             "docs/behaviour.md|behaviour.txt")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${target}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/${target}
+            -P ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+            ${PROJECT_SOURCE_DIR}/cmake/crlf_text.cmake
+    COMMENT "Writing ${target} with CR LF line ends")
+  list(APPEND nicktool_windows_texts ${CMAKE_BINARY_DIR}/${target})
+endforeach()
+
+# The man page rendered as text with CR LF line ends; needs groff (Debian's
+# groff-base) on the build machine.
 find_program(NICKTOOL_GROFF groff)
 if(NICKTOOL_GROFF)
-  set(nicktool_man_text ${CMAKE_BINARY_DIR}/nicktool.txt)
   add_custom_command(
-    OUTPUT ${nicktool_man_text}
+    OUTPUT ${CMAKE_BINARY_DIR}/nicktool.txt
     COMMAND ${CMAKE_COMMAND} -DGROFF=${NICKTOOL_GROFF}
             -DINPUT=${PROJECT_SOURCE_DIR}/docs/nicktool.1
-            -DOUTPUT=${nicktool_man_text}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/nicktool.txt
             -P ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/docs/nicktool.1
             ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
     COMMENT "Rendering the man page as text")
-  add_custom_target(nicktool_man_text ALL DEPENDS ${nicktool_man_text})
-  install(FILES ${nicktool_man_text} DESTINATION .)
+  list(APPEND nicktool_windows_texts ${CMAKE_BINARY_DIR}/nicktool.txt)
 else()
   message(WARNING "groff not found: the Windows package gets no nicktool.txt")
 endif()
+add_custom_target(nicktool_windows_texts ALL DEPENDS ${nicktool_windows_texts})
+install(FILES ${nicktool_windows_texts} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME nicktool)

@@ -29,7 +29,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/nicktool.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md debian/copyright
+  install(FILES README.md docs/behaviour.md debian/copyright
                 ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
