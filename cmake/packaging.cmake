@@ -32,6 +32,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   install(FILES README.md docs/behaviour.md debian/copyright
                 ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian is told about the program's hardening, with the reason.
+  install(FILES debian/nicktool.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME nicktool)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME nicktool)
@@ -63,15 +67,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The architecture of the machine the program is built for, which on a
   # cross build is not the one cpack runs on.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(armv7.*|armhf|arm)$")
-    # ARMv7 with hard float: what Debian calls armhf.
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  include(${PROJECT_SOURCE_DIR}/cmake/debian_arch.cmake)
+  if(NICKTOOL_DEBIAN_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${NICKTOOL_DEBIAN_ARCH})
   else()
     message(WARNING "No Debian architecture known for "
                     "${CMAKE_SYSTEM_PROCESSOR}; cpack will use the build "
