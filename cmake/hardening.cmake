@@ -7,12 +7,12 @@
 # so the tests run the code the package ships. The build type keeps its own
 # -O and -g; the reproducibility flags are left to the builder.
 #
-# Off by default for the sanitizer build and a Debug build: fortified calls
-# need an optimised build (glibc warns otherwise), and the sanitizers bring
-# their own checks.
+# Off by default for the sanitizer and fuzzing builds and a Debug build:
+# fortified calls need an optimised build (glibc warns otherwise), and the
+# sanitizers bring their own checks.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT NICKTOOL_SANITIZE AND
-   NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+   NOT NICKTOOL_FUZZ AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(nicktool_hardening_default ON)
 else()
   set(nicktool_hardening_default OFF)
