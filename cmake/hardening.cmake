@@ -45,8 +45,11 @@ if(NICKTOOL_HARDENING)
       endif()
       separate_arguments(nicktool_hardening_${kind} UNIX_COMMAND "${flags}")
     endforeach()
-    message(STATUS "Hardening (dpkg-buildflags): ${nicktool_hardening_CPPFLAGS}"
-                   " ${nicktool_hardening_CXXFLAGS} ${nicktool_hardening_LDFLAGS}")
+    list(JOIN nicktool_hardening_CPPFLAGS " " shown_cppflags)
+    list(JOIN nicktool_hardening_CXXFLAGS " " shown_cxxflags)
+    list(JOIN nicktool_hardening_LDFLAGS " " shown_ldflags)
+    message(STATUS "Hardening (dpkg-buildflags): ${shown_cppflags} "
+                   "${shown_cxxflags} ${shown_ldflags}")
     add_compile_options(${nicktool_hardening_CPPFLAGS}
                         ${nicktool_hardening_CXXFLAGS})
     add_link_options(${nicktool_hardening_LDFLAGS})
