@@ -7,12 +7,12 @@
 # so the tests run the code the package ships. The build type keeps its own
 # -O and -g; the reproducibility flags are left to the builder.
 #
-# Off by default for the sanitizer build and a Debug build: fortified calls
-# need an optimised build (glibc warns otherwise), and the sanitizers bring
-# their own checks.
+# Off by default for the sanitizer and fuzzing builds and a Debug build:
+# fortified calls need an optimised build (glibc warns otherwise), and the
+# sanitizers bring their own checks.
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT NICKTOOL_SANITIZE AND
-   NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+   NOT NICKTOOL_FUZZ AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(nicktool_hardening_default ON)
 else()
   set(nicktool_hardening_default OFF)
@@ -45,8 +45,11 @@ if(NICKTOOL_HARDENING)
       endif()
       separate_arguments(nicktool_hardening_${kind} UNIX_COMMAND "${flags}")
     endforeach()
-    message(STATUS "Hardening (dpkg-buildflags): ${nicktool_hardening_CPPFLAGS}"
-                   " ${nicktool_hardening_CXXFLAGS} ${nicktool_hardening_LDFLAGS}")
+    list(JOIN nicktool_hardening_CPPFLAGS " " shown_cppflags)
+    list(JOIN nicktool_hardening_CXXFLAGS " " shown_cxxflags)
+    list(JOIN nicktool_hardening_LDFLAGS " " shown_ldflags)
+    message(STATUS "Hardening (dpkg-buildflags): ${shown_cppflags} "
+                   "${shown_cxxflags} ${shown_ldflags}")
     add_compile_options(${nicktool_hardening_CPPFLAGS}
                         ${nicktool_hardening_CXXFLAGS})
     add_link_options(${nicktool_hardening_LDFLAGS})
