@@ -55,8 +55,17 @@ const std::string kUsage = Lines({
     "",
 });
 
-// GNU style: the name and version on the first line.
-const std::string kVersion = Lines({
+// GNU style: the name and version on the first line, each line ending as
+// the system's own lines end (not as the program's listing lines do).
+std::string NativeLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + std::string(NativeLineEnd());
+  }
+  return text;
+}
+
+const std::string kVersion = NativeLines({
     "nicktool 0.07 beta",
     "Copyright (C) 2026 The NICKTOOL developers.",
     "License: MIT",

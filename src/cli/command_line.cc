@@ -105,7 +105,10 @@ void PrintUsage(ConsoleWriter& out) {
 }
 
 void PrintVersion(ConsoleWriter& out) {
-  for (std::string_view line : kVersion) out.WriteLine(line);
+  for (std::string_view line : kVersion) {
+    out.WriteText(line);
+    out.EndNativeLine();
+  }
 }
 
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,

@@ -54,7 +54,7 @@ void PrintBanner(ConsoleWriter& out);
 void PrintUsage(ConsoleWriter& out);
 
 // Prints the version lines: the name and version, the copyright, the
-// licence and the warranty.
+// licence and the warranty, each ending as the system's own lines end.
 void PrintVersion(ConsoleWriter& out);
 
 // For a tail with no whole-line answer: answers the option codes that do no

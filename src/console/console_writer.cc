@@ -148,6 +148,12 @@ void ConsoleWriter::EndLine() {
   column_ = 0;
 }
 
+void ConsoleWriter::EndNativeLine() {
+  const std::string_view end = NativeLineEnd();
+  Append(end.data(), end.size());
+  column_ = 0;
+}
+
 void ConsoleWriter::Flush() {
   if (pending_size_ > 0) {
     system_.Write(std::string_view(pending_.get(), pending_size_));

@@ -42,6 +42,10 @@ class ConsoleWriter final {
   // (as an empty item, which the fit rule never moves, then a line end).
   void EndLine();
 
+  // Ends the current line with the system's own line end (NativeLineEnd),
+  // for text that follows the system's habits rather than the program's.
+  void EndNativeLine();
+
   // Writes `text` from the current column as it is, with no fit rule.
   void WriteRaw(std::string_view text);
 

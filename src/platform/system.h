@@ -318,6 +318,11 @@ class System {
   virtual void Finish() = 0;
 };
 
+// The line end of this system's own text: "\n" on POSIX, "\r\n" on Windows.
+// Defined by the platform layer the build chose, for text that follows the
+// system's habits rather than the program's (the version lines).
+std::string_view NativeLineEnd();
+
 // The real system the program runs on, given main's arguments. Defined by the
 // platform layer the build chose.
 std::unique_ptr<System> MakeSystem(int argc, char** argv);

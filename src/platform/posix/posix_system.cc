@@ -23,6 +23,8 @@
 
 namespace nicktool {
 
+std::string_view NativeLineEnd() { return "\n"; }
+
 std::unique_ptr<System> MakeSystem(int argc, char** argv) {
   // Before anything is opened: a closed standard stream would otherwise be
   // the next file opened, and the listing would be written into it.

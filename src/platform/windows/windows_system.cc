@@ -10,6 +10,8 @@
 
 namespace nicktool {
 
+std::string_view NativeLineEnd() { return "\r\n"; }
+
 std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
   // Windows hands a program one raw line; the C runtime's split of it into
   // arguments would lose the blanks and quotes the tail is read by.
