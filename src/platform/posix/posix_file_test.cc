@@ -191,12 +191,13 @@ TEST(PosixDirectoryCreateTemporary, MakesAFreshPrivateFileEachTime) {
   const auto directory = OpenDir(dir.path());
   // Even with nothing masked out, only the owner may use the file.
   const mode_t saved_mask = umask(0);
-  NewFile first = directory->CreateTemporary();
-  NewFile second = directory->CreateTemporary();
+  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
   umask(saved_mask);
   ASSERT_EQ(first.result, Creation::kCreated);
   ASSERT_EQ(second.result, Creation::kCreated);
   EXPECT_NE(first.name, second.name);
+  EXPECT_TRUE(first.name.starts_with(".nicktool-backup-test-")) << first.name;
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{first.name, second.name}));
   for (const NewFile* made : {&first, &second}) {
@@ -217,7 +218,7 @@ TEST(PosixDirectoryCreateTemporary, IsRefusedWhereTheUserMayNotWrite) {
   const bool as_root = geteuid() == 0;
   const int status = RunInChild([&] {
     if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 9;
-    const NewFile made = OpenDir(locked)->CreateTemporary();
+    const NewFile made = OpenDir(locked)->CreateTemporary(".nicktool-backup-test-");
     switch (made.result) {
       case Creation::kRefused:
         return 0;
@@ -260,7 +261,7 @@ TEST(PosixFileCopyRangeFrom, CopiesPieceByPieceAndAnswersZeroAtTheEnd) {
   WriteFileBytes(dir.Join("FROM"), content);
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> from = directory->OpenFile("FROM", OpenMode::kReadOnly);
-  NewFile to = directory->CreateTemporary();
+  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
   ASSERT_NE(from, nullptr);
   ASSERT_EQ(to.result, Creation::kCreated);
 
@@ -323,7 +324,7 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   const auto top = OpenDir(dir_.path());
   std::unique_ptr<File> source = top->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(source, nullptr);
-  NewFile made = OpenDir(shared)->CreateTemporary();
+  NewFile made = OpenDir(shared)->CreateTemporary(".nicktool-backup-test-");
   ASSERT_EQ(made.result, Creation::kCreated);
   ASSERT_NE(AccessList(shared + "/" + made.name).find("user:65534"),
             std::string::npos);

@@ -157,11 +157,12 @@ std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
   return std::make_unique<WindowsFile>(std::move(file), true);
 }
 
-NewFile WindowsDirectory::CreateTemporary() {
+NewFile WindowsDirectory::CreateTemporary(std::string_view prefix) {
   NewFile made;
   PrivateAccess access;
+  const std::wstring wide_prefix = Cp437ToWide(prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = TemporaryName(L".nicktool-backup-");
+    const std::wstring name = TemporaryName(wide_prefix.c_str());
     // Shared with a deletion only: nobody else reads or writes it while it
     // is open. WRITE_DAC: it is given the user file's access list.
     UniqueHandle file(

@@ -38,9 +38,9 @@ class WindowsDirectory final : public Directory {
   // directory, a device (CON, NUL, COM1) or a pipe.
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  // ".nicktool-backup-<random>.tmp", shared with no other open but a
-  // deletion, with an access list that lets only the running user in.
-  NewFile CreateTemporary() override;
+  // "<prefix><random>.tmp", shared with no other open but a deletion, with
+  // an access list that lets only the running user in.
+  NewFile CreateTemporary(std::string_view prefix) override;
   // Windows replaces no file that is open, even one that shares deletion:
   // such a `to` is first moved aside to a fresh name, which is removed once
   // `from` has taken its place (at once, or when the file's last handle
