@@ -335,6 +335,63 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
 }
 
+TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
+  // The user file's list, and a backup under each list it may have; the
+  // bits (the owner's, the mask, others') are not the list's to compare.
+  const struct {
+    const char* what;
+    const char* list;  // setfacl -m for the backup; "" for none
+    AccessListMatch match;
+  } kCases[] = {
+      {"no list", "", AccessListMatch::kNone},
+      {"the same entries", "u:65534:r,g:65534:rw", AccessListMatch::kSame},
+      {"the same entries, other bits", "u:65534:r,g:65534:rw,o::r",
+       AccessListMatch::kSame},
+      {"one more user", "u:65534:r,g:65534:rw,u:65533:r",
+       AccessListMatch::kOther},
+      {"other rights", "u:65534:rw,g:65534:rw", AccessListMatch::kOther},
+  };
+  WriteFileBytes(dir_.Join("USER.BBS"), "records");
+  int status = 0;
+  Shell("setfacl -m u:65534:r,g:65534:rw " + Quoted(dir_.Join("USER.BBS")),
+        &status);
+  ASSERT_EQ(status, 0);
+  const auto directory = OpenDir(dir_.path());
+  std::unique_ptr<File> source =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(source, nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string backup = dir_.Join("USER.BAK");
+    unlink(backup.c_str());
+    WriteFileBytes(backup, "older");
+    if (*c.list != '\0') {
+      Shell("setfacl -m " + std::string(c.list) + " " + Quoted(backup),
+            &status);
+      ASSERT_EQ(status, 0);
+    }
+    std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->MatchAccessList(*source), c.match);
+  }
+}
+
+TEST(PosixFileReserve, SetsSpaceAsideWithoutChangingLengthOrContent) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BAK"), "old");
+  const auto directory = OpenDir(dir.path());
+  std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+  ASSERT_NE(file, nullptr);
+  const Reservation reserved = file->Reserve(100000);
+  EXPECT_NE(reserved, Reservation::kRefused);
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "old");
+  if (reserved == Reservation::kReserved) {
+    EXPECT_GE(LinkStat(dir.Join("USER.BAK")).st_blocks * 512, 100000);
+  }
+  EXPECT_TRUE(file->SyncFileSystem());
+}
+
 TEST(PosixFileLockForEditing, OneHandleHoldsItAgainstEveryOther) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "records");
