@@ -44,14 +44,11 @@ TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
     const char* typed;
     unsigned mode;
   } kCases[] = {
-      {"every directory open to all", [](FakeSystem&) {}, "BBS/USER.BBS",
-       0644},
+      {"every directory open to all", [](FakeSystem&) {}, "BBS/USER.BBS", 0644},
       {"a private directory on the way",
-       [](FakeSystem& s) { s.files["BBS"].mode = 0700; }, "BBS/USER.BBS",
-       0600},
+       [](FakeSystem& s) { s.files["BBS"].mode = 0700; }, "BBS/USER.BBS", 0600},
       {"a directory only the file's group may pass",
-       [](FakeSystem& s) { s.files["BBS"].mode = 0710; }, "BBS/USER.BBS",
-       0640},
+       [](FakeSystem& s) { s.files["BBS"].mode = 0710; }, "BBS/USER.BBS", 0640},
       {"a directory only another group may pass",
        [](FakeSystem& s) {
          s.files["BBS"].mode = 0710;
@@ -59,8 +56,7 @@ TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
        },
        "BBS/USER.BBS", 0600},
       {"a directory others may pass but not read",
-       [](FakeSystem& s) { s.files["BBS"].mode = 0711; }, "BBS/USER.BBS",
-       0644},
+       [](FakeSystem& s) { s.files["BBS"].mode = 0711; }, "BBS/USER.BBS", 0644},
       // The link out of a private directory: the backup lands beside the
       // link, where everyone could read a 0644 copy.
       {"a link into a private directory",
@@ -169,8 +165,7 @@ TEST(LeftoverTest, AKilledRunsCopiesAreTakenAwayByTheNextWritingRun) {
     std::function<void(FakeSystem&, const std::string&)> stage;
     bool removed;
   } kCases[] = {
-      {"the running user's copy", [](FakeSystem&, const std::string&) {},
-       true},
+      {"the running user's copy", [](FakeSystem&, const std::string&) {}, true},
       {"the user file owner's copy, run by the superuser",
        [](FakeSystem& s, const std::string& left) {
          s.current_user = 0;
@@ -237,8 +232,7 @@ TEST(LeftoverTest, OnlyUnderTheLockAndEmptiedWhereItCannotBeRemoved) {
     bool remove_refused;
     const char* after;  // nullptr: removed
   } kCases[] = {
-      {"another run holds the lock: its copy is left", true, false,
-       "records"},
+      {"another run holds the lock: its copy is left", true, false, "records"},
       {"a directory that refuses removals", false, true, ""},
   };
   for (const auto& c : kCases) {

@@ -61,9 +61,8 @@ size_t LastNameLength(System& system, std::string_view typed) {
 
 // Copies the whole of `from` into `to` from its first byte on, over
 // whatever `to` held there; `*progress` says how far it came.
-DataCopy CopyWhole(System& system, File& from, File& to,
-                   std::span<char> buffer, Interruption interruption,
-                   CopyProgress* progress) {
+DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
+                   Interruption interruption, CopyProgress* progress) {
   int64_t& offset = progress->copied;
   bool system_copies = true;
   while (true) {

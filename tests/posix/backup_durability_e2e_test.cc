@@ -163,9 +163,8 @@ TEST(BackupReachE2eTest, AFileOthersCannotReachGetsABackupTheyCannotRead) {
     ASSERT_EQ(chmod(dir.Join("private/USER.DAT").c_str(), 0644), 0);
     ASSERT_EQ(symlink("../private/USER.DAT", dir.Join("bbs/USER.BBS").c_str()),
               0);
-    const RunResult result =
-        RunProgramBinary(NicktoolBinary(), {c.typed, "-CS"},
-                         {.cwd = dir.path()});
+    const RunResult result = RunProgramBinary(
+        NicktoolBinary(), {c.typed, "-CS"}, {.cwd = dir.path()});
     EXPECT_NE(result.out.find("cleared 1 aliases."), std::string::npos)
         << result.out;
     const std::string backup = std::string(c.typed) == "bbs/USER.BBS"
@@ -201,9 +200,8 @@ TEST(LeftoverE2eTest, AKilledCopyIsRemovedAndAnotherUsersLookAlikeIsNot) {
   Give(theirs, kNeighbour, 0600);
   for (const char* code : {"-L", "-SW"}) {
     SCOPED_TRACE(code);
-    const RunResult result =
-        RunProgramBinary(NicktoolBinary(), {"USER.BBS", code},
-                         {.cwd = dir.path()});
+    const RunResult result = RunProgramBinary(
+        NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
     EXPECT_EQ(result.exit_status, 0);
     // A listing writes nothing, leftovers included.
     EXPECT_EQ(FileExists(killed), std::string(code) == "-L");

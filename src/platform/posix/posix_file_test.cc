@@ -218,7 +218,8 @@ TEST(PosixDirectoryCreateTemporary, IsRefusedWhereTheUserMayNotWrite) {
   const bool as_root = geteuid() == 0;
   const int status = RunInChild([&] {
     if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 9;
-    const NewFile made = OpenDir(locked)->CreateTemporary(".nicktool-backup-test-");
+    const NewFile made =
+        OpenDir(locked)->CreateTemporary(".nicktool-backup-test-");
     switch (made.result) {
       case Creation::kRefused:
         return 0;

@@ -40,10 +40,10 @@ TEST(DiscardMovedAside, LeavesNoCopyOfTheRecordsBehind) {
     WriteFileBytes(aside, "an older backup's records");
     UniqueHandle holder;
     if (c.held) {
-      holder = UniqueHandle(CreateFileW(
-          Cp437ToWide(aside).c_str(), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-          nullptr));
+      holder =
+          UniqueHandle(CreateFileW(Cp437ToWide(aside).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
       ASSERT_TRUE(holder.valid());
     }
     if (c.read_only) {

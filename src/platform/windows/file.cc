@@ -215,8 +215,8 @@ bool SameEntries(PACL a, PACL b) {
 
 AccessListMatch WindowsFile::MatchAccessList(File& source) {
   DWORD volume_flags = 0;
-  if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr,
-                                    nullptr, &volume_flags, nullptr, 0) &&
+  if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr,
+                                    &volume_flags, nullptr, 0) &&
       (volume_flags & FILE_PERSISTENT_ACLS) == 0) {
     return AccessListMatch::kNone;
   }
