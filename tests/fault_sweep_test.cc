@@ -309,7 +309,17 @@ TEST_P(FaultSweep, CleanRunSyncsInOrder) {
 // existing backup file. A failure before that file is emptied is as silent
 // as any failed copy; one after it has lost the earlier backup, so the run
 // stops with the run-time failure report before the walk.
-TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
+// The 1-based number of the first of `operations` that starts with
+// `prefix`; 0 for none.
+int64_t StepOf(const std::vector<std::string>& operations,
+               const std::string& prefix) {
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (operations[i].starts_with(prefix)) return static_cast<int64_t>(i) + 1;
+  }
+  return 0;
+}
+
+TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
   const auto refuse_create = [](FakeSystem& system) {
     system.create_refused = true;
   };
@@ -321,29 +331,39 @@ TEST(InPlaceBackupSweep, AFailureAfterEmptyingTheBackupStopsTheRun) {
     EXPECT_EQ(clean.output, usual.output);
     EXPECT_TRUE(clean.user_file == usual.user_file);
 
-    // The copy into the backup runs from its emptying to its close.
-    int64_t truncate = -1;
-    int64_t close = -1;
+    // The copy changes the older backup from its first write to the sync
+    // after its length is set; before that only its space is set aside.
+    int64_t first_write = -1;
+    int64_t sync = -1;
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
       const std::string& op = clean.operations[k - 1];
-      if (op == "truncate USER.BAK") truncate = static_cast<int64_t>(k);
-      if (op == "close USER.BAK") close = static_cast<int64_t>(k);
+      if (first_write < 0 && op.starts_with("write USER.BAK")) {
+        first_write = static_cast<int64_t>(k);
+      }
+      if (op == "sync USER.BAK") sync = static_cast<int64_t>(k);
     }
-    ASSERT_GT(truncate, 0);
-    ASSERT_GT(close, truncate);
+    ASSERT_GT(first_write, 0);
+    ASSERT_GT(sync, first_write);
+    ASSERT_GT(StepOf(clean.operations, "truncate USER.BAK"), first_write);
+    ASSERT_LT(StepOf(clean.operations, "reserve USER.BAK"), first_write);
     for (size_t k = 1; k <= clean.operations.size(); ++k) {
       const std::string& failed = clean.operations[k - 1];
       SCOPED_TRACE(failed);
       const auto at = static_cast<int64_t>(k);
       const Outcome run = RunWithFault(code, at, refuse_create);
       ExpectNothingLost(clean, run, at, true, /*backup_may_be_cut=*/true);
-      if (at > truncate && at <= close) {
+      if (at >= first_write && at <= sync) {
+        // Never a part that could pass for the whole: emptied, and the run
+        // stops before the scan.
         EXPECT_EQ(AfterBanner(run.output), kIllegalCall);
+        EXPECT_EQ(run.backup, "");
         EXPECT_TRUE(run.user_file == UserFile());
-      } else if (at <= truncate && failed.ends_with("USER.BAK")) {
-        // Before the emptying: silently no copy (or, where only a look
-        // at the name failed, the copy all the same), and the run goes on.
+      } else if (at < first_write && failed.ends_with("USER.BAK")) {
+        // Before the first write: silently no copy (or, where only a look
+        // at the name failed, the copy all the same), and the run goes on
+        // with the older backup as it was.
         EXPECT_EQ(run.output, usual.output);
+        EXPECT_TRUE(run.backup == kEarlierBackup || run.backup == UserFile());
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "cli/run.h"
@@ -227,21 +228,123 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
   }
 }
 
-TEST(InPlaceBackupTest, AWiderBackupIsNarrowedBeforeTheCopy) {
-  Staged staged;
-  staged.stage = [](FakeSystem& s) {
-    s.create_refused = true;
-    s.files["USER.BBS"].mode = 0600;
-    s.files["USER.BBS"].access_list = "user:2001:r";
-    s.files["USER.BAK"].mode = 0666;
+TEST(InPlaceBackupTest, OnlyABackupNoMoreOpenThanTheUserFileIsWritten) {
+  // A reader may hold the older backup open: a wider one is left exactly
+  // as it was, its access unchanged, and gets no copy.
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    bool written;
+  } kCases[] = {
+      {"bits wider than the user file's",
+       [](FakeSystem& s) { s.files["USER.BAK"].mode = 0644; }, false},
+      {"another group with rights",
+       [](FakeSystem& s) { s.files["USER.BAK"].group = 3000; }, false},
+      {"another group without rights",
+       [](FakeSystem& s) {
+         s.files["USER.BAK"].group = 3000;
+         s.files["USER.BAK"].mode = 0600;
+       },
+       true},
+      {"narrower bits", [](FakeSystem& s) { s.files["USER.BAK"].mode = 0400; },
+       true},
+      {"an access list of its own",
+       [](FakeSystem& s) { s.files["USER.BAK"].access_list = "user:2001:r"; },
+       false},
+      {"the user file's access list",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].access_list = "user:2001:r";
+         s.files["USER.BAK"].access_list = "user:2001:r";
+       },
+       true},
+      {"no list where the user file has one",
+       [](FakeSystem& s) { s.files["USER.BBS"].access_list = "user:2001:r"; },
+       true},
   };
-  const std::unique_ptr<FakeSystem> staged_run =
-      RunStaged("USER.BBS -CS", staged);
-  const FakeSystem& run = *staged_run;
-  EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
-  EXPECT_EQ(run.files.at("USER.BAK").mode, 0600u);
-  EXPECT_EQ(run.files.at("USER.BAK").access_list, "user:2001:r");
-  EXPECT_LT(StepOf(run, "mode USER.BAK"), StepOf(run, "truncate USER.BAK"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Staged staged;
+    staged.stage = [&](FakeSystem& s) {
+      s.create_refused = true;
+      s.files["USER.BBS"].mode = 0640;
+      s.files["USER.BAK"].mode = 0640;
+      c.stage(s);
+    };
+    FakeSystem before;
+    before.AddFile("USER.BAK", "earlier backup");
+    before.files["USER.BAK"].mode = 0640;
+    staged.stage(before);
+    const std::unique_ptr<FakeSystem> staged_run =
+        RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+    EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
+    const FakeSystem::FakeFile& backup = run.files.at("USER.BAK");
+    EXPECT_EQ(backup.data, c.written ? SampleUserFile() : "earlier backup");
+    // Its access is never changed, written or not.
+    EXPECT_EQ(backup.mode, before.files.at("USER.BAK").mode);
+    EXPECT_EQ(backup.group, before.files.at("USER.BAK").group);
+    EXPECT_EQ(backup.access_list, before.files.at("USER.BAK").access_list);
+    for (const char* change : {"mode USER.BAK", "group USER.BAK",
+                               "acl USER.BAK", "owner USER.BAK"}) {
+      EXPECT_EQ(StepOf(run, change), 0) << change;
+    }
+  }
+}
+
+TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
+  const struct {
+    const char* what;
+    Reservation reservation;
+    const char* fails;  // "" for none
+    bool stops;
+    const char* backup_after;  // nullptr: the user file's bytes
+  } kCases[] = {
+      {"space refused: the older backup as it was", Reservation::kRefused, "",
+       false, "earlier backup"},
+      {"no reservations offered: copied without", Reservation::kNotOffered, "",
+       false, nullptr},
+      {"a write failing after the space was set aside", Reservation::kReserved,
+       "write USER.BAK", true, ""},
+      {"a write failing where none could be set aside",
+       Reservation::kNotOffered, "write USER.BAK", true, ""},
+      {"the length not set", Reservation::kReserved, "truncate USER.BAK", true,
+       ""},
+      {"the sync failing", Reservation::kReserved, "sync USER.BAK", true, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Staged staged;
+    staged.stage = [&](FakeSystem& s) {
+      s.create_refused = true;
+      // An older backup longer than the copy: its tail must not stay.
+      s.files["USER.BAK"].data = std::string(2000, 'x');
+      s.reservation = c.reservation;
+    };
+    staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
+      if (*c.fails != '\0') system.fail_at = StepOf(clean, c.fails);
+    };
+    const std::unique_ptr<FakeSystem> staged_run =
+        RunStaged("USER.BBS -CS", staged);
+    const FakeSystem& run = *staged_run;
+    const std::string& backup = run.files.at("USER.BAK").data;
+    if (c.backup_after == nullptr) {
+      EXPECT_EQ(backup, SampleUserFile());
+    } else if (std::string(c.backup_after) == "earlier backup") {
+      EXPECT_EQ(backup, std::string(2000, 'x'));
+    } else {
+      EXPECT_EQ(backup, c.backup_after);
+    }
+    if (c.stops) {
+      EXPECT_TRUE(std::regex_match(
+          AfterBanner(run.output),
+          std::regex(RunFailureReportPattern("Illegal function call"))))
+          << run.output;
+      EXPECT_EQ(StepOf(run, "read USER.BBS 0 262144"), 0);
+      EXPECT_EQ(run.files.at("USER.BBS").data, SampleUserFile());
+    } else {
+      EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
+    }
+  }
 }
 
 TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {

@@ -15,6 +15,7 @@
 #include "guard/abort_window.h"
 #include "guard/backup.h"
 #include "guard/edit_lock.h"
+#include "guard/leftovers.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
 #include "scan/user_file.h"
@@ -61,6 +62,13 @@ Next TakeEditLock(Run& run) {
                                                           : Next::kEnd;
 }
 
+// Copies an earlier run left behind when it was killed are taken away by
+// the next writing run, under the lock.
+Next ClearLeftovers(Run& run) {
+  RemoveLeftovers(run.system, run.call, run.user_file());
+  return Next::kGoOn;
+}
+
 // The backup copy, for the options that clear aliases.
 Next BackUpUserFile(Run& run) {
   if (!MakeBackup(run.system, run.out, run.call, run.user_file()) ||
@@ -84,7 +92,7 @@ Next Safeguard(Run& run) {
   std::optional<KeyModeScope> keys;
   if (run.call.option.opens_abort_window) keys.emplace(run.system);
   for (const Step step : {CheckBackupName, FindFileToEdit, TakeEditLock,
-                          BackUpUserFile, OpenAbortWindow}) {
+                          ClearLeftovers, BackUpUserFile, OpenAbortWindow}) {
     if (step(run) == Next::kEnd) return Next::kEnd;
   }
   return Next::kGoOn;

@@ -11,6 +11,8 @@
 #include <span>
 
 #include "console/run_failure.h"
+#include "guard/backup_access.h"
+#include "guard/leftovers.h"
 #include "platform/path_rules.h"
 
 namespace nicktool {
@@ -35,6 +37,13 @@ enum class DataCopy { kDone, kFailed, kInterrupted };
 // Whether a termination signal may cut a copy short.
 enum class Interruption { kAllowed, kNotAllowed };
 
+// How far a copy came: the bytes copied, and whether a write (or the
+// system's copy) was ever tried, which may have changed the target.
+struct CopyProgress {
+  int64_t copied = 0;
+  bool began = false;
+};
+
 // The length of the last name of a typed path as the system opens it: what
 // follows its root and its last separator, trailing blanks dropped.
 size_t LastNameLength(System& system, std::string_view typed) {
@@ -50,10 +59,11 @@ size_t LastNameLength(System& system, std::string_view typed) {
   return system.SpelledAsOpened(rest).size();
 }
 
-// Copies the whole of `from` into the empty file `to`.
-DataCopy CopyWhole(System& system, File& from, File& to,
-                   std::span<char> buffer, Interruption interruption) {
-  int64_t offset = 0;
+// Copies the whole of `from` into `to` from its first byte on, over
+// whatever `to` held there; `*progress` says how far it came.
+DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
+                   Interruption interruption, CopyProgress* progress) {
+  int64_t& offset = progress->copied;
   bool system_copies = true;
   while (true) {
     if (interruption == Interruption::kAllowed &&
@@ -61,6 +71,7 @@ DataCopy CopyWhole(System& system, File& from, File& to,
       return DataCopy::kInterrupted;
     }
     if (system_copies) {
+      progress->began = true;
       const int64_t done = to.CopyRangeFrom(from, offset, kCopyPiece);
       if (done > 0) {
         offset += done;
@@ -74,37 +85,18 @@ DataCopy CopyWhole(System& system, File& from, File& to,
         from.ReadAt(offset, buffer.data(), static_cast<int64_t>(buffer.size()));
     if (got < 0) return DataCopy::kFailed;
     if (got == 0) return DataCopy::kDone;
+    progress->began = true;
     if (to.WriteAt(offset, buffer.data(), got) != got) return DataCopy::kFailed;
     offset += got;
   }
 }
 
-// Gives `copy`, before a byte of the user file goes into it, access no
-// wider than the user file's: its owner where the running user may give
-// it, its group where that may be set (else the group gets no rights), its
-// access list (else only the owner keeps rights), and its permission bits.
-// What the copy has already is not set again. False when the copy cannot
-// be made so private.
-bool NarrowAccess(File& user_file, const EntryInfo& user, File& copy) {
-  const EntryInfo now = copy.Info();
-  if (now.kind == EntryKind::kMissing) return false;
-  uint32_t mode = user.mode & 0777;
-  // Only the superuser may give a file away; the copy otherwise stays the
-  // running user's, who can read the user file anyway.
-  if (now.owner != user.owner) (void)copy.SetOwner(user.owner);
-  if (now.group != user.group && !copy.SetGroup(user.group)) {
-    mode &= ~uint32_t{0070};
-  }
-  if (copy.CopyAccessListFrom(user_file) == AccessListCopy::kFailed) {
-    mode &= 0700;
-  }
-  return mode == now.mode || copy.SetMode(mode);
-}
-
 // Whether the copy may take the place of what `target` names now: nothing,
 // a file or a link, but never the user file itself. A second name of the
 // user file (a hard link) may go, as long as the user file keeps the name
-// it was found by.
+// it was found by: so a target of the user file's identity is replaced
+// only when it is not that name (a user file named like its own backup,
+// X.BAK, keeps it however many names it has).
 bool MayReplace(Directory& directory, const std::string& target,
                 const std::string& user_name, const EntryInfo& user) {
   const EntryInfo there = directory.Lookup(target, Follow::kNoFollow);
@@ -113,51 +105,67 @@ bool MayReplace(Directory& directory, const std::string& target,
   }
   if (there.kind != EntryKind::kRegular) return false;
   if (there.id != user.id) return true;
+  if (user.links < 2 || EqualIgnoringCase(target, user_name)) return false;
   const EntryInfo own = directory.Lookup(user_name, Follow::kNoFollow);
-  return user.links >= 2 && !EqualIgnoringCase(target, user_name) &&
-         own.kind == EntryKind::kRegular && own.id == user.id;
+  return own.kind == EntryKind::kRegular && own.id == user.id;
 }
 
-// Takes a temporary file away after a failed copy. Where its name cannot be
-// removed (a directory that refuses removals), it is emptied, so that no
-// copy of the user file is left lying there.
-void DiscardTemporary(Directory& directory, const NewFile& temp) {
-  if (directory.Remove(temp.name)) return;
-  if (std::unique_ptr<File> left = directory.OpenForOverwrite(temp.name)) {
-    if (left->Truncate(0)) (void)left->Sync();
-    (void)left->Close();
-  }
+// Takes a temporary file away after a failed copy or rename: emptied
+// through its handle first, so that no copy of the user file is left lying
+// there where its name cannot be removed (a directory that refuses
+// removals), then closed and removed.
+void DiscardTemporary(Directory& directory, NewFile& temp) {
+  if (temp.file->Truncate(0)) (void)temp.file->Sync();
+  (void)temp.file->Close();
+  (void)directory.Remove(temp.name);
+}
+
+// The end of a copy that went wrong after it began to change the older
+// backup: emptied, so that no part of a copy passes for a whole one, and
+// the run stops, since clearing now would leave the aliases nowhere.
+bool EmptyAndStop(System& system, ConsoleWriter& out, File& backup) {
+  if (backup.Truncate(0)) (void)backup.Sync();
+  (void)backup.Close();
+  ReportRunFailure(system, out, "Illegal function call");
+  return false;
 }
 
 // The copy into the existing backup file itself, for a directory that
-// refuses a new file. Only a plain file of one name, not the user file and
-// owned by the user file's owner or the running user, is written, and only
-// once it is as private as the user file. Returns false when the copy
-// failed after the earlier backup was emptied (the report is printed).
+// refuses a new file. Only a plain file of one name, not the user file,
+// owned by the user file's owner or the running user and already no more
+// open than a new backup would be is written: a reader may hold it open,
+// and what its access let in cannot be taken back. Its space is set aside
+// first where the system can, so a full disk leaves it as it was; then the
+// copy goes over the old content, the length is set and the file synced.
+// Returns false when the copy failed after it began to change the older
+// backup (emptied, and the report printed).
 bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
-                      const std::string& target, File& user_file,
-                      const EntryInfo& user, std::span<char> buffer) {
+                      const std::string& target, FoundFile& user,
+                      const EntryInfo& source, std::span<char> buffer) {
   std::unique_ptr<File> backup = directory.OpenForOverwrite(target);
   if (!backup) return true;
   const EntryInfo there = backup->Info();
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
-      there.id == user.id ||
-      (there.owner != user.owner && there.owner != system.CurrentUser())) {
+      there.id == source.id ||
+      (there.owner != source.owner && there.owner != system.CurrentUser()) ||
+      !NoWiderThanAllowed(*user.file, source, user.reach, *backup, there)) {
     return true;
   }
-  if (!NarrowAccess(user_file, user, *backup) || !backup->Truncate(0)) {
+  const int64_t length = user.file->Size();
+  if (length < 0 || backup->Reserve(length) == Reservation::kRefused) {
     return true;
   }
-  // From here on the earlier backup is gone unless the copy completes.
-  bool copied = CopyWhole(system, user_file, *backup, buffer,
-                          Interruption::kNotAllowed) == DataCopy::kDone &&
-                backup->Sync();
-  copied = backup->Close() && copied;
-  if (copied) return true;
-  // The earlier backup is gone and there is no new one: clearing now would
-  // leave the aliases nowhere.
-  ReportRunFailure(system, out, "Illegal function call");
-  return false;
+  CopyProgress progress;
+  const DataCopy copied = CopyWhole(system, *user.file, *backup, buffer,
+                                    Interruption::kNotAllowed, &progress);
+  if (copied == DataCopy::kDone && backup->Truncate(progress.copied) &&
+      backup->Sync()) {
+    (void)backup->Close();
+    return true;
+  }
+  // Nothing was written yet: the older backup is as it was.
+  if (copied != DataCopy::kDone && !progress.began) return true;
+  return EmptyAndStop(system, out, *backup);
 }
 
 }  // namespace
@@ -216,33 +224,36 @@ bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
       std::make_unique_for_overwrite<char[]>(kBufferSize);
   const std::span<char> buffer(memory.get(), kBufferSize);
 
-  NewFile temp = directory.CreateTemporary();
+  NewFile temp = directory.CreateTemporary(TemporaryPrefix(source.id));
   if (temp.result == Creation::kRefused) {
-    return CopyIntoExisting(system, out, directory, target, user_file, source,
+    return CopyIntoExisting(system, out, directory, target, *user, source,
                             buffer);
   }
   if (temp.result != Creation::kCreated) return true;
-  DataCopy copied = NarrowAccess(user_file, source, *temp.file)
+  CopyProgress progress;
+  DataCopy copied = NarrowAccess(user_file, source, user->reach, *temp.file)
                         ? CopyWhole(system, user_file, *temp.file, buffer,
-                                    Interruption::kAllowed)
+                                    Interruption::kAllowed, &progress)
                         : DataCopy::kFailed;
   if (copied == DataCopy::kDone && !temp.file->Sync()) {
     copied = DataCopy::kFailed;
   }
-  if (copied != DataCopy::kDone) {
-    // Emptied while still open, in case its name cannot be removed.
-    (void)temp.file->Truncate(0);
-    (void)temp.file->Close();
-    (void)directory.Remove(temp.name);
+  // A rename refused (the backup name became a directory, say) is not a
+  // reason to write into whatever the name now is.
+  if (copied != DataCopy::kDone || !directory.Rename(temp.name, target)) {
+    DiscardTemporary(directory, temp);
     return copied != DataCopy::kInterrupted;
   }
-  if (!temp.file->Close() || !directory.Rename(temp.name, target)) {
-    // A rename refused here (the backup name became a directory, say) is
-    // not a reason to write into whatever the name now is.
-    DiscardTemporary(directory, temp);
-    return true;
+  // The older backup's name is the new copy's now: before the first edit
+  // that must be on disk. The directory is synced, or where it cannot be
+  // (held only to be passed through), the file system the copy lies on,
+  // through the copy's own handle.
+  const bool durable = directory.Sync() || temp.file->SyncFileSystem();
+  (void)temp.file->Close();
+  if (!durable) {
+    ReportRunFailure(system, out, "Illegal function call");
+    return false;
   }
-  (void)directory.Sync();
   return true;
 }
 

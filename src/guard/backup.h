@@ -36,16 +36,22 @@ std::string BackupCommand(std::string_view user_file_path,
 // backup goes into the directory the user file was found in (`user`; null
 // when none was found, and then there is no copy), named by the rule of
 // BackupName applied to the name found there (user.bbs gives user.BAK).
-// It is copied from the open user file into a new file, as private as the
-// user file, synced and renamed over the backup name; where the directory
-// refuses a new file, into the existing backup file itself, when that is
-// a plain file of the user file's owner or the running user. A name that
-// is the user file itself, or a directory, is never replaced. Returns
-// false when the run must end: an in-place copy that failed after emptying
-// the earlier backup has printed "Illegal function call"; a termination
-// signal during the copy prints nothing. Any other failed copy is silent
-// and returns true, so the program carries on. Throws std::bad_alloc when
-// no copy buffer can be had, before any file is made.
+// It is copied from the open user file into a new file (named by
+// TemporaryPrefix), no more open than the user file and than the walk's
+// reach lets it be (guard/backup_access.h), synced, renamed over the
+// backup name, and the rename made durable (the directory synced, else
+// the copy's file system). Where the directory refuses a new file, the
+// copy goes into the existing backup file itself, when that is a plain
+// file of the user file's owner or the running user that is already no
+// more open than a new backup would be; its space is set aside first. A
+// name that is the user file itself, or a directory, is never replaced.
+// Returns false when the run must end: the rename could not be made
+// durable, or an in-place copy failed after it began to change the
+// earlier backup (then emptied), each after printing "Illegal function
+// call"; a termination signal during the copy prints nothing. Any other
+// failed copy is silent and returns true, so the program carries on.
+// Throws std::bad_alloc when no copy buffer can be had, before any file
+// is made.
 [[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
                               const Invocation& call, FoundFile* user);
 

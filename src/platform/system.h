@@ -68,6 +68,23 @@ enum class AccessListCopy {
 // its own: the caller copies through a buffer.
 inline constexpr int64_t kCopyNotOffered = -2;
 
+// How a file's access list stands beside another file's.
+enum class AccessListMatch {
+  kNone,   // it has none of its own (or the volume keeps none): its
+           // permission bits say it all
+  kSame,   // it has exactly the other file's
+  kOther,  // it has another, or it could not be read
+};
+
+// What asking the system to set disk space aside for a file found.
+enum class Reservation {
+  kReserved,    // the space is the file's; writes up to the length will not
+                // fail for want of it
+  kNotOffered,  // the file system sets no space aside this way: writes go
+                // on without
+  kRefused,     // there is not that much space (or the request failed)
+};
+
 // An open file, read and written at byte offsets (0 is the first byte).
 // Closing happens in Close() or, failing that, in the destructor.
 class File {
@@ -124,6 +141,25 @@ class File {
   // Gives this file the access control list of `source` (a file of the
   // same system), or, where `source` has none, removes any this file has.
   virtual AccessListCopy CopyAccessListFrom(File& source) = 0;
+
+  // How this file's access list stands beside `source`'s (a file of the
+  // same system). The default: kOther, as for a list that cannot be read.
+  virtual AccessListMatch MatchAccessList(File& /*source*/) {
+    return AccessListMatch::kOther;
+  }
+
+  // Sets disk space aside for the first `length` bytes without changing
+  // the file's length or content (fallocate with FALLOC_FL_KEEP_SIZE on
+  // Linux, the allocation size on Windows). The default: kNotOffered.
+  virtual Reservation Reserve(int64_t /*length*/) {
+    return Reservation::kNotOffered;
+  }
+
+  // Makes everything written on this file's whole file system durable (as
+  // syncfs does), for an entry change whose directory cannot be synced
+  // itself. False when the system reported a failure or offers no such
+  // sync (the default).
+  virtual bool SyncFileSystem() { return false; }
 
   // Has the system copy up to `n` bytes of `source` (a file of the same
   // system) from `offset` to the same offset of this file. Returns the
@@ -184,10 +220,11 @@ class Directory {
   // a link, not a regular file, or access is refused.
   virtual std::unique_ptr<File> OpenForOverwrite(std::string_view name) = 0;
 
-  // Makes a new empty file of a fresh name that no other entry had, which
-  // only the running user can read or write (and which is never reached
-  // through a link).
-  virtual NewFile CreateTemporary() = 0;
+  // Makes a new empty file of a fresh name that no other entry had,
+  // beginning with `prefix` (random letters follow, and on Windows ".tmp"),
+  // which only the running user can read or write (and which is never
+  // reached through a link).
+  virtual NewFile CreateTemporary(std::string_view prefix) = 0;
 
   // Renames `from` over `to`, both names in this directory; whatever `to`
   // named (a file or a link) is replaced in one step. False when refused
@@ -202,6 +239,17 @@ class Directory {
   virtual bool Sync() = 0;
 };
 
+// Who else could reach the user file by the way the walk came to it: each
+// false unless every directory the walk passed through (its links'
+// directories included) lets them search it. Others reach it where every
+// such directory grants search to others; the file's group where every
+// one grants search to others, or has the file's group and grants that
+// group search.
+struct Reach {
+  bool group = false;
+  bool others = false;
+};
+
 // The user file as found: the directory whose entries named it, the name it
 // has there, and the file opened once. Every later step works through
 // these handles.
@@ -209,6 +257,9 @@ struct FoundFile {
   std::unique_ptr<Directory> directory;
   std::string name;
   std::unique_ptr<File> file;
+  // Set by the walk for the writing options; a backup is no more open than
+  // this lets it be.
+  Reach reach;
 };
 
 // The command tail as the system hands it over.

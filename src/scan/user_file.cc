@@ -18,6 +18,33 @@ struct Passed {
   bool in_shared_directory;  // its directory may be written by others
 };
 
+// --- Reach: who else could come to the user file the way the walk did ---
+
+// A directory the walk searched on its way to the user file.
+struct Searched {
+  int64_t group;
+  uint32_t mode;
+};
+
+// Others reach the file where every directory searched grants others
+// search; its group where each grants others search or is of the file's
+// group and grants that group search. A link on the way is followed by the
+// system here, so the directories on its target's way are not seen: then
+// neither reaches it, the safe answer.
+Reach ReachOf(const std::vector<Searched>& searched, bool through_link,
+              int64_t file_group) {
+  if (through_link) return {};
+  Reach reach{true, true};
+  for (const Searched& d : searched) {
+    const bool others = (d.mode & 0001) != 0;
+    reach.others = reach.others && others;
+    reach.group = reach.group &&
+                  (others || (d.group == file_group && (d.mode & 0010) != 0));
+  }
+  return reach;
+}
+// --- end of reach ---
+
 // Whether `owner` may have made an entry in a directory others can write.
 bool TrustedOwner(int64_t owner, int64_t running_user, int64_t file_owner) {
   return owner == 0 || owner == running_user || owner == file_owner;
@@ -56,6 +83,8 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
 
   const bool editing = use == FileUse::kEditing;
   std::vector<Passed> passed;
+  std::vector<Searched> searched;  // for the reach
+  bool through_link = false;       // for the reach
   std::string found;
   EntryInfo entry;  // the last name's entry, as looked at before the open
   for (size_t i = 0; i < names.size(); ++i) {
@@ -69,7 +98,10 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
     // cannot pass the ownership rule in another's place.
     if (editing) {
       entry = directory->Lookup(*name, Follow::kNoFollow);
-      passed.push_back({entry.owner, directory->Info().others_may_write});
+      const EntryInfo here = directory->Info();
+      passed.push_back({entry.owner, here.others_may_write});
+      searched.push_back({here.group, here.mode});
+      through_link = through_link || entry.kind == EntryKind::kSymlink;
     }
     if (last) {
       found = std::move(*name);
@@ -88,8 +120,10 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
   if (!file) file = directory->OpenFile(found, OpenMode::kReadOnly);
   if (!file) return std::nullopt;
 
+  Reach reach;
   if (editing) {
     const EntryInfo held = file->Info();
+    reach = ReachOf(searched, through_link, held.group);
     if (!StillTheEntry(*directory, found, entry, held)) return std::nullopt;
     const int64_t running_user = system.CurrentUser();
     for (const Passed& on_the_way : passed) {
@@ -99,7 +133,8 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
       }
     }
   }
-  return FoundFile{std::move(directory), std::move(found), std::move(file)};
+  return FoundFile{std::move(directory), std::move(found), std::move(file),
+                   reach};
 }
 
 bool StillNamed(FoundFile& found) {

@@ -33,6 +33,8 @@ enum class FileUse {
 // in a directory others may write to must be owned by the superuser, the
 // running user or the user file's owner; otherwise nothing is found, so
 // that another user who may make entries there cannot choose the file.
+// For kEditing the result's `reach` says who else could come to the file
+// the way the walk did (platform/system.h).
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
                                       FileUse use);
 

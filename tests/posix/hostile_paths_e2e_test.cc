@@ -329,16 +329,37 @@ TEST_F(InPlaceBackupTest, ABackupWithASecondNameIsNotWritten) {
   }
 }
 
-TEST_F(InPlaceBackupTest, AnOldBackupOpenToMoreUsersIsNarrowedToTheUserFile) {
-  Give(board_ + "/USER.BBS", kNeighbour, 0600);
+TEST_F(InPlaceBackupTest, AReaderOfAWiderOldBackupReadsNoNewRecords) {
+  // A neighbour opened the old, world-readable backup before the run and
+  // keeps reading through that descriptor: the backup gets no copy, and
+  // its access stays as it was.
+  Give(board_ + "/USER.BBS", kNeighbour, 0660);
   WriteFileBytes(board_ + "/USER.BAK", "an earlier backup");
-  Give(board_ + "/USER.BAK", kNeighbour, 0666);
+  Give(board_ + "/USER.BAK", kNeighbour, 0644);
+  const int reader = open((board_ + "/USER.BAK").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
   const RunResult result = RunAsSysop();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_NE(result.out.find("cleared 2 aliases."), std::string::npos)
       << result.out;
+  char seen[256] = {};
+  const ssize_t got = pread(reader, seen, sizeof seen, 0);
+  close(reader);
+  EXPECT_EQ(std::string(seen, got > 0 ? static_cast<size_t>(got) : 0),
+            "an earlier backup");
+  EXPECT_EQ(LinkStat(board_ + "/USER.BAK").st_mode & 07777, 0644u);
+}
+
+TEST_F(InPlaceBackupTest, AnOldBackupNoMoreOpenIsCopiedInto) {
+  Give(board_ + "/USER.BBS", kNeighbour, 0640);
+  WriteFileBytes(board_ + "/USER.BAK", std::string(100000, 'x'));
+  Give(board_ + "/USER.BAK", kNeighbour, 0600);
+  const RunResult result = RunAsSysop();
+  EXPECT_NE(result.out.find("cleared 2 aliases."), std::string::npos)
+      << result.out;
+  // The older, longer content is gone past the copy's end.
   EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), users_);
-  EXPECT_EQ(LinkStat(board_ + "/USER.BAK").st_mode & 0177, 0u);
+  EXPECT_EQ(LinkStat(board_ + "/USER.BAK").st_mode & 07777, 0600u);
 }
 
 }  // namespace

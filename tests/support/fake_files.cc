@@ -151,6 +151,26 @@ class FakeHandle final : public File {
     return list.empty() ? AccessListCopy::kNone : AccessListCopy::kCopied;
   }
 
+  AccessListMatch MatchAccessList(File& source) override {
+    if (Fails("matchacl " + name_)) return AccessListMatch::kOther;
+    const std::string mine = ListOf(id_);
+    if (mine.empty()) return AccessListMatch::kNone;
+    return mine == ListOf(static_cast<FakeHandle&>(source).id_)
+               ? AccessListMatch::kSame
+               : AccessListMatch::kOther;
+  }
+
+  Reservation Reserve(int64_t length) override {
+    if (Fails("reserve " + name_ + " " + std::to_string(length))) {
+      return Reservation::kRefused;
+    }
+    return system_.reservation;
+  }
+
+  bool SyncFileSystem() override {
+    return !Fails("syncfs " + name_) && !system_.syncfs_refused;
+  }
+
   int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
     if (!system_.copy_offered) return kCopyNotOffered;
     if (Fails("copyrange " + name_ + " " + std::to_string(offset))) return -1;
@@ -180,6 +200,12 @@ class FakeHandle final : public File {
   // closed).
   bool Fails(std::string description) {
     return system_.Step(std::move(description)) || !open_;
+  }
+
+  std::string ListOf(uint64_t id) {
+    std::string list;
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id)) list = f->access_list;
+    return list;
   }
 
   EntryInfo InfoOf() {
@@ -273,11 +299,11 @@ class FakeDirectoryImpl final : public Directory {
                                         OpenMode::kReadWrite);
   }
 
-  NewFile CreateTemporary() override {
+  NewFile CreateTemporary(std::string_view prefix) override {
     system_.key_mode_at_copy = system_.key_mode;
     NewFile made;
     const std::string name =
-        ".nicktool-backup-" + std::to_string(++system_.temporaries_);
+        std::string(prefix) + std::to_string(++system_.temporaries_);
     const std::string full = Join(path_, name);
     if (system_.Step("create " + full)) return made;
     if (system_.create_refused) {
@@ -323,7 +349,9 @@ class FakeDirectoryImpl final : public Directory {
     return true;
   }
 
-  bool Sync() override { return !system_.Step("dirsync " + path_); }
+  bool Sync() override {
+    return !system_.Step("dirsync " + path_) && !system_.dir_sync_refused;
+  }
 
  private:
   EntryInfo InfoAt(const std::string& full) {

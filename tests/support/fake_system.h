@@ -90,6 +90,13 @@ class FakeSystem final : public System {
   bool access_lists_refused = false;
   // The access list a new file gets from its directory's default list.
   std::string inherited_access_list;
+  // What a request to set disk space aside answers (kRefused: a full disk;
+  // kNotOffered: a file system without reservations).
+  Reservation reservation = Reservation::kReserved;
+  // A directory's own sync fails (one held only to be passed through, say),
+  // and a sync of the whole file system fails.
+  bool dir_sync_refused = false;
+  bool syncfs_refused = false;
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;

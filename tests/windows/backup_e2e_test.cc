@@ -2,9 +2,13 @@
 // The backup nicktool.exe makes on Windows: it replaces an older backup,
 // is not read-only when the user file is, a failed copy stays silent and
 // leaves no temporary file (also one that fails after the temporary file
-// was made), a backup linked to the user file becomes a real copy, and a
-// second editing run is turned away.
+// was made), a backup linked to the user file becomes a real copy, a
+// read-only backup held open leaves nothing aside when it is replaced, a
+// killed run's copy is removed by the next writing run, and a second
+// editing run is turned away.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "platform/windows/directory.h"
 #include "platform/windows/file.h"
@@ -130,6 +134,58 @@ TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
   // Listing takes no lock.
   EXPECT_EQ(RunIn(dir, "USER.BBS -L").out,
             RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -L").output);
+}
+
+TEST(WindowsBackup, AReadOnlyBackupHeldOpenIsReplacedAndNothingStaysAside) {
+  // Held by another program sharing everything, the older backup cannot
+  // be replaced in one step and is moved aside first; read-only, it could
+  // not be removed from there as it was.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+  const std::string backup = dir.Join("USER.BAK");
+  WriteFileBytes(backup, "an older backup");
+  ASSERT_TRUE(
+      SetFileAttributesW(Cp437ToWide(backup).c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    UniqueHandle reader(CreateFileW(Cp437ToWide(backup).c_str(), GENERIC_READ,
+                                    kShareAll, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+    ASSERT_TRUE(reader.valid());
+    RunIn(dir, "USER.BBS -CS");
+  }
+  EXPECT_EQ(ReadFileBytes(backup), SampleUserFile());
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+// The name a copy of the file at `path` is made under, less its random end.
+std::string LeftoverPrefix(const std::string& path) {
+  UniqueHandle file(CreateFileW(Cp437ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(GetFileInformationByHandle(file.get(), &info));
+  char text[80];
+  std::snprintf(text, sizeof text, ".nicktool-backup-%lx-%llx-",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
+                    info.nFileIndexLow);
+  return text;
+}
+
+TEST(WindowsBackup, AKilledCopyIsRemovedByTheNextWritingRun) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+  const std::string killed =
+      dir.Join(LeftoverPrefix(dir.Join("USER.BBS")) + "k1LLed0copy0.tmp");
+  WriteFileBytes(killed, SampleUserFile().substr(0, 200));
+  // Another file's copy stays.
+  const std::string other = dir.Join(".nicktool-backup-1-2-abc.tmp");
+  WriteFileBytes(other, "another file's copy");
+  RunIn(dir, "USER.BBS -L");
+  EXPECT_TRUE(FileExists(killed));
+  RunIn(dir, "USER.BBS -SW");
+  EXPECT_FALSE(FileExists(killed));
+  EXPECT_EQ(ReadFileBytes(other), "another file's copy");
 }
 
 TEST(WindowsBackup, NamesAreTakenAsWindowsOpensThem) {

@@ -19,8 +19,8 @@ namespace nicktool {
 
 namespace {
 
-// A name no entry is likely to have: random letters after a fixed prefix.
-std::string TemporaryName() {
+// A name no entry is likely to have: random letters after `prefix`.
+std::string TemporaryName(std::string_view prefix) {
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char noise[12] = {};
@@ -36,7 +36,7 @@ std::string TemporaryName() {
                  static_cast<unsigned char>(i * 37);
     }
   }
-  std::string name = ".nicktool-backup-";
+  std::string name(prefix);
   for (unsigned char byte : noise) name += kLetters[byte % 62];
   return name;
 }
@@ -107,10 +107,10 @@ std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
   return std::make_unique<PosixFile>(fd);
 }
 
-NewFile PosixDirectory::CreateTemporary() {
+NewFile PosixDirectory::CreateTemporary(std::string_view prefix) {
   NewFile made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName();
+    std::string name = TemporaryName(prefix);
     const int fd = openat(
         fd_.get(), name.c_str(),
         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);

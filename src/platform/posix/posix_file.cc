@@ -11,8 +11,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <tuple>
 
 // File positions and sizes pass through off_t, and times through time_t:
 // both must be 64 bits wide, or a user file past 2 GiB cannot be opened and
@@ -30,6 +33,48 @@ namespace {
 constexpr char kAccessListAttribute[] = "system.posix_acl_access";
 // The one an NFSv4 mount shows its access lists in.
 constexpr char kNfs4AccessListAttribute[] = "system.nfs4_acl";
+
+// One entry of an access list as the attribute stores it (little-endian:
+// tag, permissions, then the user's or group's number).
+struct AccessEntry {
+  uint16_t tag;
+  uint16_t perm;
+  uint32_t id;
+  friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
+};
+
+// The entries of the list in `fd`'s access-list attribute that add to the
+// permission bits: the owning group's (tag 0x04) and the named users' and
+// groups' (0x02, 0x08), in the attribute's order (sorted by tag and
+// number). False when there is a list that cannot be read; no list at all
+// gives no entries.
+bool ExtraAccessEntries(int fd, std::vector<AccessEntry>* entries) {
+  entries->clear();
+  char list[4096];
+  const ssize_t size = fgetxattr(fd, kAccessListAttribute, list, sizeof list);
+  if (size < 0) {
+    if (errno != ENODATA && errno != ENOTSUP) return false;
+    // An NFSv4 list cannot be read as a POSIX one.
+    return fgetxattr(fd, kNfs4AccessListAttribute, nullptr, 0) < 0;
+  }
+  constexpr size_t kHeader = 4, kEntry = 8;
+  if (static_cast<size_t>(size) < kHeader ||
+      (static_cast<size_t>(size) - kHeader) % kEntry != 0) {
+    return false;
+  }
+  for (size_t at = kHeader; at < static_cast<size_t>(size); at += kEntry) {
+    const auto byte = [&](size_t i) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(list[at + i]));
+    };
+    AccessEntry entry{static_cast<uint16_t>(byte(0) | byte(1) << 8),
+                      static_cast<uint16_t>(byte(2) | byte(3) << 8),
+                      byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24};
+    if (entry.tag == 0x02 || entry.tag == 0x04 || entry.tag == 0x08) {
+      entries->push_back(entry);
+    }
+  }
+  return true;
+}
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
@@ -178,6 +223,35 @@ AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
     return AccessListCopy::kFailed;
   }
   return AccessListCopy::kCopied;
+}
+
+AccessListMatch PosixFile::MatchAccessList(File& source) {
+  std::vector<AccessEntry> mine, theirs;
+  if (!ExtraAccessEntries(fd(), &mine)) return AccessListMatch::kOther;
+  // A stored list always holds its owning group's entry: none means no
+  // list at all.
+  if (mine.empty()) return AccessListMatch::kNone;
+  const int from = static_cast<PosixFile&>(source).fd();
+  if (!ExtraAccessEntries(from, &theirs)) return AccessListMatch::kOther;
+  return mine == theirs ? AccessListMatch::kSame : AccessListMatch::kOther;
+}
+
+Reservation PosixFile::Reserve(int64_t length) {
+  if (length <= 0) return Reservation::kReserved;
+  while (fallocate(fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) !=
+         0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return Reservation::kNotOffered;
+    return Reservation::kRefused;
+  }
+  return Reservation::kReserved;
+}
+
+bool PosixFile::SyncFileSystem() {
+  while (syncfs(fd()) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 int64_t PosixFile::CopyRangeFrom(File& source, int64_t offset, int64_t n) {

@@ -79,6 +79,12 @@ class PosixFile final : public File {
   bool SetGroup(int64_t group) override;
   bool SetMode(uint32_t mode) override;
   AccessListCopy CopyAccessListFrom(File& source) override;
+  // Compares the entries a list adds to the permission bits (the owning
+  // group's, and each named user's and group's); the owner's, the mask
+  // and others' are the permission bits themselves.
+  AccessListMatch MatchAccessList(File& source) override;
+  Reservation Reserve(int64_t length) override;
+  bool SyncFileSystem() override;
   int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override;
   bool Close() override { return fd_.Reset(); }
 

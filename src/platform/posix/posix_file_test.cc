@@ -191,12 +191,13 @@ TEST(PosixDirectoryCreateTemporary, MakesAFreshPrivateFileEachTime) {
   const auto directory = OpenDir(dir.path());
   // Even with nothing masked out, only the owner may use the file.
   const mode_t saved_mask = umask(0);
-  NewFile first = directory->CreateTemporary();
-  NewFile second = directory->CreateTemporary();
+  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
   umask(saved_mask);
   ASSERT_EQ(first.result, Creation::kCreated);
   ASSERT_EQ(second.result, Creation::kCreated);
   EXPECT_NE(first.name, second.name);
+  EXPECT_TRUE(first.name.starts_with(".nicktool-backup-test-")) << first.name;
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{first.name, second.name}));
   for (const NewFile* made : {&first, &second}) {
@@ -217,7 +218,8 @@ TEST(PosixDirectoryCreateTemporary, IsRefusedWhereTheUserMayNotWrite) {
   const bool as_root = geteuid() == 0;
   const int status = RunInChild([&] {
     if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 9;
-    const NewFile made = OpenDir(locked)->CreateTemporary();
+    const NewFile made =
+        OpenDir(locked)->CreateTemporary(".nicktool-backup-test-");
     switch (made.result) {
       case Creation::kRefused:
         return 0;
@@ -260,7 +262,7 @@ TEST(PosixFileCopyRangeFrom, CopiesPieceByPieceAndAnswersZeroAtTheEnd) {
   WriteFileBytes(dir.Join("FROM"), content);
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> from = directory->OpenFile("FROM", OpenMode::kReadOnly);
-  NewFile to = directory->CreateTemporary();
+  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
   ASSERT_NE(from, nullptr);
   ASSERT_EQ(to.result, Creation::kCreated);
 
@@ -323,7 +325,7 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   const auto top = OpenDir(dir_.path());
   std::unique_ptr<File> source = top->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(source, nullptr);
-  NewFile made = OpenDir(shared)->CreateTemporary();
+  NewFile made = OpenDir(shared)->CreateTemporary(".nicktool-backup-test-");
   ASSERT_EQ(made.result, Creation::kCreated);
   ASSERT_NE(AccessList(shared + "/" + made.name).find("user:65534"),
             std::string::npos);
@@ -332,6 +334,63 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   const std::string list = AccessList(shared + "/" + made.name);
   EXPECT_EQ(list.find("user:65534"), std::string::npos) << list;
   EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
+}
+
+TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
+  // The user file's list, and a backup under each list it may have; the
+  // bits (the owner's, the mask, others') are not the list's to compare.
+  const struct {
+    const char* what;
+    const char* list;  // setfacl -m for the backup; "" for none
+    AccessListMatch match;
+  } kCases[] = {
+      {"no list", "", AccessListMatch::kNone},
+      {"the same entries", "u:65534:r,g:65534:rw", AccessListMatch::kSame},
+      {"the same entries, other bits", "u:65534:r,g:65534:rw,o::r",
+       AccessListMatch::kSame},
+      {"one more user", "u:65534:r,g:65534:rw,u:65533:r",
+       AccessListMatch::kOther},
+      {"other rights", "u:65534:rw,g:65534:rw", AccessListMatch::kOther},
+  };
+  WriteFileBytes(dir_.Join("USER.BBS"), "records");
+  int status = 0;
+  Shell("setfacl -m u:65534:r,g:65534:rw " + Quoted(dir_.Join("USER.BBS")),
+        &status);
+  ASSERT_EQ(status, 0);
+  const auto directory = OpenDir(dir_.path());
+  std::unique_ptr<File> source =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(source, nullptr);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string backup = dir_.Join("USER.BAK");
+    unlink(backup.c_str());
+    WriteFileBytes(backup, "older");
+    if (*c.list != '\0') {
+      Shell("setfacl -m " + std::string(c.list) + " " + Quoted(backup),
+            &status);
+      ASSERT_EQ(status, 0);
+    }
+    std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->MatchAccessList(*source), c.match);
+  }
+}
+
+TEST(PosixFileReserve, SetsSpaceAsideWithoutChangingLengthOrContent) {
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BAK"), "old");
+  const auto directory = OpenDir(dir.path());
+  std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+  ASSERT_NE(file, nullptr);
+  const Reservation reserved = file->Reserve(100000);
+  EXPECT_NE(reserved, Reservation::kRefused);
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "old");
+  if (reserved == Reservation::kReserved) {
+    EXPECT_GE(LinkStat(dir.Join("USER.BAK")).st_blocks * 512, 100000);
+  }
+  EXPECT_TRUE(file->SyncFileSystem());
 }
 
 TEST(PosixFileLockForEditing, OneHandleHoldsItAgainstEveryOther) {

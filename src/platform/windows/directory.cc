@@ -157,11 +157,12 @@ std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
   return std::make_unique<WindowsFile>(std::move(file), true);
 }
 
-NewFile WindowsDirectory::CreateTemporary() {
+NewFile WindowsDirectory::CreateTemporary(std::string_view prefix) {
   NewFile made;
   PrivateAccess access;
+  const std::wstring wide_prefix = Cp437ToWide(prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = TemporaryName(L".nicktool-backup-");
+    const std::wstring name = TemporaryName(wide_prefix.c_str());
     // Shared with a deletion only: nobody else reads or writes it while it
     // is open. WRITE_DAC: it is given the user file's access list.
     UniqueHandle file(
@@ -206,8 +207,49 @@ bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
     MoveFileExW(aside.c_str(), new_path.c_str(), MOVEFILE_WRITE_THROUGH);
     return false;
   }
-  DeleteFileW(aside.c_str());
+  (void)DiscardMovedAside(aside);
   return true;
+}
+
+bool DiscardMovedAside(const std::wstring& path) {
+  // Attributes only: no other open's sharing refuses it, and it is held
+  // through the removal so the attribute can be put back for another name.
+  UniqueHandle aside(CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known =
+      aside.valid() && GetFileInformationByHandle(aside.get(), &info) &&
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  const bool read_only =
+      known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  const auto set_attributes = [&](DWORD attributes) {
+    FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(aside.get(), FileBasicInfo, &basic,
+                                      sizeof basic) != FALSE;
+  };
+  // A read-only file can be neither emptied nor removed.
+  if (read_only) {
+    (void)set_attributes(info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  // Emptied only when this is its one name: another name may be the user
+  // file itself, whose records stay.
+  const bool only_name = known && info.nNumberOfLinks == 1;
+  if (only_name) {
+    UniqueHandle writer(ReOpenFile(aside.get(), GENERIC_WRITE, kShareAll, 0));
+    FILE_END_OF_FILE_INFO end{};
+    if (writer.valid() &&
+        SetFileInformationByHandle(writer.get(), FileEndOfFileInfo, &end,
+                                   sizeof end)) {
+      (void)FlushFileBuffers(writer.get());
+    }
+  }
+  const bool removed = DeleteFileW(path.c_str()) != FALSE;
+  // The file lives on under its other name, as read-only as it was.
+  if (read_only && !only_name) (void)set_attributes(info.dwFileAttributes);
+  return removed;
 }
 
 bool WindowsDirectory::Remove(std::string_view name) {

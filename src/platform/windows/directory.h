@@ -38,13 +38,14 @@ class WindowsDirectory final : public Directory {
   // directory, a device (CON, NUL, COM1) or a pipe.
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  // ".nicktool-backup-<random>.tmp", shared with no other open but a
-  // deletion, with an access list that lets only the running user in.
-  NewFile CreateTemporary() override;
+  // "<prefix><random>.tmp", shared with no other open but a deletion, with
+  // an access list that lets only the running user in.
+  NewFile CreateTemporary(std::string_view prefix) override;
   // Windows replaces no file that is open, even one that shares deletion:
-  // such a `to` is first moved aside to a fresh name, which is removed once
-  // `from` has taken its place (at once, or when the file's last handle
-  // closes); for that moment `to` names nothing. False, with `to` back in
+  // such a `to` is first moved aside to a fresh name, which is taken away
+  // by DiscardMovedAside once `from` has taken its place (removed at once,
+  // or when the file's last handle closes); for that moment `to` names
+  // nothing. False, with `to` back in
   // place, when either move is refused.
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view name) override;
@@ -76,6 +77,14 @@ std::string WindowsSpelling(std::string_view name);
 // the current directory. Null when it cannot be opened.
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest);
+
+// Takes away the file at `path`, moved aside for a replacement: its
+// read-only attribute is cleared, and where this is its one name it is
+// emptied, before its removal is tried, so that no copy of the records
+// stays behind even where the removal fails. A file with another name
+// (the user file itself, say) keeps its bytes and its attribute. True
+// when the name was removed.
+bool DiscardMovedAside(const std::wstring& path);
 
 // Opens the directory at the full path `path` as a WindowsDirectory; null
 // when it is not a directory or cannot be opened.

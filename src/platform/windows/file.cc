@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstring>
 
 namespace nicktool {
 
@@ -171,6 +172,82 @@ AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {
   }
   LocalFree(descriptor);
   return copied;
+}
+
+namespace {
+
+// The discretionary list of `handle` into `*dacl` (null for none), kept
+// alive by `*descriptor` (freed by the caller with LocalFree). False when
+// it cannot be read.
+bool ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
+  *dacl = nullptr;
+  *descriptor = nullptr;
+  return GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                         nullptr, nullptr, dacl, nullptr,
+                         descriptor) == ERROR_SUCCESS;
+}
+
+// Whether two lists hold the same entries: type, rights and account, and
+// flags other than the one saying an entry was inherited.
+bool SameEntries(PACL a, PACL b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (a->AceCount != b->AceCount) return false;
+  for (DWORD i = 0; i < a->AceCount; ++i) {
+    void* one = nullptr;
+    void* two = nullptr;
+    if (!GetAce(a, i, &one) || !GetAce(b, i, &two)) return false;
+    const auto* x = static_cast<const ACE_HEADER*>(one);
+    const auto* y = static_cast<const ACE_HEADER*>(two);
+    if (x->AceType != y->AceType ||
+        (x->AceFlags & ~INHERITED_ACE) != (y->AceFlags & ~INHERITED_ACE) ||
+        x->AceSize != y->AceSize) {
+      return false;
+    }
+    // Every entry type holds its rights and account after the header.
+    if (memcmp(x + 1, y + 1, x->AceSize - sizeof(ACE_HEADER)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+AccessListMatch WindowsFile::MatchAccessList(File& source) {
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr,
+                                    &volume_flags, nullptr, 0) &&
+      (volume_flags & FILE_PERSISTENT_ACLS) == 0) {
+    return AccessListMatch::kNone;
+  }
+  const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
+  PACL mine = nullptr, theirs = nullptr;
+  PSECURITY_DESCRIPTOR my_descriptor = nullptr, their_descriptor = nullptr;
+  AccessListMatch match = AccessListMatch::kOther;
+  if (ReadDacl(handle_.get(), &mine, &my_descriptor) &&
+      ReadDacl(from, &theirs, &their_descriptor) && SameEntries(mine, theirs)) {
+    match = AccessListMatch::kSame;
+  }
+  LocalFree(my_descriptor);
+  LocalFree(their_descriptor);
+  return match;
+}
+
+Reservation WindowsFile::Reserve(int64_t length) {
+  const int64_t size = Size();
+  if (size < 0) return Reservation::kRefused;
+  if (length <= size) return Reservation::kReserved;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = length;
+  if (SetFileInformationByHandle(io(), FileAllocationInfo, &allocation,
+                                 sizeof allocation)) {
+    return Reservation::kReserved;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED ||
+                 error == ERROR_INVALID_FUNCTION
+             ? Reservation::kNotOffered
+             : Reservation::kRefused;
 }
 
 bool WindowsFile::Close() {

@@ -59,6 +59,17 @@ class WindowsFile final : public File {
   // none; this file then keeps its own, which is never wider than no list
   // at all.
   AccessListCopy CopyAccessListFrom(File& source) override;
+  // kSame where the two discretionary lists grant and deny the same rights
+  // to the same accounts in the same order (whether an entry was inherited
+  // aside); kNone only on a volume that keeps no lists. No list at all
+  // lets everyone in, so it is kOther unless the source has none either.
+  AccessListMatch MatchAccessList(File& source) override;
+  // The allocation size: only ever grown, since a smaller one would cut
+  // the file.
+  Reservation Reserve(int64_t length) override;
+  // The file's own buffers: Windows has no sync of a whole volume for a
+  // program that is not an administrator.
+  bool SyncFileSystem() override { return Sync(); }
   // Windows offers no copy between two open handles: kCopyNotOffered.
   int64_t CopyRangeFrom(File&, int64_t, int64_t) override {
     return kCopyNotOffered;

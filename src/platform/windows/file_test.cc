@@ -207,8 +207,8 @@ TEST(WindowsDirectory, TemporaryFilesGetFreshNames) {
   TempDir dir;
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  NewFile first = directory->CreateTemporary();
-  NewFile second = directory->CreateTemporary();
+  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
   ASSERT_EQ(first.result, Creation::kCreated);
   ASSERT_EQ(second.result, Creation::kCreated);
   EXPECT_NE(first.name, second.name);
@@ -256,7 +256,7 @@ TEST(WindowsDirectory, RenameReplacesAFileOrALinkToAnOpenFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    NewFile temp = directory->CreateTemporary();
+    NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
     ASSERT_EQ(temp.result, Creation::kCreated);
     ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
     ASSERT_TRUE(temp.file->Close());
@@ -435,7 +435,7 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   ASSERT_NE(directory, nullptr);
   auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(user, nullptr);
-  NewFile temp = directory->CreateTemporary();
+  NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
   ASSERT_EQ(temp.result, Creation::kCreated);
   const AccessListCopy copied = temp.file->CopyAccessListFrom(*user);
   EXPECT_NE(copied, AccessListCopy::kFailed);

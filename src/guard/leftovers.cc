@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// Temporary copies by the user file's identity, and the removal of those a
+// run that was killed during its copy left beside the user file.
+#include "guard/leftovers.h"
+
+#include <memory>
+#include <vector>
+
+namespace nicktool {
+
+namespace {
+
+std::string Hex(uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return text;
+}
+
+// Whether the open leftover `there` is one this run may take away.
+bool Removable(const EntryInfo& there, const EntryInfo& user,
+               int64_t running_user) {
+  return there.kind == EntryKind::kRegular && there.links == 1 &&
+         there.id != user.id &&
+         (there.owner == running_user || there.owner == user.owner);
+}
+
+}  // namespace
+
+std::string TemporaryPrefix(const FileId& user) {
+  return ".nicktool-backup-" + Hex(user.volume) + "-" + Hex(user.index) + "-";
+}
+
+void RemoveLeftovers(System& system, const Invocation& call, FoundFile* user) {
+  if (!WritesUserFile(call.option) || user == nullptr) return;
+  // Asked again: a handle that holds the lock says so.
+  if (user->file->LockForEditing() != LockResult::kLocked) return;
+  const EntryInfo held = user->file->Info();
+  if (held.kind != EntryKind::kRegular) return;
+  const std::string prefix = TemporaryPrefix(held.id);
+  Directory& directory = *user->directory;
+  std::vector<std::string> names;
+  if (!directory.ReadNames(&names)) return;
+  const int64_t running_user = system.CurrentUser();
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    // Only what is a plain file is opened at all, so that no device sees
+    // an open; the handle is then judged on its own.
+    if (directory.Lookup(name, Follow::kNoFollow).kind != EntryKind::kRegular) {
+      continue;
+    }
+    std::unique_ptr<File> left = directory.OpenForOverwrite(name);
+    if (!left) continue;
+    const bool removable = Removable(left->Info(), held, running_user);
+    // Emptied through the handle judged, so nothing of the records stays
+    // even where the name cannot be removed; closed before the removal,
+    // which Windows refuses for a file held open.
+    if (removable && left->Truncate(0)) (void)left->Sync();
+    (void)left->Close();
+    if (removable) (void)directory.Remove(name);
+  }
+}
+
+}  // namespace nicktool

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+// Whole-program tests on the in-memory system of what the backup may be
+// and leave: no more reachable than the user file by the walk's way to it,
+// its rename durable before the first edit, the copies a killed run left
+// taken away by the next writing run, and a user file named like its own
+// backup never replaced.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "cli/run.h"
+#include "guard/leftovers.h"
+#include "support/fake_system.h"
+#include "support/program_texts.h"
+#include "support/user_files.h"
+
+namespace nicktool {
+namespace {
+
+constexpr int64_t kNeighbour = 2000;
+
+int64_t StepOf(const FakeSystem& system, const std::string& prefix) {
+  for (size_t i = 0; i < system.operations.size(); ++i) {
+    if (system.operations[i].starts_with(prefix)) {
+      return static_cast<int64_t>(i) + 1;
+    }
+  }
+  return 0;
+}
+
+bool IsIllegalFunctionCall(const std::string& output) {
+  return std::regex_match(
+      AfterBanner(output),
+      std::regex(RunFailureReportPattern("Illegal function call")));
+}
+
+TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
+  // The user file is 0644 of group 1000 in BBS; `stage` sets the way to it.
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&)> stage;
+    const char* typed;
+    unsigned mode;
+  } kCases[] = {
+      {"every directory open to all", [](FakeSystem&) {}, "BBS/USER.BBS", 0644},
+      {"a private directory on the way",
+       [](FakeSystem& s) { s.files["BBS"].mode = 0700; }, "BBS/USER.BBS", 0600},
+      {"a directory only the file's group may pass",
+       [](FakeSystem& s) { s.files["BBS"].mode = 0710; }, "BBS/USER.BBS", 0640},
+      {"a directory only another group may pass",
+       [](FakeSystem& s) {
+         s.files["BBS"].mode = 0710;
+         s.files["BBS"].group = 3000;
+       },
+       "BBS/USER.BBS", 0600},
+      {"a directory others may pass but not read",
+       [](FakeSystem& s) { s.files["BBS"].mode = 0711; }, "BBS/USER.BBS", 0644},
+      // The link out of a private directory: the backup lands beside the
+      // link, where everyone could read a 0644 copy.
+      {"a link into a private directory",
+       [](FakeSystem& s) {
+         s.files["PRIVATE"] = FakeSystem::DirectoryOf();
+         s.files["PRIVATE"].mode = 0700;
+         s.files["PRIVATE/USER.DAT"] = s.files["BBS/USER.BBS"];
+         s.files["BBS/USER.BBS"] = FakeSystem::LinkTo("PRIVATE/USER.DAT");
+       },
+       "BBS/USER.BBS", 0600},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FakeSystem fake;
+    fake.files["BBS"] = FakeSystem::DirectoryOf();
+    fake.AddFile("BBS/USER.BBS", SampleUserFile());
+    fake.files["BBS/USER.BBS"].mode = 0644;
+    c.stage(fake);
+    fake.command_line = std::string(c.typed) + " -CS";
+    RunProgram(fake);
+    EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
+    ASSERT_EQ(fake.files.count("BBS/USER.BAK"), 1u);
+    EXPECT_EQ(fake.files["BBS/USER.BAK"].data, SampleUserFile());
+    EXPECT_EQ(fake.files["BBS/USER.BAK"].mode, c.mode);
+  }
+}
+
+TEST(BackupReachTest, AnOlderBackupOpenToThoseWhoCannotReachTheFileIsLeft) {
+  // In place, in a private directory: a 0644 older backup beside a 0644
+  // user file is still wider than a backup there may be.
+  for (const unsigned backup_mode : {0644u, 0600u}) {
+    SCOPED_TRACE(backup_mode);
+    FakeSystem fake;
+    fake.create_refused = true;
+    fake.files["BBS"] = FakeSystem::DirectoryOf();
+    fake.files["BBS"].mode = 0700;
+    fake.AddFile("BBS/USER.BBS", SampleUserFile());
+    fake.files["BBS/USER.BBS"].mode = 0644;
+    fake.AddFile("BBS/USER.BAK", "earlier backup");
+    fake.files["BBS/USER.BAK"].mode = backup_mode;
+    fake.command_line = "BBS/USER.BBS -CS";
+    RunProgram(fake);
+    EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
+    EXPECT_EQ(fake.files["BBS/USER.BAK"].data,
+              backup_mode == 0644u ? "earlier backup" : SampleUserFile());
+    EXPECT_EQ(fake.files["BBS/USER.BAK"].mode, backup_mode);
+  }
+}
+
+TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
+  const struct {
+    const char* what;
+    bool dir_sync_refused;
+    bool syncfs_refused;
+    bool stops;
+  } kCases[] = {
+      {"the directory synced", false, true, false},
+      {"only the file system synced (a directory only passed through)", true,
+       false, false},
+      {"neither", true, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const char* code : {"-CS", "-C", "-LSC"}) {
+      SCOPED_TRACE(code);
+      FakeSystem fake;
+      fake.command_line = std::string("USER.BBS ") + code;
+      fake.AddFile("USER.BBS", SampleUserFile());
+      fake.AddFile("USER.BAK", "earlier backup");
+      fake.dir_sync_refused = c.dir_sync_refused;
+      fake.syncfs_refused = c.syncfs_refused;
+      RunProgram(fake);
+      // The new copy has the name either way: the older backup is gone.
+      EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
+      const int64_t rename = StepOf(fake, "rename .nicktool-backup-");
+      const int64_t dirsync = StepOf(fake, "dirsync ");
+      const int64_t syncfs = StepOf(fake, "syncfs .nicktool-backup-");
+      const int64_t closed = StepOf(fake, "close .nicktool-backup-");
+      ASSERT_GT(rename, 0);
+      EXPECT_LT(rename, dirsync);
+      // The file system's sync only where the directory's failed, through
+      // the copy's own handle, still open.
+      EXPECT_EQ(syncfs > 0, c.dir_sync_refused);
+      if (syncfs > 0) {
+        EXPECT_LT(dirsync, syncfs);
+        EXPECT_LT(syncfs, closed);
+      }
+      EXPECT_EQ(fake.open_handles, 0);
+      if (c.stops) {
+        EXPECT_TRUE(IsIllegalFunctionCall(fake.output)) << fake.output;
+        EXPECT_TRUE(fake.writes.empty());
+        EXPECT_EQ(fake.files["USER.BBS"].data, SampleUserFile());
+      } else {
+        EXPECT_NE(fake.output.find("cleared "), std::string::npos);
+        EXPECT_FALSE(fake.writes.empty());
+      }
+    }
+  }
+}
+
+TEST(LeftoverTest, AKilledRunsCopiesAreTakenAwayByTheNextWritingRun) {
+  // Each leftover as a killed copy would leave it (the running user's,
+  // 0600, holding the records), or a look-alike that must stay.
+  const struct {
+    const char* what;
+    std::function<void(FakeSystem&, const std::string&)> stage;
+    bool removed;
+  } kCases[] = {
+      {"the running user's copy", [](FakeSystem&, const std::string&) {}, true},
+      {"the user file owner's copy, run by the superuser",
+       [](FakeSystem& s, const std::string& left) {
+         s.current_user = 0;
+         s.files["USER.BBS"].owner = kNeighbour;
+         s.files[left].owner = kNeighbour;
+       },
+       true},
+      {"another user's look-alike",
+       [](FakeSystem& s, const std::string& left) {
+         s.files[left].owner = kNeighbour;
+       },
+       false},
+      {"a look-alike with a second name",
+       [](FakeSystem& s, const std::string& left) {
+         s.files[left].id = s.IdOf(left);
+         s.files["KEEP"] = s.files[left];
+       },
+       false},
+      {"a link named like a copy",
+       [](FakeSystem& s, const std::string& left) {
+         s.AddFile("KEEP", "records elsewhere");
+         s.files[left] = FakeSystem::LinkTo("KEEP");
+       },
+       false},
+  };
+  for (const auto& c : kCases) {
+    for (const char* code : {"-CS", "-SW", "-L"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + code);
+      FakeSystem fake;
+      fake.command_line = std::string("USER.BBS ") + code;
+      fake.AddFile("USER.BBS", SampleUserFile());
+      const uint64_t id = fake.IdOf("USER.BBS");
+      const std::string left = TemporaryPrefix({1, id}) + "Ab3dE";
+      fake.AddFile(left, SampleUserFile());
+      fake.files[left].mode = 0600;
+      // Another user file's copy is never this one's to take.
+      const std::string other = TemporaryPrefix({1, id + 100}) + "xyz";
+      fake.AddFile(other, "another file's copy");
+      c.stage(fake, left);
+      const FakeSystem::FakeFile before = fake.files[left];
+      RunProgram(fake);
+      EXPECT_EQ(fake.files[other].data, "another file's copy");
+      // Only a writing run clears, and never a copy its own run made.
+      const bool writes = std::string(code) != "-L";
+      if (c.removed && writes) {
+        EXPECT_EQ(fake.files.count(left), 0u);
+      } else {
+        ASSERT_EQ(fake.files.count(left), 1u);
+        EXPECT_EQ(fake.files[left].data, before.data);
+        EXPECT_EQ(fake.files[left].link, before.link);
+      }
+      if (fake.files.count("KEEP") != 0) {
+        EXPECT_FALSE(fake.files["KEEP"].data.empty());
+      }
+      EXPECT_EQ(fake.open_handles, 0);
+    }
+  }
+}
+
+TEST(LeftoverTest, OnlyUnderTheLockAndEmptiedWhereItCannotBeRemoved) {
+  const struct {
+    const char* what;
+    bool locked_by_another;
+    bool remove_refused;
+    const char* after;  // nullptr: removed
+  } kCases[] = {
+      {"another run holds the lock: its copy is left", true, false, "records"},
+      {"a directory that refuses removals", false, true, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FakeSystem fake;
+    fake.command_line = "USER.BBS -SW";
+    fake.AddFile("USER.BBS", SampleUserFile());
+    const std::string left =
+        TemporaryPrefix({1, fake.IdOf("USER.BBS")}) + "Ab3dE";
+    fake.AddFile(left, "records");
+    fake.locked_by_another = c.locked_by_another;
+    fake.remove_refused = c.remove_refused;
+    RunProgram(fake);
+    ASSERT_EQ(fake.files.count(left), 1u);
+    EXPECT_EQ(fake.files[left].data, c.after);
+  }
+}
+
+TEST(BackupTargetTest, AUserFileNamedLikeItsBackupIsKeptWhateverItsNames) {
+  // X.BAK's backup name is X.BAK: the copy must not take the user file's
+  // own name, even where a second name of the file would let a copy
+  // replace that other name.
+  for (const bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "with a second name" : "one name");
+    FakeSystem fake;
+    fake.command_line = "X.BAK -CS";
+    fake.AddFile("X.BAK", SampleUserFile());
+    const uint64_t id = fake.IdOf("X.BAK");
+    if (second_name) fake.files["OTHER"] = fake.files["X.BAK"];
+    RunProgram(fake);
+    EXPECT_EQ(StepOf(fake, "create "), 0);
+    EXPECT_EQ(StepOf(fake, "rename "), 0);
+    EXPECT_EQ(fake.IdOf("X.BAK"), id);
+    EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
+    EXPECT_NE(fake.files["X.BAK"].data, SampleUserFile());
+  }
+}
+
+}  // namespace
+}  // namespace nicktool
