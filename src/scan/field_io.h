@@ -18,7 +18,14 @@ namespace nicktool {
 // A failed operation on the user file.
 class FileFailure final : public std::exception {
  public:
+  // `by_signal`: a read that waited was ended by a termination signal
+  // (kEndedBySignal), so the run is to end by it, not report a failure.
+  explicit FileFailure(bool by_signal = false) : by_signal_(by_signal) {}
   const char* what() const noexcept override { return "user file failure"; }
+  bool by_signal() const { return by_signal_; }
+
+ private:
+  bool by_signal_;
 };
 
 // Field access to the open user file.
@@ -31,7 +38,8 @@ class FieldIo {
 
   // Fills `out` with the file's bytes from `offset` on, NUL bytes past the
   // end. A short read sets the end-of-file flag, a full read clears it.
-  // Throws FileFailure when the read fails.
+  // Throws FileFailure when the read fails (marked by_signal when a
+  // termination signal ended a read that waited).
   virtual void Read(int64_t offset, std::span<char> out) = 0;
 
   // Writes `data` at `offset` to the file at once and clears the

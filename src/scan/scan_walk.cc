@@ -125,11 +125,14 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     if (wrote() && !work->Sync()) throw FileFailure();
     const bool replaced = edits && !StillNamed(*user);
     if (!work->Close() || replaced) throw FileFailure();
-  } catch (const FileFailure&) {
+  } catch (const FileFailure& failure) {
     // The edits made before the failure stay (and a record whose write
     // failed has had its old bytes put back), and reach the disk as well,
     // as far as the system still lets them.
     if (work != nullptr && !synced && wrote()) (void)work->Sync();
+    // A read that waited, ended by a termination signal: the run ends by
+    // the signal as it would between two records, with no message.
+    if (failure.by_signal()) return std::nullopt;
     out.WriteText("ERROR: File ");
     out.WriteText(call.ShownPath());
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");

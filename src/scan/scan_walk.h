@@ -70,7 +70,8 @@ void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
 // included, prints the one not-found message and returns nothing; the
 // program then ends. A termination signal (System::TerminationPending) ends
 // the walk between two records; the file is still synced and closed, and
-// the counts returned.
+// the counts returned. One that ends a read that waited returns nothing,
+// with no message, after the sync.
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
                                  const Invocation& call, FoundFile* user);
 
