@@ -251,12 +251,13 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     }
   }
   // The operation number of the walk's first read (the copy's come before).
-  const auto walk_start = static_cast<int64_t>(
+  const auto first_walk_read =
       std::find_if(clean.operations.begin(), clean.operations.end(),
                    [](const std::string& op) {
                      return op.starts_with("read USER.BBS 0 262144");
-                   }) -
-      clean.operations.begin()) + 1;
+                   });
+  const auto walk_start =
+      static_cast<int64_t>(first_walk_read - clean.operations.begin()) + 1;
   for (int64_t k = 1; k <= total; ++k) {
     const std::string& failed = clean.operations[k - 1];
     SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);

@@ -212,8 +212,8 @@ TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.code) + c.read);
     const SignalRun clean(c.code, 0);
-    const int64_t at = NthOperation(clean.system, "read USER.BBS ", c.nth,
-                                    c.read);
+    const int64_t at =
+        NthOperation(clean.system, "read USER.BBS ", c.nth, c.read);
     ASSERT_GT(at, 0);
     FakeSystem system;
     system.command_line = std::string(kUserFile) + " " + c.code;

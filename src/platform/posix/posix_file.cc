@@ -82,7 +82,8 @@ bool AnyTerminationPending() { return PendingTerminationSignal() != 0; }
 
 }  // namespace
 
-PosixFile::PosixFile(int fd) : fd_(fd), ending_pending_(AnyTerminationPending) {}
+PosixFile::PosixFile(int fd)
+    : fd_(fd), ending_pending_(AnyTerminationPending) {}
 
 // A read from a file that waits (a /proc file, a network or FUSE file) is
 // interrupted by a signal, since no handler restarts calls; one that ends

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,7 +388,6 @@ TEST(PosixFileWriteAt, AnswersAShortCountUnderAFileSizeLimit) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data.substr(0, kLimit));
 }
-
 
 // The kernel's log as read through /proc/kmsg is a regular file whose reads
 // wait for the next message: the one such file at hand without a network
