@@ -63,6 +63,11 @@ class FieldIo {
   // nothing when HoldLength() was not called.
   void BeginRecordWrites();
 
+  // Lets go of any bytes this reader holds, so the next Read goes to the
+  // file again (another program may have changed them since they were
+  // read).
+  virtual void Forget() {}
+
   // The bytes this reader holds from `offset` on, as the file has them now
   // and good until the next Read or Write, for the walk to look at in place;
   // empty when it holds none there. A reader that holds nothing keeps this
@@ -94,6 +99,7 @@ class BlockFieldIo final : public FieldIo {
 
   void Read(int64_t offset, std::span<char> out) override;
   void Write(int64_t offset, std::string_view data) override;
+  void Forget() override { loaded_ = false; }
 
   // The held block's bytes from `offset` to its end; empty when `offset`
   // is outside it.
