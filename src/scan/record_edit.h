@@ -42,7 +42,7 @@ inline bool AliasIsEmpty(std::string_view alias) {
   return first == 0 || first == kNoAliasMark;
 }
 
-// The most output bytes one record's listing line can take: its four
+// The most output bytes one record's listing line can take: its six
 // items with the name and the alias shown three bytes to a character (a PC
 // glyph in UTF-8), their padding, "cleared." or "swapped." and a line end
 // after every item; well under half of this.
