@@ -250,6 +250,14 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
           << kind;
     }
   }
+  // The operation number of the walk's first read (the copy's come before).
+  const auto first_walk_read =
+      std::find_if(clean.operations.begin(), clean.operations.end(),
+                   [](const std::string& op) {
+                     return op.starts_with("read USER.BBS 0 262144");
+                   });
+  const auto walk_start =
+      static_cast<int64_t>(first_walk_read - clean.operations.begin()) + 1;
   for (int64_t k = 1; k <= total; ++k) {
     const std::string& failed = clean.operations[k - 1];
     SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);
@@ -266,6 +274,16 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
       EXPECT_EQ(run.operations[k - 1], failed);
       ExpectNothingLost(clean, run, k, backs_up);
+      // A length that could not be read, or a block of the walk that could
+      // not, ends the walk: no record is written after it (a run that went
+      // on regardless would still end like the clean one).
+      if (failed.starts_with("size USER.BBS") ||
+          (k > walk_start && failed.starts_with("read USER.BBS"))) {
+        for (const auto& w : run.writes) {
+          EXPECT_LT(w.step, k) << "written at " << w.offset << " after it";
+        }
+        EXPECT_NE(run.output.rfind("ERROR: File "), std::string::npos);
+      }
       // The edits made before a failure in the walk are sent to the disk
       // all the same.
       size_t alias_writes = 0;

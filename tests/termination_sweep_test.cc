@@ -4,7 +4,9 @@
 // is finished and no later one is touched, the listing names exactly the
 // records written, no report follows, an interrupted backup leaves the
 // earlier one as it was, and the run ends by the signal. Also the signal
-// in the abort window, and the editing lock held by another run.
+// in the abort window, a read that waits until the signal comes, the
+// system's copy stopped at the piece the signal came in, and the editing
+// lock held by another run.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -179,6 +181,103 @@ TEST(TerminationTest, ASignalAndAFailedWriteStillLeaveTheRecordWhole) {
     }
     EXPECT_GT(swept, 0);
   }
+}
+
+// The number of the `nth` (1-based) operation of `system` that starts with
+// `prefix` and ends with `suffix`; 0 when there is none.
+int64_t NthOperation(const FakeSystem& system, const std::string& prefix,
+                     int nth, const std::string& suffix = "") {
+  for (size_t i = 0; i < system.operations.size(); ++i) {
+    const std::string& op = system.operations[i];
+    if (op.starts_with(prefix) && op.ends_with(suffix) && --nth == 0) {
+      return static_cast<int64_t>(i) + 1;
+    }
+  }
+  return 0;
+}
+
+TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
+  // A read that waits for bytes (a /proc, network or FUSE file) until the
+  // signal comes: the walk's second block, or the copy's read of the user
+  // file. The run ends by the signal as between two records: no message,
+  // no report, the edits before it whole and synced, every file closed.
+  const struct {
+    const char* code;
+    const char* read;  // the waiting read: the nth such operation
+    int nth;
+  } kCases[] = {{"-L", " 262144", 2},
+                {"-SW", " 262144", 2},
+                {"-CS", " 262144", 2},
+                {"-CS", " 1048576", 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.code) + c.read);
+    const SignalRun clean(c.code, 0);
+    const int64_t at =
+        NthOperation(clean.system, "read USER.BBS ", c.nth, c.read);
+    ASSERT_GT(at, 0);
+    FakeSystem system;
+    system.command_line = std::string(kUserFile) + " " + c.code;
+    system.stdin_redirected = false;
+    system.AddFile(kUserFile, UserFile());
+    system.AddFile(kBackupFile, kEarlierBackup);
+    system.read_waits_at = at;
+    system.signal_at_ns = 5'000'000'000;
+    EXPECT_EQ(RunProgram(system), 0);
+    EXPECT_TRUE(system.ended_by_termination);
+    EXPECT_EQ(system.now_ns, system.signal_at_ns);
+    EXPECT_EQ(system.open_handles, 0);
+    EXPECT_TRUE(clean.system.output.starts_with(system.output));
+    EXPECT_TRUE(system.output.ends_with("\r\n"));
+    EXPECT_EQ(system.output.find("ERROR"), std::string::npos);
+    EXPECT_EQ(system.output.find("Illegal"), std::string::npos);
+    EXPECT_EQ(system.output.find("Found "), std::string::npos);
+    // The writes made before the wait are the clean run's first ones, and
+    // reach the disk.
+    ASSERT_LE(system.writes.size(), clean.system.writes.size());
+    for (size_t i = 0; i < system.writes.size(); ++i) {
+      EXPECT_EQ(system.writes[i].offset, clean.system.writes[i].offset);
+    }
+    if (std::string(c.read) == " 262144" && std::string(c.code) != "-L") {
+      EXPECT_FALSE(system.writes.empty());
+      EXPECT_GT(NthOperation(system, "sync USER.BBS", 1),
+                system.writes.back().step);
+    } else {
+      EXPECT_TRUE(system.writes.empty());
+    }
+    if (std::string(c.read) == " 1048576") {
+      EXPECT_EQ(system.files.at(kBackupFile).data, kEarlierBackup);
+      EXPECT_FALSE(Walked(system));
+    }
+    EXPECT_EQ(system.files.size(), 2u);
+  }
+}
+
+TEST(TerminationTest, TheSystemsCopyStopsAtThePieceTheSignalCameIn) {
+  // The system copies at most 4 KiB per call here, so the copy of the user
+  // file takes dozens of calls; a signal during the second ends it there.
+  const auto stage = [](FakeSystem& system, int64_t signal_at) {
+    system.command_line = std::string(kUserFile) + " -CS";
+    system.AddFile(kUserFile, UserFile());
+    system.AddFile(kBackupFile, kEarlierBackup);
+    system.copy_offered = true;
+    system.copy_piece_limit = 4096;
+    system.signal_at = signal_at;
+  };
+  FakeSystem clean;
+  stage(clean, 0);
+  RunProgram(clean);
+  ASSERT_EQ(clean.files.at(kBackupFile).data, UserFile());
+  ASSERT_GT(NthOperation(clean, "copyrange ", 20), 0);
+  const int64_t second = NthOperation(clean, "copyrange ", 2);
+  FakeSystem system;
+  stage(system, second);
+  RunProgram(system);
+  EXPECT_TRUE(system.ended_by_termination);
+  EXPECT_EQ(NthOperation(system, "copyrange ", 3), 0);
+  EXPECT_EQ(system.files.at(kBackupFile).data, kEarlierBackup);
+  EXPECT_TRUE(system.writes.empty());
+  EXPECT_FALSE(Walked(system));
+  EXPECT_EQ(system.files.size(), 2u);
 }
 
 TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {

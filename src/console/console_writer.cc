@@ -100,6 +100,7 @@ void ConsoleWriter::Append(const char* bytes, size_t n) {
     Flush();
     if (n > kBufferSize) {
       system_.Write(std::string_view(bytes, n));
+      ++flushes_;
       return;
     }
   }
@@ -158,6 +159,7 @@ void ConsoleWriter::Flush() {
   if (pending_size_ > 0) {
     system_.Write(std::string_view(pending_.get(), pending_size_));
     pending_size_ = 0;
+    ++flushes_;
   }
 }
 

@@ -54,6 +54,18 @@ class ConsoleWriter final {
   // poll or wait, or by the end of the run, is flushed here first.
   void Flush();
 
+  // Flushes now when fewer than `bytes` bytes are free in the buffer, so
+  // that the next `bytes` bytes of output go into it whole: nothing written
+  // before then waits on a slow reader (a full pipe). `bytes` is at most
+  // the buffer's size.
+  void MakeRoom(size_t bytes) {
+    if (kBufferSize - pending_size_ < bytes) Flush();
+  }
+
+  // How many times output has been handed on to standard output so far:
+  // each time may have waited on the reader for as long as it took.
+  int64_t flushes() const { return flushes_; }
+
   int64_t column() const { return column_; }
   int width() const { return width_; }
   bool redirected() const { return redirected_; }
@@ -75,6 +87,7 @@ class ConsoleWriter final {
   std::array<std::string, 256> console_form_;
   std::unique_ptr<char[]> pending_;
   size_t pending_size_ = 0;
+  int64_t flushes_ = 0;
 };
 
 }  // namespace nicktool

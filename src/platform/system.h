@@ -85,6 +85,12 @@ enum class Reservation {
   kRefused,     // there is not that much space (or the request failed)
 };
 
+// ReadAt's and CopyRangeFrom's answer when the call waited (on a /proc
+// file, a network or FUSE file) and a hang-up or termination signal came
+// meanwhile (System::TerminationPending): nothing more was read, and the run
+// is to end by that signal rather than report a failure.
+inline constexpr int64_t kEndedBySignal = -3;
+
 // An open file, read and written at byte offsets (0 is the first byte).
 // Closing happens in Close() or, failing that, in the destructor.
 class File {
@@ -96,7 +102,8 @@ class File {
 
   // Reads up to `n` bytes at `offset` into `buf`. Returns the number of bytes
   // read, fewer than `n` only when the end of the file was reached; returns
-  // -1 when the read failed.
+  // -1 when the read failed, kEndedBySignal when it waited and a
+  // termination signal came.
   virtual int64_t ReadAt(int64_t offset, char* buf, int64_t n) = 0;
 
   // Writes `n` bytes at `offset`, growing the file when needed. Returns the
@@ -163,8 +170,9 @@ class File {
 
   // Has the system copy up to `n` bytes of `source` (a file of the same
   // system) from `offset` to the same offset of this file. Returns the
-  // bytes copied, 0 at the end of `source`, -1 on failure, or
-  // kCopyNotOffered when the system cannot copy between these two files.
+  // bytes copied, 0 at the end of `source`, -1 on failure, kEndedBySignal
+  // as ReadAt, or kCopyNotOffered when the system cannot copy between these
+  // two files.
   virtual int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) = 0;
 
   // Closes the file. Returns false when the system reported a failure; the

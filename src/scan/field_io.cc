@@ -33,7 +33,7 @@ void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   while (got < want) {
     const int64_t n =
         file_.ReadAt(offset + got, buffer_.data() + got, want - got);
-    if (n < 0) throw FileFailure();
+    if (n < 0) throw FileFailure(n == kEndedBySignal);
     if (n == 0) break;
     got += n;
   }
@@ -95,7 +95,7 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
 void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
   const int64_t got = file_.ReadAt(offset, out.data(), n);
-  if (got < 0) throw FileFailure();
+  if (got < 0) throw FileFailure(got == kEndedBySignal);
   std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
   at_end_ = got < n;
 }

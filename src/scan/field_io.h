@@ -18,7 +18,14 @@ namespace nicktool {
 // A failed operation on the user file.
 class FileFailure final : public std::exception {
  public:
+  // `by_signal`: a read that waited was ended by a termination signal
+  // (kEndedBySignal), so the run is to end by it, not report a failure.
+  explicit FileFailure(bool by_signal = false) : by_signal_(by_signal) {}
   const char* what() const noexcept override { return "user file failure"; }
+  bool by_signal() const { return by_signal_; }
+
+ private:
+  bool by_signal_;
 };
 
 // Field access to the open user file.
@@ -31,7 +38,8 @@ class FieldIo {
 
   // Fills `out` with the file's bytes from `offset` on, NUL bytes past the
   // end. A short read sets the end-of-file flag, a full read clears it.
-  // Throws FileFailure when the read fails.
+  // Throws FileFailure when the read fails (marked by_signal when a
+  // termination signal ended a read that waited).
   virtual void Read(int64_t offset, std::span<char> out) = 0;
 
   // Writes `data` at `offset` to the file at once and clears the
@@ -54,6 +62,11 @@ class FieldIo {
   // program cut it, and a write would fill the cut with zero bytes). Does
   // nothing when HoldLength() was not called.
   void BeginRecordWrites();
+
+  // Lets go of any bytes this reader holds, so the next Read goes to the
+  // file again (another program may have changed them since they were
+  // read).
+  virtual void Forget() {}
 
   // The bytes this reader holds from `offset` on, as the file has them now
   // and good until the next Read or Write, for the walk to look at in place;
@@ -86,6 +99,7 @@ class BlockFieldIo final : public FieldIo {
 
   void Read(int64_t offset, std::span<char> out) override;
   void Write(int64_t offset, std::string_view data) override;
+  void Forget() override { loaded_ = false; }
 
   // The held block's bytes from `offset` to its end; empty when `offset`
   // is outside it.

@@ -42,6 +42,12 @@ inline bool AliasIsEmpty(std::string_view alias) {
   return first == 0 || first == kNoAliasMark;
 }
 
+// The most output bytes one record's listing line can take: its six
+// items with the name and the alias shown three bytes to a character (a PC
+// glyph in UTF-8), their padding, "cleared." or "swapped." and a line end
+// after every item; well under half of this.
+inline constexpr size_t kRecordLineBytes = 1024;
+
 // Deals with records one at a time as the option asks: prints the listing
 // line through `out`, writes through `io` and counts in `tally`.
 class RecordEditor final {

@@ -29,6 +29,10 @@ bool RecordWalk::WalkHeld(int64_t& record) {
   ScanTally& tally = tally_;
   std::span<const char> held = io_.HeldFrom(record);
   while (static_cast<int64_t>(held.size()) >= kRecordReach) {
+    if (WaitedSinceLastAsked()) {
+      io_.Forget();  // the record is read again, by the walk's reads
+      return true;
+    }
     const char* const fields = held.data();
     const int64_t length =
         static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
@@ -60,6 +64,16 @@ bool RecordWalk::Stopping() {
   return stopped_;
 }
 
+bool RecordWalk::WaitedSinceLastAsked() {
+  out_.MakeRoom(kRecordLineBytes);
+  const int64_t flushes = out_.flushes();
+  // Both are asked each time, so that neither carries an old wait over.
+  const bool resumed = resumed_ && resumed_();
+  const bool waited = flushes != flushes_seen_ || resumed;
+  flushes_seen_ = flushes;
+  return waited;
+}
+
 // Any record the reader does not hold gets the three reads in their order.
 bool RecordWalk::Run() {
   std::array<char, kNameWidth> name;
@@ -68,6 +82,7 @@ bool RecordWalk::Run() {
   int64_t record = 0;  // offset of the current record
   while (!io_.AtEnd()) {
     if (!WalkHeld(record)) break;
+    if (WaitedSinceLastAsked()) io_.Forget();
     io_.Read(record + kNameOffset, name);
     io_.Read(record + kAliasOffset, alias);
     io_.Read(record + kSizeOffset, size);
@@ -117,19 +132,24 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     if (edits) work->PrepareForWrites();
     io.emplace(*work);
     if (edits) io->HoldLength();
-    RecordWalk walk(call.option, *io, out, tally,
-                    [&system] { return system.TerminationPending(); });
+    RecordWalk walk(
+        call.option, *io, out, tally,
+        [&system] { return system.TerminationPending(); },
+        [&system] { return system.ResumedSinceLastAsked(); });
     (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;
     if (wrote() && !work->Sync()) throw FileFailure();
     const bool replaced = edits && !StillNamed(*user);
     if (!work->Close() || replaced) throw FileFailure();
-  } catch (const FileFailure&) {
+  } catch (const FileFailure& failure) {
     // The edits made before the failure stay (and a record whose write
     // failed has had its old bytes put back), and reach the disk as well,
     // as far as the system still lets them.
     if (work != nullptr && !synced && wrote()) (void)work->Sync();
+    // A read that waited, ended by a termination signal: the run ends by
+    // the signal as it would between two records, with no message.
+    if (failure.by_signal()) return std::nullopt;
     out.WriteText("ERROR: File ");
     out.WriteText(call.ShownPath());
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");

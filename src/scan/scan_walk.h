@@ -23,18 +23,30 @@ namespace nicktool {
 // record length 0 that would repeat for ever ends it too: one whose size
 // byte was in the file, or one that swapped. Records the reader holds are
 // looked at in place.
+//
+// Each record is decided, listed and written from bytes read after the last
+// time the run may have waited: the output is flushed only between records
+// (room for a whole line is made before each), and where it was flushed, or
+// the process was stopped, since the held bytes were read, they are let go
+// and the record is read again, with the block from it on.
 class RecordWalk final {
  public:
   // `stop_requested`, when given, is asked before each record that has an
   // alias (the others are neither listed nor written); true ends the walk
-  // there, between two records.
+  // there, between two records. `resumed`, when given, is asked before each
+  // record: true when the process was stopped and continued since it was
+  // last asked (System::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
-             ScanTally& tally, std::function<bool()> stop_requested = {})
+             ScanTally& tally, std::function<bool()> stop_requested = {},
+             std::function<bool()> resumed = {})
       : io_(io),
+        out_(out),
         tally_(tally),
         editor_(option, io, out, tally),
         edits_(WritesUserFile(option)),
-        stop_requested_(std::move(stop_requested)) {}
+        stop_requested_(std::move(stop_requested)),
+        resumed_(std::move(resumed)),
+        flushes_seen_(out.flushes()) {}
   RecordWalk(const RecordWalk&) = delete;
   RecordWalk& operator=(const RecordWalk&) = delete;
 
@@ -48,13 +60,20 @@ class RecordWalk final {
   bool WalkHeld(int64_t& record);
   // True when a stop has been asked for (and notes it).
   bool Stopping();
+  // At a record's start: makes room for its line, then tells whether the
+  // output was flushed or the process stopped since this was last asked,
+  // so that the bytes held may be older than the wait.
+  bool WaitedSinceLastAsked();
 
   FieldIo& io_;
+  ConsoleWriter& out_;
   ScanTally& tally_;
   RecordEditor editor_;
   // The option may write to the file, which may move the held block.
   bool edits_;
   std::function<bool()> stop_requested_;
+  std::function<bool()> resumed_;
+  int64_t flushes_seen_;
   bool stopped_ = false;
 };
 
@@ -70,7 +89,8 @@ void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
 // included, prints the one not-found message and returns nothing; the
 // program then ends. A termination signal (System::TerminationPending) ends
 // the walk between two records; the file is still synced and closed, and
-// the counts returned.
+// the counts returned. One that ends a read that waited returns nothing,
+// with no message, after the sync.
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
                                  const Invocation& call, FoundFile* user);
 

@@ -3,9 +3,10 @@
 // a "-SW" and a "-CS" run on a large file: every record is wholly edited or
 // untouched, the listing names exactly the records edited, the run ends by
 // the signal, and no temporary file is left. Also a signal ignored from the
-// start (nohup) and one in the abort window.
+// start (nohup), one in the abort window, and one while a read waits.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -195,6 +196,36 @@ TEST(SignalTest, HangUpIgnoredFromTheStartStaysIgnored) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.out, clean.output);
   EXPECT_TRUE(ReadFileBytes(dir.Join("USER.BBS")) == clean.user_file);
+}
+
+TEST(SignalTest, AReadThatWaitsEndsByTheSignal) {
+  // The kernel's log, /proc/kmsg, is a regular file whose reads wait for
+  // the next message once what is there has been read: the listing's read
+  // waits, and the signal must end it (the way a read of a network or FUSE
+  // file that hangs would end).
+  if (access("/proc/kmsg", R_OK) != 0) {
+    GTEST_SKIP() << "/proc/kmsg cannot be read here (it needs the "
+                    "superuser): no file whose reads wait";
+  }
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    ChildProcess child(NicktoolBinary(), {"/proc/kmsg", "-L"}, {});
+    child.ReadFor(500);  // long enough to be waiting in the read
+    ASSERT_TRUE(child.Running());
+    child.Signal(signo);
+    for (int ms = 0; ms < 20'000 && child.Running(); ms += 10) {
+      child.ReadFor(10);
+    }
+    const bool ended = !child.Running();
+    EXPECT_TRUE(ended) << "the signal did not end the waiting read";
+    if (!ended) child.Signal(SIGKILL);
+    const RunResult result = child.Finish();
+    if (!ended) continue;
+    EXPECT_EQ(result.signal, signo);
+    // The banner, and no message: the run did not take the end of the
+    // read for a failure.
+    EXPECT_EQ(AfterBanner(result.out), "");
+  }
 }
 
 }  // namespace

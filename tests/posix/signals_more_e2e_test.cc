@@ -111,16 +111,12 @@ bool CheckCutRun(const CleanRun& clean, const RunResult& result,
 struct EndingSignal {
   const char* name;
   int (*number)();
-  bool real_time;
 };
 
 class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EndingSignalTest, EndsTheRunLikeTermination) {
   const EndingSignal& s = GetParam();
-  if (s.real_time && UnderEmulator()) {
-    GTEST_SKIP() << "the emulator keeps real-time signals for itself";
-  }
   const int signo = s.number();
   int cut = 0;
   // As with SIGTERM, the moments come from a timed clean run, swept again
@@ -151,11 +147,13 @@ TEST_P(EndingSignalTest, EndsTheRunLikeTermination) {
 
 INSTANTIATE_TEST_SUITE_P(
     OtherSignals, EndingSignalTest,
-    testing::Values(EndingSignal{"SIGUSR1", [] { return SIGUSR1; }, false},
-                    EndingSignal{"SIGALRM", [] { return SIGALRM; }, false},
-                    EndingSignal{"SIGXCPU", [] { return SIGXCPU; }, false},
-                    EndingSignal{"SIGRTMIN1", [] { return SIGRTMIN + 1; },
-                                 true}),
+    // The real-time one is SIGRTMIN+2: qemu-user, which runs the cross
+    // builds' tests, keeps the first two for itself, and one sent to an
+    // emulated program ends the emulator instead.
+    testing::Values(EndingSignal{"SIGUSR1", [] { return SIGUSR1; }},
+                    EndingSignal{"SIGALRM", [] { return SIGALRM; }},
+                    EndingSignal{"SIGXCPU", [] { return SIGXCPU; }},
+                    EndingSignal{"SIGRTMIN2", [] { return SIGRTMIN + 2; }}),
     [](const testing::TestParamInfo<EndingSignal>& info) {
       return std::string(info.param.name);
     });

@@ -51,6 +51,10 @@ class FakeHandle final : public File {
               std::to_string(n))) {
       return -1;
     }
+    if (system_.read_waits_at ==
+        static_cast<int64_t>(system_.operations.size())) {
+      return system_.WaitForTermination();
+    }
     const std::string* data = system_.DataOf(id_);
     if (data == nullptr) return -1;
     const auto size = static_cast<int64_t>(data->size());
@@ -177,6 +181,9 @@ class FakeHandle final : public File {
     const auto& from = static_cast<FakeHandle&>(source);
     const std::string& in = *system_.DataOf(from.id_);
     if (offset >= static_cast<int64_t>(in.size())) return 0;
+    if (system_.copy_piece_limit > 0) {
+      n = std::min(n, system_.copy_piece_limit);
+    }
     const std::string piece =
         in.substr(static_cast<size_t>(offset), static_cast<size_t>(n));
     std::string data = *system_.DataOf(id_);

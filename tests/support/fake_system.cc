@@ -181,6 +181,11 @@ bool FakeSystem::TerminationPending() {
   return signal_came;
 }
 
+int64_t FakeSystem::WaitForTermination() {
+  if (signal_at_ns >= 0) now_ns = std::max(now_ns, signal_at_ns);
+  return TerminationPending() ? kEndedBySignal : -1;
+}
+
 void FakeSystem::EndByTermination() {
   if (TerminationPending()) ended_by_termination = true;
 }

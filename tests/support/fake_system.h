@@ -109,6 +109,18 @@ class FakeSystem final : public System {
   // 0 and -1 for never.
   int64_t signal_at = 0;
   int64_t signal_at_ns = -1;
+  // The read operation of this 1-based number waits, as a /proc file's
+  // may, for bytes that never come, until the termination signal comes
+  // (the clock moves on to `signal_at_ns`); it then ends by the signal
+  // (kEndedBySignal), or fails where no signal is to come. 0 for none.
+  int64_t read_waits_at = 0;
+  // The system copies at most this many bytes per CopyRangeFrom call, as a
+  // kernel that copies in pieces does; 0 for as many as asked.
+  int64_t copy_piece_limit = 0;
+  // Runs as the output piece of this 0-based number is written, before it
+  // is taken: a reader that stalls the run there while the stage changes
+  // (a board editing a record, say).
+  std::map<size_t, std::function<void(FakeSystem&)>> at_output_piece;
 
   // --- What the run did ---
   std::string output;
@@ -162,6 +174,10 @@ class FakeSystem final : public System {
   int LineWidth() override { return line_width; }
   bool ConsoleUtf8() override { return utf8; }
   void Write(std::string_view bytes) override {
+    if (auto hook = at_output_piece.find(output_pieces.size());
+        hook != at_output_piece.end()) {
+      hook->second(*this);
+    }
     output.append(bytes);
     output_pieces.push_back(bytes.size());
   }
@@ -201,6 +217,8 @@ class FakeSystem final : public System {
   std::vector<FakeFile*> EntriesOf(uint64_t id);
   // Keeps the data of a file that loses its last name.
   void Orphan(const std::string& name);
+  // The read being made waits (read_waits_at); returns what it answers.
+  int64_t WaitForTermination();
 
  private:
   uint64_t next_id_ = 1;

@@ -17,6 +17,8 @@
 #include <string>
 #include <tuple>
 
+#include "platform/posix/posix_signals.h"
+
 // File positions and sizes pass through off_t, and times through time_t:
 // both must be 64 bits wide, or a user file past 2 GiB cannot be opened and
 // a directory's entries cannot be read on a 32-bit system. The build asks
@@ -119,13 +121,28 @@ bool Descriptor::Reset() {
   return rc == 0;
 }
 
+namespace {
+
+bool AnyTerminationPending() { return PendingTerminationSignal() != 0; }
+
+}  // namespace
+
+PosixFile::PosixFile(int fd)
+    : fd_(fd), ending_pending_(AnyTerminationPending) {}
+
+// A read from a file that waits (a /proc file, a network or FUSE file) is
+// interrupted by a signal, since no handler restarts calls; one that ends
+// the run ends the read too, or the run would wait on for ever.
 int64_t PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   int64_t got = 0;
   while (got < n) {
     const ssize_t done = pread(fd(), buf + got, static_cast<size_t>(n - got),
                                static_cast<off_t>(offset + got));
     if (done < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (ending_pending_()) return kEndedBySignal;
+        continue;
+      }
       return -1;
     }
     if (done == 0) break;
@@ -261,7 +278,10 @@ int64_t PosixFile::CopyRangeFrom(File& source, int64_t offset, int64_t n) {
     const ssize_t done =
         copy_file_range(from, &in, fd(), &out, static_cast<size_t>(n), 0);
     if (done >= 0) return done;
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (ending_pending_()) return kEndedBySignal;
+      continue;
+    }
     // Another file system on each side, an old kernel, a file system that
     // does not offer it: the caller copies the bytes itself.
     if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||

@@ -65,8 +65,16 @@ int OpenRegularAt(int dir, std::string_view name, int flags);
 
 class PosixFile final : public File {
  public:
-  // Takes ownership of the open descriptor `fd`.
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // Asked before a call interrupted by a signal (EINTR) is made again: true
+  // ends the call with kEndedBySignal instead.
+  using EndingPending = bool (*)();
+
+  // Takes ownership of the open descriptor `fd`. An interrupted read or
+  // copy ends when a deferred termination signal is pending
+  // (PendingTerminationSignal), or, given `ending_pending`, when it says so.
+  explicit PosixFile(int fd);
+  PosixFile(int fd, EndingPending ending_pending)
+      : fd_(fd), ending_pending_(ending_pending) {}
 
   int64_t ReadAt(int64_t offset, char* buf, int64_t n) override;
   int64_t WriteAt(int64_t offset, const char* data, int64_t n) override;
@@ -92,6 +100,7 @@ class PosixFile final : public File {
 
  private:
   Descriptor fd_;
+  EndingPending ending_pending_;
   bool locked_ = false;
 };
 

@@ -3,7 +3,8 @@
 // names up, opening only regular files without blocking, overwriting
 // without following a link or truncating, private temporary files, renames
 // over links, copies between descriptors, access lists, the editing lock
-// and short writes under a file-size limit.
+// and short writes under a file-size limit, and a waiting read ended by an
+// ending signal.
 #include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -444,6 +446,60 @@ TEST(PosixFileWriteAt, AnswersAShortCountUnderAFileSizeLimit) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data.substr(0, kLimit));
+}
+
+// The kernel's log as read through /proc/kmsg is a regular file whose reads
+// wait for the next message: the one such file at hand without a network
+// or FUSE mount. Opened (by the superuser) with what is already there read
+// out, so the next read waits; -1 where it cannot be read.
+int OpenWaitingFile() {
+  const int fd = open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char drain[4096];
+  while (read(fd, drain, sizeof drain) > 0) {
+  }
+  const int status = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// How often the ending question was asked, and on which asking it answers
+// yes.
+int g_asks = 0;
+int g_yes_at = 0;
+bool EndingAtTheChosenAsk() { return ++g_asks >= g_yes_at; }
+
+TEST(PosixFileReadAt, AWaitingReadEndsOnlyOnceAnEndingSignalIsPending) {
+  const int probe = OpenWaitingFile();
+  if (probe < 0) {
+    GTEST_SKIP() << "no file whose reads wait: /proc/kmsg cannot be read "
+                    "(it needs the superuser)";
+  }
+  close(probe);
+  // A signal every 20 ms interrupts the waiting read, as no handler
+  // restarts calls; the first two times nothing is pending and the read
+  // waits on, the third time the read ends. Exit 3: a message came into
+  // the log and ended the read first.
+  int status = 3;
+  for (int attempt = 0; attempt < 3 && status == 3; ++attempt) {
+    status = RunInChild(
+        [] {
+          struct sigaction tick {};
+          tick.sa_handler = [](int) {};
+          sigaction(SIGALRM, &tick, nullptr);  // no SA_RESTART
+          const struct itimerval every = {{0, 20'000}, {0, 20'000}};
+          setitimer(ITIMER_REAL, &every, nullptr);
+          g_yes_at = 3;
+          PosixFile file(OpenWaitingFile(), EndingAtTheChosenAsk);
+          char byte;
+          const int64_t got = file.ReadAt(0, &byte, 1);
+          if (got == 1) return 3;
+          if (got != kEndedBySignal) return 1;
+          return g_asks == 3 ? 0 : 2;
+        },
+        5);
+  }
+  EXPECT_EQ(status, 0) << "-1: the read never ended";
 }
 
 }  // namespace

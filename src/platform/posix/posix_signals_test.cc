@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,16 @@ TEST(DeferredSignalsTest, EveryEndingSignalOnlyMarksTheRunAsEnding) {
 #ifdef SIGSTKFLT
   deferred.push_back(SIGSTKFLT);
 #endif
-  // qemu-user keeps some real-time signals for itself and renumbers others,
-  // so they are tried only where the test runs natively.
+  // qemu-user keeps the first two real-time signals for itself and has
+  // fewer than the host, so under it the ones tried start at SIGRTMIN+2 and
+  // stay low.
   if (UnderEmulator()) {
-    std::cout << "real-time signals not tried: this test runs under an "
-                 "emulator\n";
+    deferred.push_back(SIGRTMIN + 2);
+    deferred.push_back(SIGRTMIN + 3);
   } else {
-    for (int signo : {SIGRTMIN, SIGRTMIN + 3, SIGRTMAX}) {
-      deferred.push_back(signo);
-    }
+    deferred.push_back(SIGRTMIN);
+    deferred.push_back(SIGRTMIN + 3);
+    deferred.push_back(SIGRTMAX);
   }
   for (const int signo : deferred) {
     SCOPED_TRACE(std::to_string(signo));
