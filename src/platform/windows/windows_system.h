@@ -50,7 +50,7 @@ class WindowsSystem final : public System {
                                        std::string_view* rest) override;
   // Windows numbers no users: -1.
   int64_t CurrentUser() override { return -1; }
-  // A close, logoff or shutdown event of the console.
+  // A close or shutdown event of the console (a logoff is ignored).
   bool TerminationPending() override;
   // After such an event the process ends here, with the exit code Windows
   // gives a console program closed that way.
