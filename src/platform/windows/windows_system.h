@@ -11,6 +11,7 @@
 #include "platform/windows/console.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/file.h"
+#include "platform/windows/windows_paths.h"
 
 namespace nicktool {
 
@@ -43,8 +44,8 @@ class WindowsSystem final : public System {
   size_t RootLength(std::string_view path) override {
     return WindowsRootLength(path);
   }
-  std::string SpelledAsOpened(std::string_view name) override {
-    return WindowsSpelling(name);
+  std::string SpelledAsOpened(std::string_view name, NamePlace place) override {
+    return WindowsSpelling(name, place);
   }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
