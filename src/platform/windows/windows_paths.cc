@@ -87,14 +87,14 @@ WindowsStart WindowsStartOf(std::string_view path) {
     return {L"\\\\?\\" + WithBackslashes(root), false};
   }
   // "//?/..." and "//./...", or "//server/share/": each name after the
-  // two leading separators must be there and not be empty.
+  // two leading separators must be there and not be empty. "\\.\" is held
+  // as "\\?\", which names the same place but takes names literally.
   std::string_view names = root.substr(2);
   std::wstring start = L"\\\\?\\";
   const bool device = names.size() >= 2 &&
                       (names[0] == '?' || names[0] == '.') && names[1] == '/';
   size_t wanted = 2;  // a server and a share
   if (device) {
-    start[2] = static_cast<wchar_t>(names[0]);
     names.remove_prefix(2);
     const size_t cut = names.find('/');
     wanted = IsUnc(names.substr(0, cut)) ? 3 : 1;

@@ -36,7 +36,7 @@ std::string WindowsSpelling(std::string_view name, NamePlace place);
 struct WindowsStart {
   // Empty when the root names no place ("//server" with no share).
   std::wstring path;
-  // False: `path` is a full path in "\\?\" form (or "\\.\" as typed),
+  // False: `path` is a full path in "\\?\" form (a typed "\\.\" too),
   // ending in '\\'. True: `path` is to be made full against the current
   // directory first ("." for a relative path, "C:" for a drive's current
   // directory, "\" for the current drive's root).

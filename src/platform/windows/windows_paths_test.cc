@@ -36,9 +36,9 @@ TEST(WindowsPaths, RootsAndThePlacesTheyName) {
       {"//?/UNC/server", 14, L"", false},
       {"//?/UNC//share/USER.BBS", 15, L"", false},
       {"//?/Volume{1}/USER.BBS", 14, L"\\\\?\\Volume{1}\\", false},
-      {"//./C:/USER.BBS", 7, L"\\\\.\\C:\\", false},
-      {"//./pipe/board", 9, L"\\\\.\\pipe\\", false},
-      {"//./NUL", 7, L"\\\\.\\NUL\\", false},
+      {"//./C:/USER.BBS", 7, L"\\\\?\\C:\\", false},
+      {"//./pipe/board", 9, L"\\\\?\\pipe\\", false},
+      {"//./NUL", 7, L"\\\\?\\NUL\\", false},
       {"//?//USER.BBS", 5, L"", false},
       {"//?", 3, L"", false},
   };
