@@ -56,7 +56,7 @@ size_t LastNameLength(System& system, std::string_view typed) {
     // A drive with no separator after it ("C:DB" on Windows).
     rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
   }
-  return system.SpelledAsOpened(rest).size();
+  return system.SpelledAsOpened(rest, NamePlace::kLast).size();
 }
 
 // Copies the whole of `from` into `to` from its first byte on, over

@@ -31,19 +31,29 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed) {
   if (typed.empty()) return std::nullopt;
-  if (typed == "." || typed == ".." ||
-      directory.Lookup(typed, Follow::kNoFollow).kind != EntryKind::kMissing) {
+  if (typed == "." || typed == "..") return std::string(typed);
+  // The names as the directory holds them, so the name found is spelled as
+  // it is there even where the system itself ignores letter case.
+  std::vector<std::string> names;
+  if (directory.ReadNames(&names)) {
+    std::optional<std::string> found;
+    bool several = false;
+    for (std::string& name : names) {
+      if (name == typed) return std::move(name);
+      if (!EqualIgnoringCase(name, typed)) continue;
+      several = found.has_value();
+      found = std::move(name);
+    }
+    if (several) return std::nullopt;
+    if (found) return found;
+  }
+  // No entry is spelled so: the name as typed, where the system finds it
+  // (in a directory that may be passed but not read, or ignoring the case
+  // of letters beyond ASCII).
+  if (directory.Lookup(typed, Follow::kNoFollow).kind != EntryKind::kMissing) {
     return std::string(typed);
   }
-  std::vector<std::string> names;
-  if (!directory.ReadNames(&names)) return std::nullopt;
-  std::optional<std::string> found;
-  for (std::string& name : names) {
-    if (!EqualIgnoringCase(name, typed)) continue;
-    if (found) return std::nullopt;  // several
-    found = std::move(name);
-  }
-  return found;
+  return std::nullopt;
 }
 
 }  // namespace nicktool

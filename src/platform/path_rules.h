@@ -20,11 +20,14 @@ std::string NormalizeTypedPath(std::string_view typed);
 // True when `a` and `b` are equal ignoring ASCII case.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// The name `typed` refers to in `directory`: itself where that entry exists
-// (a dangling link counts), else the one entry equal to it ignoring ASCII
-// case. Nothing when neither exists, or when several entries are equal to
-// it ignoring case and none exactly, since which was meant cannot be told.
-// "." and ".." are taken as they are.
+// The name `typed` refers to in `directory`, spelled as the directory
+// holds it: itself where an entry is spelled so (a dangling link counts),
+// else the one entry equal to it ignoring ASCII case, else `typed` where
+// the system finds an entry by it (a directory that cannot be read, a
+// system that ignores letter case beyond ASCII). Nothing when none is
+// found, or when several entries are equal to it ignoring case and none
+// exactly, since which was meant cannot be told. "." and ".." are taken as
+// they are.
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed);
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nicktool {
 namespace {
@@ -27,6 +29,68 @@ TEST(NormalizeTypedPath, DropsTrailingBlanksAndReadsBackslashesAsSlashes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NormalizeTypedPath(c.typed), c.path) << '"' << c.typed << '"';
+  }
+}
+
+// A directory that finds names ignoring letter case, as Windows does, and
+// lists them spelled as they are; or that cannot be listed.
+class CaseBlindDirectory final : public Directory {
+ public:
+  CaseBlindDirectory(std::vector<std::string> names, bool listable)
+      : names_(std::move(names)), listable_(listable) {}
+  bool ReadNames(std::vector<std::string>* names) override {
+    *names = names_;
+    return listable_;
+  }
+  EntryInfo Lookup(std::string_view name, Follow /*follow*/) override {
+    EntryInfo info;
+    for (const std::string& held : names_) {
+      if (EqualIgnoringCase(held, name)) info.kind = EntryKind::kRegular;
+    }
+    return info;
+  }
+  EntryInfo Info() override { return {}; }
+  std::unique_ptr<Directory> OpenDirectory(std::string_view) override {
+    return nullptr;
+  }
+  std::unique_ptr<File> OpenFile(std::string_view, OpenMode) override {
+    return nullptr;
+  }
+  std::unique_ptr<File> OpenForOverwrite(std::string_view) override {
+    return nullptr;
+  }
+  NewFile CreateTemporary() override { return {}; }
+  bool Rename(std::string_view, std::string_view) override { return false; }
+  bool Remove(std::string_view) override { return false; }
+  bool Sync() override { return false; }
+
+ private:
+  std::vector<std::string> names_;
+  bool listable_;
+};
+
+TEST(MatchName, TheNameIsSpelledAsTheDirectoryHoldsIt) {
+  const struct {
+    std::vector<std::string> names;
+    bool listable;
+    const char* typed;
+    std::optional<std::string> found;
+  } kCases[] = {
+      {{"USER.BBS"}, true, "user.bbs", "USER.BBS"},
+      {{"USER.BBS", "user.bak"}, true, "USER.BAK", "user.bak"},
+      {{"user.bbs", "USER.BBS"}, true, "user.bbs", "user.bbs"},
+      {{"user.bbs", "USER.BBS"}, true, "User.Bbs", std::nullopt},
+      {{"USER.BBS"}, true, "OTHER.BBS", std::nullopt},
+      {{"USER.BBS"}, true, "..", ".."},
+      {{"USER.BBS"}, true, "", std::nullopt},
+      // Not listable: the system's own find, spelled as typed.
+      {{"USER.BBS"}, false, "user.bbs", "user.bbs"},
+      {{"USER.BBS"}, false, "OTHER.BBS", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    CaseBlindDirectory directory(c.names, c.listable);
+    EXPECT_EQ(MatchName(directory, c.typed), c.found);
   }
 }
 

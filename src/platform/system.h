@@ -21,6 +21,10 @@ enum class OpenMode { kReadOnly, kReadWrite };
 // Whether a final symbolic link is followed to what it names.
 enum class Follow { kNoFollow, kFollow };
 
+// Where a name stands in a path: before the last (a directory on the way)
+// or last.
+enum class NamePlace { kOnTheWay, kLast };
+
 // What a name in a directory refers to.
 enum class EntryKind { kMissing, kRegular, kDirectory, kSymlink, kOther };
 
@@ -344,9 +348,12 @@ class System {
   // Pure: looks nothing up.
   virtual size_t RootLength(std::string_view path) = 0;
 
-  // A name of a path as this system opens it: on Windows, trailing dots
-  // and blanks are dropped; elsewhere it is `name` itself. Pure.
-  virtual std::string SpelledAsOpened(std::string_view name) {
+  // A name of a path as this system opens it, `place` telling whether it
+  // is the path's last name: on Windows the last name's trailing dots and
+  // blanks are dropped, and a name of dots only (but "." and "..") gives
+  // "", which names nothing; elsewhere it is `name` itself. Pure.
+  virtual std::string SpelledAsOpened(std::string_view name,
+                                      NamePlace /*place*/) {
     return std::string(name);
   }
 

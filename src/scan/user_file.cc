@@ -88,10 +88,12 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
   std::string found;
   EntryInfo entry;  // the last name's entry, as looked at before the open
   for (size_t i = 0; i < names.size(); ++i) {
-    std::optional<std::string> name =
-        MatchName(*directory, system.SpelledAsOpened(names[i]));
-    if (!name) return std::nullopt;
     const bool last = i + 1 == names.size();
+    std::optional<std::string> name = MatchName(
+        *directory,
+        system.SpelledAsOpened(names[i],
+                               last ? NamePlace::kLast : NamePlace::kOnTheWay));
+    if (!name) return std::nullopt;
     // For the writing options, the entry is looked at before it is opened
     // and again after, and what was opened must be what it names then: so
     // an entry swapped in between (by whoever may write its directory)

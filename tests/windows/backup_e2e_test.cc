@@ -189,9 +189,9 @@ TEST(WindowsBackup, AKilledCopyIsRemovedByTheNextWritingRun) {
 }
 
 TEST(WindowsBackup, NamesAreTakenAsWindowsOpensThem) {
-  // The backup is named after the file Windows opens, in its directory;
-  // a short last name after a separator or a drive is refused; a stream
-  // is no user file.
+  // The backup is named after the file Windows opens, as its name is
+  // spelled in its directory; a short last name after a separator or a
+  // drive is refused; a stream is no user file, nor a name of dots only.
   const struct {
     const char* tail;
     const char* backup;  // "" for none made
@@ -201,6 +201,12 @@ TEST(WindowsBackup, NamesAreTakenAsWindowsOpensThem) {
       {"USER.BBS. -CS", "USER.BAK", false, false},
       {"USER.BBS... -CS", "USER.BAK", false, false},
       {"SUB\\..\\USER.BBS -CS", "USER.BAK", false, false},
+      // Named from the name found, whatever the letter case typed.
+      {"user.bbs -CS", "USER.BAK", false, false},
+      {"sub\\..\\User.Bbs. -LSC", "USER.BAK", false, false},
+      // A name of dots only is no name: not the parent directory.
+      {"SUB\\...\\USER.BBS -CS", "", false, true},
+      {"\"SUB\\.... \\USER.BBS\" -CS", "", false, true},
       {"SUB\\DB -CS", "", true, false},
       {"..\\DB -CS", "", true, false},
       {"USER.BBS:X -CS", "", false, true},

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // nicktool.exe scanning real files on Windows: names in another letter
-// case, a quoted path with a blank, devices refused, a file another
-// program holds open, and "/?". Each run must print and leave exactly what
+// case, a quoted path with a blank, a directory whose name ends in a
+// blank, a device path, devices refused, a file another program holds
+// open, and "/?". Each run must print and leave exactly what
 // the same run on the fake system prints and leaves.
 #include <gtest/gtest.h>
 
@@ -38,11 +39,19 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
       {"quoted path alone lists", "MY BBS\\USER.BBS", "\"MY BBS\\USER.BBS\"",
        "MY BBS/USER.BBS", "", "MY BBS\\USER.BBS"},
       {"swap", "USER.BBS", "USER.BBS -SW", "USER.BBS", "USER.BBS -SW", {}},
+      // A name on the way keeps its trailing blank: "D " is not "D".
+      {"a directory whose name ends in a blank", "D \\USER.BBS",
+       "\"d \\user.bbs\" -CS", "D /USER.BBS", "-CS", "d \\user.bbs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     CreateDirectoryW(Cp437ToWide(dir.Join("MY BBS")).c_str(), nullptr);
+    // Made by its "\\?\" path, which Windows takes literally.
+    CreateDirectoryW((L"\\\\?\\" + Cp437ToWide(dir.Join("D "))).c_str(),
+                     nullptr);
+    CreateDirectoryW(Cp437ToWide(dir.Join("D")).c_str(), nullptr);
+    WriteFileBytes(dir.Join("D\\USER.BBS"), SampleUserFile());
     WriteFileBytes(dir.Join(c.on_disk), SampleUserFile());
     RunOptions options;
     options.cwd = dir.path();
@@ -54,6 +63,27 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
     EXPECT_EQ(result.out, fake.output);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFileBytes(dir.Join(c.on_disk)), fake.file);
+    if (std::string(c.on_disk) != "D\\USER.BBS") {
+      EXPECT_EQ(ReadFileBytes(dir.Join("D\\USER.BBS")), SampleUserFile());
+    }
+  }
+}
+
+TEST(WindowsScan, ADevicePathIsReadAsTheDriveItNames) {
+  // "\\?\C:\..." is the drive C:, with every name after it as typed but
+  // the last; "?" is no server.
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW(
+      (L"\\\\?\\" + Cp437ToWide(dir.Join("D "))).c_str(), nullptr));
+  WriteFileBytes(dir.Join("D \\USER.BBS"), SampleUserFile());
+  const std::string expected = AfterBanner(
+      RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -L").output);
+  for (const std::string& path : {"\\\\?\\" + dir.Join("D \\USER.BBS."),
+                                  "//?/" + dir.Join("D \\user.bbs")}) {
+    SCOPED_TRACE(path);
+    const RunResult result =
+        RunProgramBinary(NicktoolBinary(), {'"' + path + "\" -L"});
+    EXPECT_EQ(AfterBanner(result.out), expected);
   }
 }
 

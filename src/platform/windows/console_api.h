@@ -42,7 +42,7 @@ class ConsoleApi {
   virtual bool BytesWaiting(HANDLE pipe, DWORD* available) = 0;
   // Waits on a console input handle: true when input events are waiting
   // within `ms` milliseconds; false when none came, and at once when the
-  // console is closing (a close, logoff or shutdown event has come).
+  // console is closing (a close or shutdown event has come).
   virtual bool WaitForInput(HANDLE input, DWORD ms) = 0;
   // ReadConsoleInputW of up to `n` records; blocks until at least one.
   virtual bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,

@@ -231,29 +231,51 @@ TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
   EXPECT_TRUE(redirected.log.empty());
 }
 
-TEST(ControlEvents, BreakKeysDoNothingAndACloseIsHeldUntilReleased) {
+TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
   ResetControlEventsForTest();
   FakeConsoleApi api;
   WindowsSystem system(L"nicktool.exe", api);
   ASSERT_EQ(api.handler, &HandleControlEvent);
-  EXPECT_TRUE(HandleControlEvent(CTRL_C_EVENT));
-  EXPECT_TRUE(HandleControlEvent(CTRL_BREAK_EVENT));
+  // Each returns at once, handled, and the run goes on.
+  for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT},
+                            DWORD{CTRL_LOGOFF_EVENT}}) {
+    std::future<BOOL> handled =
+        std::async(std::launch::async, HandleControlEvent, event);
+    if (handled.wait_for(std::chrono::seconds(10)) !=
+        std::future_status::ready) {
+      ADD_FAILURE() << "event " << event << " was held";
+      ReleaseControlEvents();
+    }
+    EXPECT_TRUE(handled.get()) << event;
+  }
   EXPECT_FALSE(system.TerminationPending());
-
-  std::atomic<bool> returned{false};
-  std::thread windows_thread([&] {
-    HandleControlEvent(CTRL_CLOSE_EVENT);
-    returned = true;
-  });
-  while (!system.TerminationPending()) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(returned);  // held while the run finishes its work
-  // A closing console ends the abort window as the end of input does.
   api.records = {KeyRecord(true, 'A', L'a')};
-  EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
-  ReleaseControlEvents();
-  windows_thread.join();
-  EXPECT_TRUE(returned);
+  EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kKey);
+  ResetControlEventsForTest();
+}
+
+TEST(ControlEvents, ACloseOrAShutdownIsHeldUntilReleased) {
+  for (const DWORD event :
+       {DWORD{CTRL_CLOSE_EVENT}, DWORD{CTRL_SHUTDOWN_EVENT}}) {
+    SCOPED_TRACE(event);
+    ResetControlEventsForTest();
+    FakeConsoleApi api;
+    WindowsSystem system(L"nicktool.exe", api);
+    std::atomic<bool> returned{false};
+    std::thread windows_thread([&] {
+      HandleControlEvent(event);
+      returned = true;
+    });
+    while (!system.TerminationPending()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned);  // held while the run finishes its work
+    // A closing console ends the abort window as the end of input does.
+    api.records = {KeyRecord(true, 'A', L'a')};
+    EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
+    ReleaseControlEvents();
+    windows_thread.join();
+    EXPECT_TRUE(returned);
+  }
   ResetControlEventsForTest();
 }
 

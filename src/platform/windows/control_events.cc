@@ -35,8 +35,13 @@ BOOL WINAPI HandleControlEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       return TRUE;
-    case CTRL_CLOSE_EVENT:
+    // Windows sends a logoff to services only, and on any user's logoff: a
+    // service's run goes on, and an interactive run is ended by the system
+    // with its session anyway. Handled, so the default handler does not end
+    // the process either.
     case CTRL_LOGOFF_EVENT:
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_end_requested.store(true);
       SetEvent(EndRequestedEvent());

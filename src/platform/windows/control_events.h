@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The console control handler, installed for the whole run. Ctrl-C and
-// Ctrl-Break do nothing. The console's close, logoff and shutdown events
-// ask the run to end as a hang-up does: the handler sets a flag and holds
-// the event (Windows ends the process once the handler returns) until the
-// run has finished the record in hand and ended on its own.
+// The console control handler, installed for the whole run. Ctrl-C,
+// Ctrl-Break and a logoff do nothing. The console's close and shutdown
+// events ask the run to end as a hang-up does: the handler sets a flag and
+// holds the event (Windows ends the process once the handler returns) until
+// the run has finished the record in hand and ended on its own.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 #define NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 
@@ -19,12 +19,13 @@ inline constexpr UINT kControlExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 void InstallControlEvents(ConsoleApi& api);
 
 // The handler, as the system calls it on a thread of its own: TRUE for the
-// break keys (handled: nothing happens); for a close, logoff or shutdown it
-// sets the flag and returns only when ReleaseControlEvents() is called or
-// the process ends. FALSE for any other event.
+// break keys and a logoff (handled: nothing happens); for a close or a
+// shutdown it sets the flag and returns TRUE only when
+// ReleaseControlEvents() is called or the process ends. FALSE for any other
+// event.
 BOOL WINAPI HandleControlEvent(DWORD event);
 
-// True once a close, logoff or shutdown event has come.
+// True once a close or shutdown event has come.
 bool EndRequested();
 
 // A manual-reset event, signalled when EndRequested() becomes true, so a wait

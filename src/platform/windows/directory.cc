@@ -13,6 +13,7 @@
 
 #include "platform/windows/private_access.h"
 #include "platform/windows/text_codec.h"
+#include "platform/windows/windows_paths.h"
 
 namespace nicktool {
 
@@ -90,6 +91,10 @@ std::wstring WindowsDirectory::Child(std::string_view name) const {
   if (name.empty() || name.find_first_of("\\/:*?\"<>|") != name.npos) {
     return std::wstring();
   }
+  // "." and ".." are read from the held path, as Windows reads them from a
+  // typed one ("\\?\" paths would take them literally).
+  if (name == ".") return path_;
+  if (name == "..") return ParentPath(path_);
   return Join(path_, Cp437ToWide(name));
 }
 
@@ -130,7 +135,7 @@ std::unique_ptr<Directory> WindowsDirectory::OpenDirectory(
     std::string_view name) {
   const std::wstring path = Child(name);
   if (path.empty()) return nullptr;
-  return OpenDirectoryAt(FullPath(path));
+  return OpenDirectoryAt(path);
 }
 
 std::unique_ptr<File> WindowsDirectory::OpenFile(std::string_view name,
@@ -275,56 +280,16 @@ std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
   return std::make_unique<WindowsDirectory>(std::move(handle), path);
 }
 
-size_t WindowsRootLength(std::string_view path) {
-  const auto is_letter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  };
-  if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
-    return path.size() >= 3 && path[2] == '/' ? 3 : 2;
-  }
-  if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
-    const size_t server_end = path.find('/', 2);
-    if (server_end == path.npos) return path.size();
-    const size_t share_end = path.find('/', server_end + 1);
-    return share_end == path.npos ? path.size() : share_end + 1;
-  }
-  return !path.empty() && path[0] == '/' ? 1 : 0;
-}
-
-std::string WindowsSpelling(std::string_view name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-    // "." and ".." stay what they are.
-    if (name == "." || name == "..") break;
-    name.remove_suffix(1);
-  }
-  return std::string(name);
-}
-
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest) {
-  const size_t root = WindowsRootLength(path);
-  *rest = path.substr(root);
-  std::wstring start;
-  if (root >= 2 && path[1] == ':') {
-    const std::wstring drive = {static_cast<wchar_t>(path[0]), L':'};
-    // "C:/" is the drive's root; "C:" alone its current directory.
-    start = root == 3 ? drive + L'\\' : FullPath(drive);
-  } else if (root >= 2) {
-    const size_t server_end = path.find('/', 2);
-    if (server_end == path.npos || server_end == 2) return nullptr;
-    const size_t share_end = path.find('/', server_end + 1);
-    const std::string_view share = path.substr(
-        server_end + 1,
-        share_end == path.npos ? path.npos : share_end - server_end - 1);
-    if (share.empty()) return nullptr;
-    start = L"\\\\" + Cp437ToWide(path.substr(2, server_end - 2)) + L'\\' +
-            Cp437ToWide(share) + L'\\';
-  } else if (root == 1) {
-    start = FullPath(L"\\");  // the current drive's root
-  } else {
-    start = FullPath(L".");
-  }
-  return OpenDirectoryAt(start);
+  *rest = path.substr(WindowsRootLength(path));
+  const WindowsStart start = WindowsStartOf(path);
+  if (start.path.empty()) return nullptr;
+  // Held in "\\?\" form from here on: the names appended to it are then
+  // taken as they are, so a name on the way keeps its trailing dots and
+  // blanks, and only the path's last name is spelled as Windows would.
+  return OpenDirectoryAt(start.relative ? ExtendedPath(FullPath(start.path))
+                                        : start.path);
 }
 
 }  // namespace nicktool

@@ -54,27 +54,21 @@ class WindowsDirectory final : public Directory {
   bool Sync() override { return true; }
 
  private:
-  // The path of `name` in this directory; empty when `name` cannot be one
-  // name in it (it holds a separator, a wildcard or a stream's colon).
+  // The path of `name` in this directory ("." this directory's, ".." its
+  // parent's); empty when `name` cannot be one name in it (it holds a
+  // separator, a wildcard or a stream's colon).
   std::wstring Child(std::string_view name) const;
 
   UniqueHandle handle_;
   std::wstring path_;
 };
 
-// How many leading characters of `path` ('/' separated) are its root: a
-// drive ("C:" or "C:/"), a share ("//server/share/"), the current drive's
-// root ("/"); 0 for a relative path. Pure.
-size_t WindowsRootLength(std::string_view path);
-
-// `name` as Windows opens it: trailing dots and blanks dropped ("." and
-// ".." kept). Pure.
-std::string WindowsSpelling(std::string_view name);
-
 // The directory `path` (separated by '/') starts from, and in `*rest` what
 // follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
-// a share ("//server/share/"), the current drive's root ("/x"), or else
-// the current directory. Null when it cannot be opened.
+// a share ("//server/share/"), a device path's drive, share or device
+// ("//?/C:/", "//?/UNC/server/share/"), the current drive's root ("/x"), or
+// else the current directory (see WindowsRootLength). Held by its "\\?\"
+// path. Null when it cannot be opened.
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest);
 

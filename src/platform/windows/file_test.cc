@@ -135,40 +135,6 @@ TEST(WindowsDirectory, OpensDirectoriesAndHoldsThemInPlace) {
   EXPECT_TRUE(MoveFileExW(from.c_str(), to.c_str(), 0));
 }
 
-TEST(WindowsNames, RootsAndSpellingsAsWindowsOpensThem) {
-  const struct {
-    const char* path;
-    size_t root;
-  } kRoots[] = {
-      {"C:/BBS/USER.BBS", 3},
-      {"C:USER.BBS", 2},
-      {"c:", 2},
-      {"//server/share/USER.BBS", 15},
-      {"//server/share", 14},
-      {"/BBS/USER.BBS", 1},
-      {"BBS/USER.BBS", 0},
-      {"1:/X", 0},
-  };
-  for (const auto& c : kRoots) {
-    EXPECT_EQ(WindowsRootLength(c.path), c.root) << c.path;
-  }
-  const struct {
-    const char* name;
-    const char* spelled;
-  } kNames[] = {
-      {"USER.BBS.", "USER.BBS"},
-      {"USER.BBS...", "USER.BBS"},
-      {"USER.BBS. .", "USER.BBS"},
-      {"USER.BBS", "USER.BBS"},
-      {".", "."},
-      {"..", ".."},
-      {"A.B C", "A.B C"},
-  };
-  for (const auto& c : kNames) {
-    EXPECT_EQ(WindowsSpelling(c.name), c.spelled) << c.name;
-  }
-}
-
 TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
   wchar_t current[MAX_PATH + 1];
   ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, current), 2u);
@@ -184,6 +150,10 @@ TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
       {drive + ":/x/USER.BBS", here.substr(0, 2) + L"\\", "x/USER.BBS"},
       {drive + ":USER.BBS", here, "USER.BBS"},
       {"/x/USER.BBS", here.substr(0, 2) + L"\\", "x/USER.BBS"},
+      {"//?/" + drive + ":/x/USER.BBS", here.substr(0, 2) + L"\\",
+       "x/USER.BBS"},
+      {"//?/" + drive + ":USER.BBS", L"", ""},
+      {"//?/UNC/server", L"", ""},
       {"//server", L"", ""},
       {"///share/USER.BBS", L"", ""},
   };

@@ -11,6 +11,7 @@
 #include "platform/windows/console.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/file.h"
+#include "platform/windows/windows_paths.h"
 
 namespace nicktool {
 
@@ -43,14 +44,14 @@ class WindowsSystem final : public System {
   size_t RootLength(std::string_view path) override {
     return WindowsRootLength(path);
   }
-  std::string SpelledAsOpened(std::string_view name) override {
-    return WindowsSpelling(name);
+  std::string SpelledAsOpened(std::string_view name, NamePlace place) override {
+    return WindowsSpelling(name, place);
   }
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   // Windows numbers no users: -1.
   int64_t CurrentUser() override { return -1; }
-  // A close, logoff or shutdown event of the console.
+  // A close or shutdown event of the console (a logoff is ignored).
   bool TerminationPending() override;
   // After such an event the process ends here, with the exit code Windows
   // gives a console program closed that way.

@@ -194,10 +194,35 @@ TempDir::TempDir() {
   ADD_FAILURE() << "could not make a temporary directory";
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(NativePath(path_), ignored);
+namespace {
+
+// Removes the directory `path` ("\\?\" form, so that the system takes each
+// name as it is: one with a trailing blank or dot too) and all it holds,
+// read-only files among them. Best effort.
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring entry = path + L"\\" + name;
+      SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        RemoveTree(entry);
+      } else if (!DeleteFileW(entry.c_str())) {
+        RemoveDirectoryW(entry.c_str());  // a link to a directory
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
 }
+
+}  // namespace
+
+TempDir::~TempDir() { RemoveTree(L"\\\\?\\" + NativePath(path_).wstring()); }
 
 std::string TempDir::Join(const std::string& name) const {
   return path_ + "\\" + name;
