@@ -59,7 +59,7 @@ class CaseBlindDirectory final : public Directory {
   std::unique_ptr<File> OpenForOverwrite(std::string_view) override {
     return nullptr;
   }
-  NewFile CreateTemporary() override { return {}; }
+  NewFile CreateTemporary(std::string_view) override { return {}; }
   bool Rename(std::string_view, std::string_view) override { return false; }
   bool Remove(std::string_view) override { return false; }
   bool Sync() override { return false; }
