@@ -362,7 +362,8 @@ TEST(WalkLinksTest, LinksAreWalkedAtMostFortyTimes) {
 }
 
 TEST(WalkKindsTest, ADeviceOrAPipeAnywhereOnThePathIsNeverOpened) {
-  for (const char* typed : {"BOARDS/BBS/DEVICE", "BOARDS/BBS/DEVICE/USER.BBS"}) {
+  for (const char* typed :
+       {"BOARDS/BBS/DEVICE", "BOARDS/BBS/DEVICE/USER.BBS"}) {
     for (const char* code : {"-L", "-SW"}) {
       SCOPED_TRACE(::testing::Message() << typed << ' ' << code);
       FakeSystem system;
@@ -388,10 +389,11 @@ TEST(BackupNameTest, CaseTwinsOfTheBackupInAGroupDirectoryGetNoCopy) {
   EXPECT_NE(system.output.find("cleared "), std::string::npos);
   EXPECT_EQ(system.files.at("BOARDS/BBS/user.bak").data, "the board's backup");
   EXPECT_EQ(system.files.at("BOARDS/BBS/USER.BAK").data, "the member's file");
-  EXPECT_TRUE(system.OtherFiles({"BOARDS/BBS/USER.BBS", "BOARDS/BBS/user.bak",
-                                 "BOARDS/BBS/USER.BAK", "BOARDS/BBS/EVIL",
-                                 "BOARDS/BBS/DEVICE", "PRIVATE/VICTIM",
-                                 "BOARDS/EVILDIR/USER.BBS"})
+  EXPECT_TRUE(system
+                  .OtherFiles({"BOARDS/BBS/USER.BBS", "BOARDS/BBS/user.bak",
+                               "BOARDS/BBS/USER.BAK", "BOARDS/BBS/EVIL",
+                               "BOARDS/BBS/DEVICE", "PRIVATE/VICTIM",
+                               "BOARDS/EVILDIR/USER.BBS"})
                   .empty());
 }
 

@@ -118,15 +118,15 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
   while (!names_.empty()) {
     const std::string typed = std::move(names_.front());
     names_.pop_front();
-    const bool typed_last = typed_left_ == names_.size() + 1 &&
-                            --typed_left_ == 0;
+    const bool typed_last =
+        typed_left_ == names_.size() + 1 && --typed_left_ == 0;
     if (typed == ".") {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       continue;
     }
     // The directory's names choose the name; its open is its only look.
-    const std::optional<std::string> name = MatchName(
-        *at_, system_.SpelledAsOpened(typed), editing_ && shared_);
+    const std::optional<std::string> name =
+        MatchName(*at_, system_.SpelledAsOpened(typed), editing_ && shared_);
     if (!name) return std::nullopt;
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
     if (!entry) return std::nullopt;
@@ -150,7 +150,8 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (!target || target->empty()) return std::nullopt;
       std::string_view link_rest = *target;
       if (system_.RootLength(*target) > 0) {
-        std::unique_ptr<Directory> root = system_.OpenStart(*target, &link_rest);
+        std::unique_ptr<Directory> root =
+            system_.OpenStart(*target, &link_rest);
         if (!root) return std::nullopt;
         const EntryInfo root_info = root->Info();
         Enter(std::move(root), root_info);
@@ -200,8 +201,8 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
 bool StillNamed(FoundFile& found) {
   const EntryInfo named = found.directory->Lookup(found.name, Follow::kFollow);
   const EntryInfo held = found.file->Info();
-  return named.kind != EntryKind::kMissing && held.kind != EntryKind::kMissing &&
-         named.id == held.id;
+  return named.kind != EntryKind::kMissing &&
+         held.kind != EntryKind::kMissing && named.id == held.id;
 }
 
 }  // namespace nicktool

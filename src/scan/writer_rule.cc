@@ -26,17 +26,15 @@ bool WritersMayWrite(System& system, const Writers& writers,
   const bool world = (file.mode & 002) != 0;
   const bool group = (file.mode & 020) != 0;
   if (writers.everyone && !world) return false;
-  if (writers.group >= 0 && !world &&
-      !(group && file.group == writers.group)) {
+  if (writers.group >= 0 && !world && !(group && file.group == writers.group)) {
     return false;
   }
   if (writers.owner >= 0 && !world && file.owner != writers.owner) {
     if (!group) return false;
     const std::optional<std::vector<int64_t>> groups =
         system.GroupsOf(writers.owner);
-    if (!groups ||
-        std::find(groups->begin(), groups->end(), file.group) ==
-            groups->end()) {
+    if (!groups || std::find(groups->begin(), groups->end(), file.group) ==
+                       groups->end()) {
       return false;
     }
   }

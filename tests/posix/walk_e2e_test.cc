@@ -90,9 +90,9 @@ class ExchangeLoop {
 int RunFor(int most, double seconds, const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   int runs = 0;
-  while (runs < most && std::chrono::duration<double>(
-                            std::chrono::steady_clock::now() - start)
-                                .count() < seconds) {
+  while (runs < most &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                 .count() < seconds) {
     run();
     ++runs;
     if (::testing::Test::HasFatalFailure()) break;
@@ -148,9 +148,8 @@ TEST(OthersLayoutTest, WhatAnotherUserShapedIsNotFoundAndTheOrdinaryIs) {
       AsNeighbour(dir.path(), c.made);
       const std::string before = ReadFileBytes(dir.Join("board/USER.BBS"));
 
-      const RunResult result = RunProgramBinary(NicktoolBinary(),
-                                                {c.typed, code},
-                                                {.cwd = dir.path()});
+      const RunResult result = RunProgramBinary(
+          NicktoolBinary(), {c.typed, code}, {.cwd = dir.path()});
       EXPECT_EQ(result.exit_status, 0);
       EXPECT_EQ(NotFound(result), !c.found) << result.out;
       EXPECT_EQ(ReadFileBytes(vault + "/VICTIM"), users);

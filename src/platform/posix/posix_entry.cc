@@ -79,8 +79,7 @@ ReopenedFile PosixEntry::OpenAsFile(OpenMode mode) {
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
   const int flags = mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY;
-  Descriptor fd(open(path.c_str(),
-                     flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Descriptor fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
   if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_dev != held.st_dev || st.st_ino != held.st_ino) {
