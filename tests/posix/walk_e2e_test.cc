@@ -2,7 +2,8 @@
 // The real binary on paths another user shaped: their own directory with a
 // link, a private file moved into a group directory, case twins in a
 // sticky group directory, the user file's name exchanged in a loop with a
-// link of theirs, and a pipe exchanged with the user file (never opened).
+// link of theirs, a pipe exchanged with the user file (never opened), and
+// a run without /proc.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -223,6 +224,38 @@ TEST(DeviceTest, APipeExchangedWithTheUserFileIsNeverOpened) {
   const ssize_t got = read(watch, events, sizeof events);
   EXPECT_LE(got, 0) << "the pipe was opened";
   close(watch);
+}
+
+TEST(NoProcTest, WithoutProcOnlyAFileNoOneElseMayRenameIsOpened) {
+  REQUIRE_ROOT();
+  // /proc hidden in a mount namespace of the run's own: the file is then
+  // opened by name, which is safe only where no one else may change the
+  // directory's names.
+  const RunResult probe = RunProgramBinary(
+      "/usr/bin/unshare",
+      {"--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc"});
+  if (probe.exit_status != 0) {
+    GTEST_SKIP() << "cannot hide /proc here (unshare --mount): " << probe.err;
+  }
+  const std::string users = Users();
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "a group directory" : "root's own directory");
+    TempDir dir;
+    if (shared) Give(dir.path(), 0, kNeighbour, 02775);
+    WriteFileBytes(dir.Join("USER.BBS"), users);
+    Give(dir.Join("USER.BBS"), 0, kNeighbour, 0660);
+    std::vector<std::string> args = {"--mount", "/bin/sh", "-c",
+                                     "mount -t tmpfs none /proc && exec \"$@\"",
+                                     "sh"};
+    for (const std::string& word : NicktoolCommand()) args.push_back(word);
+    args.push_back("USER.BBS");
+    args.push_back("-SW");
+    const RunResult result =
+        RunProgramBinary("/usr/bin/unshare", args, {.cwd = dir.path()});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(NotFound(result), shared) << result.out;
+    EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")) == users, shared);
+  }
 }
 
 }  // namespace
