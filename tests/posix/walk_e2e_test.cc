@@ -228,14 +228,16 @@ TEST(DeviceTest, APipeExchangedWithTheUserFileIsNeverOpened) {
 
 TEST(NoProcTest, WithoutProcOnlyAFileNoOneElseMayRenameIsOpened) {
   REQUIRE_ROOT();
-  // /proc hidden in a mount namespace of the run's own: the file is then
-  // opened by name, which is safe only where no one else may change the
-  // directory's names.
+  // The run's /proc/self/fd covered by an empty mount, in a mount
+  // namespace of its own (all of /proc hidden would blind a sanitizer,
+  // which reads the environment there): the file is then opened by name,
+  // which is safe only where no one else may change the directory's names.
   const RunResult probe = RunProgramBinary(
       "/usr/bin/unshare",
-      {"--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc"});
+      {"--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc/$$/fd"});
   if (probe.exit_status != 0) {
-    GTEST_SKIP() << "cannot hide /proc here (unshare --mount): " << probe.err;
+    GTEST_SKIP() << "cannot hide /proc/self/fd here (unshare --mount): "
+                 << probe.err;
   }
   const std::string users = Users();
   for (const bool shared : {false, true}) {
@@ -244,9 +246,9 @@ TEST(NoProcTest, WithoutProcOnlyAFileNoOneElseMayRenameIsOpened) {
     if (shared) Give(dir.path(), 0, kNeighbour, 02775);
     WriteFileBytes(dir.Join("USER.BBS"), users);
     Give(dir.Join("USER.BBS"), 0, kNeighbour, 0660);
-    std::vector<std::string> args = {"--mount", "/bin/sh", "-c",
-                                     "mount -t tmpfs none /proc && exec \"$@\"",
-                                     "sh"};
+    std::vector<std::string> args = {
+        "--mount", "/bin/sh", "-c",
+        "mount -t tmpfs none /proc/$$/fd && exec \"$@\"", "sh"};
     for (const std::string& word : NicktoolCommand()) args.push_back(word);
     args.push_back("USER.BBS");
     args.push_back("-SW");

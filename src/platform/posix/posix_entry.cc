@@ -5,7 +5,9 @@
 #include "platform/posix/posix_entry.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,13 +20,13 @@ namespace nicktool {
 
 namespace {
 
-// Whether this process can open files through /proc/self/fd (a system
-// without /proc mounted cannot).
+// Whether this process can open files through /proc/self/fd: the proc
+// file system is there (not missing, nor covered by another mount).
 bool ProcFdOffered() {
-  const int fd = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  const Descriptor fd(open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct statfs fs;
+  return fd.get() >= 0 && fstatfs(fd.get(), &fs) == 0 &&
+         fs.f_type == PROC_SUPER_MAGIC;
 }
 
 }  // namespace
