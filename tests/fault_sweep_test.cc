@@ -234,7 +234,8 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
 
   const auto total = static_cast<int64_t>(clean.operations.size());
   // Every step of the lookup, the lock, the copy and the walk is swept.
-  for (const char* kind : {"start ", "names ", "open ", "read ", "close "}) {
+  for (const char* kind :
+       {"start ", "names ", "entry ", "asfile ", "read ", "close "}) {
     EXPECT_TRUE(std::any_of(
         clean.operations.begin(), clean.operations.end(),
         [&](const std::string& op) { return op.starts_with(kind); }))

@@ -20,7 +20,7 @@ namespace {
 
 bool Opened(const FakeSystem& fake, const std::string& file) {
   for (const std::string& op : fake.operations) {
-    if (op.starts_with("open " + file)) return true;
+    if (op.starts_with("asfile " + file)) return true;
   }
   return false;
 }
@@ -240,7 +240,7 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
     if (c.backup) {
       // The user file opened once, locked, then copied beside itself and
       // the copy renamed into place, all before the walk reads it.
-      const int64_t open = IndexOf(fake, "open C:/BBS/USER.BBS rw");
+      const int64_t open = IndexOf(fake, "asfile C:/BBS/USER.BBS rw");
       const int64_t lock = IndexOf(fake, "lock C:/BBS/USER.BBS");
       const int64_t create = IndexOf(fake, "create C:/BBS/.nicktool-backup-");
       const int64_t rename = IndexOf(fake, "rename C:/BBS/.nicktool-backup-");

@@ -338,10 +338,10 @@ TEST(ScanTrapTest, ReadOnlyFileListsUpToTheFirstWriteThenTraps) {
     // runs on the read-only handle.
     std::vector<std::string> opens;
     for (const std::string& op : fake.operations) {
-      if (op.rfind("open ", 0) == 0) opens.push_back(op);
+      if (op.rfind("asfile ", 0) == 0) opens.push_back(op);
     }
-    EXPECT_EQ(opens, (std::vector<std::string>{"open USER.BBS rw",
-                                               "open USER.BBS ro"}));
+    EXPECT_EQ(opens, (std::vector<std::string>{"asfile USER.BBS rw",
+                                               "asfile USER.BBS ro"}));
   }
 }
 

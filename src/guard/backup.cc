@@ -212,9 +212,10 @@ bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
   if (!derived) return true;
   Directory& directory = *user->directory;
   File& user_file = *user->file;
-  const std::string target = MatchName(directory, *derived).value_or(*derived);
+  const std::string target =
+      NameToUse(directory, *derived, system.CurrentUser());
   const EntryInfo source = user_file.Info();
-  if (source.kind != EntryKind::kRegular ||
+  if (target.empty() || source.kind != EntryKind::kRegular ||
       !MayReplace(directory, target, user->name, source)) {
     return true;
   }

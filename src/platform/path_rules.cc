@@ -28,32 +28,61 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool OthersMayWrite(const EntryInfo& info, int64_t running_user) {
+  if (info.owner < 0) return info.others_may_write;
+  return (info.owner != 0 && info.owner != running_user) ||
+         (info.mode & 022) != 0;
+}
+
+namespace {
+
+enum class Match { kNone, kOne, kSeveral };
+
+// The names of `directory` equal to `typed` ignoring case: `*exact` set
+// when `typed` itself is listed, `*found` the last match. Nothing when the
+// names cannot be read.
+std::optional<Match> Listed(Directory& directory, std::string_view typed,
+                            bool* exact, std::string* found) {
+  std::vector<std::string> names;
+  if (!directory.ReadNames(&names)) return std::nullopt;
+  Match match = Match::kNone;
+  for (std::string& name : names) {
+    if (!EqualIgnoringCase(name, typed)) continue;
+    if (name == typed) *exact = true;
+    match = match == Match::kNone ? Match::kOne : Match::kSeveral;
+    *found = std::move(name);
+  }
+  return match;
+}
+
+}  // namespace
+
 std::optional<std::string> MatchName(Directory& directory,
-                                     std::string_view typed) {
+                                     std::string_view typed,
+                                     bool others_may_write) {
   if (typed.empty()) return std::nullopt;
   if (typed == "." || typed == "..") return std::string(typed);
-  // The names as the directory holds them, so the name found is spelled as
-  // it is there even where the system itself ignores letter case.
-  std::vector<std::string> names;
-  if (directory.ReadNames(&names)) {
-    std::optional<std::string> found;
-    bool several = false;
-    for (std::string& name : names) {
-      if (name == typed) return std::move(name);
-      if (!EqualIgnoringCase(name, typed)) continue;
-      several = found.has_value();
-      found = std::move(name);
-    }
-    if (several) return std::nullopt;
-    if (found) return found;
+  bool exact = false;
+  std::string found;
+  const std::optional<Match> match = Listed(directory, typed, &exact, &found);
+  if (others_may_write) {
+    if (match != Match::kOne) return std::nullopt;
+    return found;
   }
-  // No entry is spelled so: the name as typed, where the system finds it
-  // (in a directory that may be passed but not read, or ignoring the case
-  // of letters beyond ASCII).
-  if (directory.Lookup(typed, Follow::kNoFollow).kind != EntryKind::kMissing) {
-    return std::string(typed);
-  }
-  return std::nullopt;
+  if (!match || exact || *match == Match::kNone) return std::string(typed);
+  if (*match == Match::kSeveral) return std::nullopt;
+  return found;
+}
+
+std::string NameToUse(Directory& directory, std::string_view name,
+                      int64_t running_user) {
+  const bool shared = OthersMayWrite(directory.Info(), running_user);
+  bool exact = false;
+  std::string found;
+  const std::optional<Match> match = Listed(directory, name, &exact, &found);
+  if (!match || *match == Match::kNone) return std::string(name);
+  if (*match == Match::kSeveral) return shared ? "" : std::string(name);
+  return exact ? std::string(name) : found;
 }
 
 }  // namespace nicktool

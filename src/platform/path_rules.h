@@ -20,16 +20,32 @@ std::string NormalizeTypedPath(std::string_view typed);
 // True when `a` and `b` are equal ignoring ASCII case.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether users other than the superuser and `running_user` may add,
+// remove or rename entries of the directory `info` describes: its owner is
+// another user, or it is group- or world-writable. Where the system has no
+// numbered owners, what it says of the directory itself.
+bool OthersMayWrite(const EntryInfo& info, int64_t running_user);
+
 // The name `typed` refers to in `directory`, spelled as the directory
-// holds it: itself where an entry is spelled so (a dangling link counts),
-// else the one entry equal to it ignoring ASCII case, else `typed` where
-// the system finds an entry by it (a directory that cannot be read, a
-// system that ignores letter case beyond ASCII). Nothing when none is
-// found, or when several entries are equal to it ignoring case and none
-// exactly, since which was meant cannot be told. "." and ".." are taken as
-// they are.
+// holds it and chosen from the names it lists (no entry is looked at): itself where listed, else the
+// one entry equal to it ignoring ASCII case. Where the names cannot be read
+// or none matches, `typed` itself (an open of it then tells). Nothing when
+// several entries are equal to it ignoring case and none exactly, since
+// which was meant cannot be told. Where `others_may_write` (see
+// OthersMayWrite), the spelling as typed no longer wins: nothing when
+// several match or when none does or the names cannot be read, as another
+// user could have made any of them. "." and ".." are taken as they are.
 std::optional<std::string> MatchName(Directory& directory,
-                                     std::string_view typed);
+                                     std::string_view typed,
+                                     bool others_may_write);
+
+// The name under which `name` is to be found, or made, in `directory`:
+// what MatchName chooses there (judged as open to others where
+// OthersMayWrite(directory's own info, running_user)), else `name` itself;
+// empty where the directory is open to others and several entries match
+// ignoring case.
+std::string NameToUse(Directory& directory, std::string_view name,
+                      int64_t running_user);
 
 }  // namespace nicktool
 

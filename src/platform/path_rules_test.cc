@@ -60,6 +60,12 @@ class CaseBlindDirectory final : public Directory {
     return nullptr;
   }
   NewFile CreateTemporary(std::string_view) override { return {}; }
+  std::unique_ptr<Entry> OpenEntry(std::string_view) override {
+    return nullptr;
+  }
+  std::unique_ptr<File> OpenFileByName(std::string_view, OpenMode) override {
+    return nullptr;
+  }
   bool Rename(std::string_view, std::string_view) override { return false; }
   bool Remove(std::string_view) override { return false; }
   bool Sync() override { return false; }
@@ -73,24 +79,31 @@ TEST(MatchName, TheNameIsSpelledAsTheDirectoryHoldsIt) {
   const struct {
     std::vector<std::string> names;
     bool listable;
+    bool shared;  // others may change the directory's names
     const char* typed;
     std::optional<std::string> found;
   } kCases[] = {
-      {{"USER.BBS"}, true, "user.bbs", "USER.BBS"},
-      {{"USER.BBS", "user.bak"}, true, "USER.BAK", "user.bak"},
-      {{"user.bbs", "USER.BBS"}, true, "user.bbs", "user.bbs"},
-      {{"user.bbs", "USER.BBS"}, true, "User.Bbs", std::nullopt},
-      {{"USER.BBS"}, true, "OTHER.BBS", std::nullopt},
-      {{"USER.BBS"}, true, "..", ".."},
-      {{"USER.BBS"}, true, "", std::nullopt},
-      // Not listable: the system's own find, spelled as typed.
-      {{"USER.BBS"}, false, "user.bbs", "user.bbs"},
-      {{"USER.BBS"}, false, "OTHER.BBS", std::nullopt},
+      {{"USER.BBS"}, true, false, "user.bbs", "USER.BBS"},
+      {{"USER.BBS", "user.bak"}, true, false, "USER.BAK", "user.bak"},
+      {{"user.bbs", "USER.BBS"}, true, false, "user.bbs", "user.bbs"},
+      {{"user.bbs", "USER.BBS"}, true, false, "User.Bbs", std::nullopt},
+      // No entry matches, or none can be listed: the name as typed, which
+      // the open then finds or not.
+      {{"USER.BBS"}, true, false, "OTHER.BBS", "OTHER.BBS"},
+      {{"USER.BBS"}, false, false, "user.bbs", "user.bbs"},
+      {{"USER.BBS"}, true, false, "..", ".."},
+      {{"USER.BBS"}, true, false, "", std::nullopt},
+      // Where others may change the names, only one listed match counts:
+      // the spelling as typed no longer wins over a twin.
+      {{"USER.BBS"}, true, true, "user.bbs", "USER.BBS"},
+      {{"user.bbs", "USER.BBS"}, true, true, "USER.BBS", std::nullopt},
+      {{"USER.BBS"}, true, true, "OTHER.BBS", std::nullopt},
+      {{"USER.BBS"}, false, true, "USER.BBS", std::nullopt},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.typed);
     CaseBlindDirectory directory(c.names, c.listable);
-    EXPECT_EQ(MatchName(directory, c.typed), c.found);
+    EXPECT_EQ(MatchName(directory, c.typed, c.shared), c.found);
   }
 }
 

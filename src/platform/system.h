@@ -199,6 +199,48 @@ struct NewFile {
   std::string name;            // its name in the directory
 };
 
+class Directory;
+
+// What reopening an entry for reading or writing gave.
+struct ReopenedFile {
+  std::unique_ptr<File> file;  // null when the entry could not be opened
+  // The system cannot open a file from a handle of its entry at all (no
+  // /proc/self/fd): the caller may only open it by name, where that is
+  // safe.
+  bool not_offered = false;
+};
+
+// One entry of a directory, held by a handle of its own: opened once by its
+// name, without following a symbolic link and without opening what it
+// names, so that a device, a pipe or a socket sees no open. Every fact of
+// the entry is read from this handle, never by its name again.
+class Entry {
+ public:
+  Entry() = default;
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+  virtual ~Entry() = default;
+
+  // What the system says of the entry held (of a link itself, for a
+  // link); kind kMissing when it cannot be read.
+  virtual EntryInfo Info() = 0;
+
+  // The text of the symbolic link held ('/'-separated; absolute where the
+  // system's RootLength says so); nothing when it is not a link or cannot
+  // be read.
+  virtual std::optional<std::string> ReadLink() = 0;
+
+  // The directory held, opened from this handle; null when it is not a
+  // directory or cannot be opened.
+  virtual std::unique_ptr<Directory> OpenAsDirectory() = 0;
+
+  // The regular file held, opened for reading (and writing) from this
+  // handle, never by a name, without blocking on it. Null file when the
+  // entry is not a regular file (nothing else is ever opened) or access is
+  // refused; `not_offered` when the system cannot open from a handle.
+  virtual ReopenedFile OpenAsFile(OpenMode mode) = 0;
+};
+
 // An open directory, held by a handle: names are looked up in the directory
 // the handle was opened on, whatever is renamed around it later.
 class Directory {
@@ -249,6 +291,18 @@ class Directory {
   // Makes the directory's entries durable on disk (after a rename). False
   // when the system reported a failure.
   virtual bool Sync() = 0;
+
+  // Opens the entry `name` (one name; ".." is this directory's parent, the
+  // root's being the root) as an Entry, following nothing. Null when there
+  // is none or it cannot be opened.
+  virtual std::unique_ptr<Entry> OpenEntry(std::string_view name) = 0;
+
+  // Opens the regular file `name` by name, without following a final link
+  // and without blocking on it, for a system that cannot reopen an Entry.
+  // Safe only where no one else may change this directory's names. Null
+  // when it is missing, a link, not a regular file, or access is refused.
+  virtual std::unique_ptr<File> OpenFileByName(std::string_view name,
+                                               OpenMode mode) = 0;
 };
 
 // Who else could reach the user file by the way the walk came to it: each
@@ -365,6 +419,13 @@ class System {
 
   // The running user's number; -1 on a system without numbered owners.
   virtual int64_t CurrentUser() = 0;
+
+  // The groups the user `user` is a member of, its own group among them;
+  // nothing when the system cannot tell (no such user, no numbered owners).
+  virtual std::optional<std::vector<int64_t>> GroupsOf(int64_t user) {
+    (void)user;
+    return std::nullopt;
+  }
 
   // True once a hang-up or termination signal has come. The program then
   // finishes the step it is in (the record being edited, say), writes its

@@ -1,24 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The walk to the user file through directory handles, the ownership rule
-// for the writing options, and the check that the file is still the one
-// its name refers to.
+// The walk to the user file: each name opened once as an entry that is
+// never followed and never opened for I/O, every fact read from that
+// handle, links read from their own handles and walked the same way; the
+// rules of the writing options judged from those facts once the file is
+// open; and the check that the file is still the one its name refers to.
 #include "scan/user_file.h"
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/path_rules.h"
+#include "scan/writer_rule.h"
 
 namespace nicktool {
 
 namespace {
 
-// An entry the walk passed through, for the ownership rule.
-struct Passed {
-  int64_t owner;
-  bool in_shared_directory;  // its directory may be written by others
-};
-
-// --- Reach: who else could come to the user file the way the walk did ---
+// More links than this on one walk: the path is not found (as a system's
+// own walk gives up on a loop).
+constexpr int kMostLinks = 40;
 
 // A directory the walk searched on its way to the user file.
 struct Searched {
@@ -26,14 +27,11 @@ struct Searched {
   uint32_t mode;
 };
 
-// Others reach the file where every directory searched grants others
-// search; its group where each grants others search or is of the file's
-// group and grants that group search. A link on the way is followed by the
-// system here, so the directories on its target's way are not seen: then
-// neither reaches it, the safe answer.
-Reach ReachOf(const std::vector<Searched>& searched, bool through_link,
-              int64_t file_group) {
-  if (through_link) return {};
+// Who else could come to the file the way the walk did: others where every
+// directory searched grants others search; the file's group where each
+// grants others search, or is of the file's group and grants that group
+// search.
+Reach ReachOf(const std::vector<Searched>& searched, int64_t file_group) {
   Reach reach{true, true};
   for (const Searched& d : searched) {
     const bool others = (d.mode & 0001) != 0;
@@ -43,22 +41,183 @@ Reach ReachOf(const std::vector<Searched>& searched, bool through_link,
   }
   return reach;
 }
-// --- end of reach ---
 
-// Whether `owner` may have made an entry in a directory others can write.
-bool TrustedOwner(int64_t owner, int64_t running_user, int64_t file_owner) {
-  return owner == 0 || owner == running_user || owner == file_owner;
+// The walk's state: the names still to take, and the directory held.
+class Walk {
+ public:
+  Walk(System& system, FileUse use)
+      : system_(system),
+        editing_(use == FileUse::kEditing),
+        running_user_(system.CurrentUser()) {}
+
+  // Walks `path` (separated by '/'); the found file, or nothing.
+  std::optional<FoundFile> Find(std::string_view path);
+
+ private:
+  // Puts the names of `path` before those still to take (empty names, of
+  // doubled separators, left out; a final separator kept as ".", so that
+  // only a directory passes there).
+  void PushNames(std::string_view path);
+  // Holds `directory` (described by `info`) as the one to walk from.
+  void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info);
+  // The regular file `entry` (named `name` in the held directory, with the
+  // facts `info`), opened for I/O from its handle.
+  std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
+                                 const EntryInfo& info);
+  std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
+                                   const EntryInfo& info, OpenMode mode);
+
+  System& system_;
+  const bool editing_;
+  const int64_t running_user_;
+  std::deque<std::string> names_;
+  size_t typed_left_ = 0;  // how many of the last names_ are typed ones
+  std::unique_ptr<Directory> owned_;  // the directory held, unless it is
+                                      // typed_directory_
+  Directory* at_ = nullptr;           // the directory held
+  EntryInfo at_info_;
+  bool shared_ = false;  // others may change the held directory's names
+  // Where the typed path's last name was found (a link's own directory
+  // where it ends in one), and the name found there.
+  std::unique_ptr<Directory> typed_directory_;
+  std::string typed_name_;
+  // The writers of each directory in which a link or the file was found.
+  std::vector<Writers> writers_;
+  // Each directory a name was looked for in, for the reach.
+  std::vector<Searched> searched_;
+};
+
+void Walk::PushNames(std::string_view path) {
+  std::vector<std::string> names;
+  while (!path.empty()) {
+    const size_t cut = path.find('/');
+    const std::string_view name = path.substr(0, cut);
+    if (!name.empty()) names.emplace_back(name);
+    if (cut == std::string_view::npos) break;
+    path.remove_prefix(cut + 1);
+    if (path.empty()) names.emplace_back(".");
+  }
+  names_.insert(names_.begin(), names.begin(), names.end());
 }
 
-// Whether `name` in `directory` is still the entry `before` (the same
-// file, or the same link) and what it names is `opened`.
-bool StillTheEntry(Directory& directory, const std::string& name,
-                   const EntryInfo& before, const EntryInfo& opened) {
-  const EntryInfo now = directory.Lookup(name, Follow::kNoFollow);
-  const EntryInfo target = directory.Lookup(name, Follow::kFollow);
-  return before.kind != EntryKind::kMissing && now.kind == before.kind &&
-         now.id == before.id && opened.kind != EntryKind::kMissing &&
-         target.id == opened.id;
+void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
+  owned_ = std::move(directory);
+  at_ = owned_.get();
+  at_info_ = info;
+  shared_ = OthersMayWrite(info, running_user_);
+}
+
+std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
+                                       const EntryInfo& info, OpenMode mode) {
+  ReopenedFile reopened = entry.OpenAsFile(mode);
+  if (reopened.file || !reopened.not_offered) return std::move(reopened.file);
+  // Only by name where no one else can put another entry under it; the
+  // open is kept only when it found the file the entry held.
+  if (shared_) return nullptr;
+  std::unique_ptr<File> file = at_->OpenFileByName(name, mode);
+  if (file && file->Info().id != info.id) return nullptr;
+  return file;
+}
+
+std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
+                                     const EntryInfo& info) {
+  std::unique_ptr<File> file;
+  if (editing_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
+  if (!file) file = OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
+  return file;
+}
+
+std::optional<FoundFile> Walk::Find(std::string_view path) {
+  std::string_view rest;
+  std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
+  if (!start) return std::nullopt;
+  const EntryInfo start_info = start->Info();
+  Enter(std::move(start), start_info);
+  PushNames(rest);
+  typed_left_ = names_.size();
+  if (names_.empty()) return std::nullopt;
+
+  int links = 0;
+  while (!names_.empty()) {
+    const std::string typed = std::move(names_.front());
+    names_.pop_front();
+    const bool typed_last =
+        typed_left_ == names_.size() + 1 && --typed_left_ == 0;
+    if (typed == ".") {
+      if (names_.empty()) return std::nullopt;  // a directory at the end
+      continue;
+    }
+    // The directory's names choose the name; its open is its only look.
+    // Only the typed path's last name is trimmed as the system trims a
+    // final name; names on the way, and those of a link's target, are
+    // taken as they are.
+    const std::optional<std::string> name = MatchName(
+        *at_,
+        system_.SpelledAsOpened(
+            typed, typed_last ? NamePlace::kLast : NamePlace::kOnTheWay),
+        editing_ && shared_);
+    if (editing_) searched_.push_back({at_info_.group, at_info_.mode});
+    if (!name) return std::nullopt;
+    std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
+    if (!entry) return std::nullopt;
+    const EntryInfo info = entry->Info();
+    if (info.kind == EntryKind::kMissing) return std::nullopt;
+    // Another file system mounted on a name that others could have put
+    // there (a parent is no such name).
+    if (editing_ && shared_ && *name != ".." &&
+        info.id.volume != at_info_.id.volume) {
+      return std::nullopt;
+    }
+    if (typed_last) {
+      typed_name_ = *name;
+      if (owned_.get() == at_) typed_directory_ = std::move(owned_);
+    }
+
+    if (info.kind == EntryKind::kSymlink) {
+      if (++links > kMostLinks) return std::nullopt;
+      writers_.push_back(WritersOf(at_info_, running_user_));
+      const std::optional<std::string> target = entry->ReadLink();
+      if (!target || target->empty()) return std::nullopt;
+      std::string_view link_rest = *target;
+      if (system_.RootLength(*target) > 0) {
+        std::unique_ptr<Directory> root =
+            system_.OpenStart(*target, &link_rest);
+        if (!root) return std::nullopt;
+        const EntryInfo root_info = root->Info();
+        Enter(std::move(root), root_info);
+      }
+      PushNames(link_rest);
+      continue;
+    }
+    if (info.kind == EntryKind::kDirectory) {
+      if (names_.empty()) return std::nullopt;  // a directory at the end
+      std::unique_ptr<Directory> next = entry->OpenAsDirectory();
+      if (!next) return std::nullopt;
+      Enter(std::move(next), info);
+      continue;
+    }
+    // A device, a pipe or a socket is never opened; a file must be last.
+    if (info.kind != EntryKind::kRegular || !names_.empty()) {
+      return std::nullopt;
+    }
+    writers_.push_back(WritersOf(at_info_, running_user_));
+    std::unique_ptr<File> file = OpenHeld(*entry, *name, info);
+    if (!file) return std::nullopt;
+    const EntryInfo held = file->Info();
+    if (held.kind != EntryKind::kRegular || held.id != info.id) {
+      return std::nullopt;
+    }
+    if (editing_) {
+      for (const Writers& writers : writers_) {
+        if (!WritersMayWrite(system_, writers, held)) return std::nullopt;
+      }
+    }
+    if (!typed_directory_) return std::nullopt;
+    const Reach reach = editing_ ? ReachOf(searched_, held.group) : Reach{};
+    return FoundFile{std::move(typed_directory_), std::move(typed_name_),
+                     std::move(file), reach};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -67,83 +226,14 @@ std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
                                       FileUse use) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
-  std::string_view rest;
-  std::unique_ptr<Directory> directory = system.OpenStart(path, &rest);
-  if (!directory) return std::nullopt;
-
-  std::vector<std::string_view> names;
-  while (!rest.empty()) {
-    const size_t cut = rest.find('/');
-    const std::string_view name = rest.substr(0, cut);
-    if (!name.empty()) names.push_back(name);  // a doubled separator
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
-  }
-  if (names.empty()) return std::nullopt;
-
-  const bool editing = use == FileUse::kEditing;
-  std::vector<Passed> passed;
-  std::vector<Searched> searched;  // for the reach
-  bool through_link = false;       // for the reach
-  std::string found;
-  EntryInfo entry;  // the last name's entry, as looked at before the open
-  for (size_t i = 0; i < names.size(); ++i) {
-    const bool last = i + 1 == names.size();
-    std::optional<std::string> name = MatchName(
-        *directory,
-        system.SpelledAsOpened(names[i],
-                               last ? NamePlace::kLast : NamePlace::kOnTheWay));
-    if (!name) return std::nullopt;
-    // For the writing options, the entry is looked at before it is opened
-    // and again after, and what was opened must be what it names then: so
-    // an entry swapped in between (by whoever may write its directory)
-    // cannot pass the ownership rule in another's place.
-    if (editing) {
-      entry = directory->Lookup(*name, Follow::kNoFollow);
-      const EntryInfo here = directory->Info();
-      passed.push_back({entry.owner, here.others_may_write});
-      searched.push_back({here.group, here.mode});
-      through_link = through_link || entry.kind == EntryKind::kSymlink;
-    }
-    if (last) {
-      found = std::move(*name);
-      break;
-    }
-    std::unique_ptr<Directory> next = directory->OpenDirectory(*name);
-    if (!next) return std::nullopt;
-    if (editing && !StillTheEntry(*directory, *name, entry, next->Info())) {
-      return std::nullopt;
-    }
-    directory = std::move(next);
-  }
-
-  std::unique_ptr<File> file;
-  if (editing) file = directory->OpenFile(found, OpenMode::kReadWrite);
-  if (!file) file = directory->OpenFile(found, OpenMode::kReadOnly);
-  if (!file) return std::nullopt;
-
-  Reach reach;
-  if (editing) {
-    const EntryInfo held = file->Info();
-    reach = ReachOf(searched, through_link, held.group);
-    if (!StillTheEntry(*directory, found, entry, held)) return std::nullopt;
-    const int64_t running_user = system.CurrentUser();
-    for (const Passed& on_the_way : passed) {
-      if (on_the_way.in_shared_directory &&
-          !TrustedOwner(on_the_way.owner, running_user, held.owner)) {
-        return std::nullopt;
-      }
-    }
-  }
-  return FoundFile{std::move(directory), std::move(found), std::move(file),
-                   reach};
+  return Walk(system, use).Find(path);
 }
 
 bool StillNamed(FoundFile& found) {
   const EntryInfo named = found.directory->Lookup(found.name, Follow::kFollow);
   const EntryInfo held = found.file->Info();
-  return named.kind != EntryKind::kMissing && held.kind != EntryKind::kMissing &&
-         named.id == held.id;
+  return named.kind != EntryKind::kMissing &&
+         held.kind != EntryKind::kMissing && named.id == held.id;
 }
 
 }  // namespace nicktool

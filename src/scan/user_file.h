@@ -22,26 +22,37 @@ enum class FileUse {
 };
 
 // Walks the typed path (trailing blanks dropped, a backslash read as a
-// slash) from the system's start directory, each name looked up by
-// MatchName (platform/path_rules.h) in the directory opened for the one before, and opens the file
-// the last name refers to. Nothing when a name is not found, the path ends
-// in a separator, the last name is not a regular file (a directory, a
-// pipe, a device) or cannot be opened.
+// slash) from the system's start directory. Each name is chosen by
+// MatchName (platform/path_rules.h) from the held directory's names and
+// opened once as an Entry, never followed and never opened for I/O; every
+// fact comes from that handle. A link is read from its handle and its text
+// walked the same way (from the root where absolute, else from the link's
+// directory), at most 40 links; "." stays and ".." is the held directory's
+// parent. The regular file at the end is opened from its entry's handle:
+// nothing else (a directory, a device, a pipe) is ever opened for I/O.
+// Where the system cannot open from a handle, the file is opened by name
+// only in a directory no one else may change, else not found. Nothing when
+// a name is not found, the path ends in a separator or in anything but a
+// regular file, or the file cannot be opened.
 //
-// For kEditing, every entry the walk passes through (each directory, a
-// link on the way or at the end, and the user file's own name) that lies
-// in a directory others may write to must be owned by the superuser, the
-// running user or the user file's owner; otherwise nothing is found, so
-// that another user who may make entries there cannot choose the file.
+// For kEditing, where the held directory may be changed by others
+// (OthersMayWrite): a name that several entries match ignoring case, or an
+// entry on another file system than that directory, is not found. And
+// whoever may change the names of a directory in which a link or the file
+// itself was found (scan/writer_rule.h) must be able to write the file
+// held; otherwise nothing is found, since they could have put there any
+// file they may move.
+//
+// The found directory and name are where the typed path's last name was
+// found (the link's own, where it ends in a link), for the backup beside it.
 // For kEditing the result's `reach` says who else could come to the file
 // the way the walk did (platform/system.h).
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
                                       FileUse use);
 
 // True when the name the user file was found by still refers to the file
-// held open (looked up through the held directory, a final link followed
-// as the open did); false when the name was removed or now names another
-// file.
+// held open (looked up through the held directory, a final link followed);
+// false when the name was removed or now names another file.
 bool StillNamed(FoundFile& found);
 
 }  // namespace nicktool

@@ -147,6 +147,7 @@ TEST(BackupGroupTest, AMemberOfTheFilesGroupGivesTheBackupThatGroup) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    dir.GiveTo(65533, 65533);
     const std::string user = dir.Join("USER.BBS");
     WriteFileBytes(user, SampleUserFile());
     ASSERT_EQ(chown(user.c_str(), 65533, 3333), 0);

@@ -80,10 +80,11 @@ std::string MakeVictim(const TempDir& dir, const std::string& users) {
 TEST(AbortWindowTest, WhatIsRenamedOrMadeDuringTheWindowIsNeverWritten) {
   REQUIRE_ROOT();
   // The superuser clears every alias; while the warning waits, the
-  // neighbour (who may write the board's directory) makes a twin of the
-  // path's directory or of its last name that leads to a root-only file,
-  // or renames a file of their own over the user file. The three runs go
-  // on side by side, so the test waits out one window.
+  // neighbour (whose group may write the board's directory, and the user
+  // files in it) makes a twin of the path's directory or of its last name
+  // that leads to a root-only file, or renames a file of their own over the
+  // user file. The three runs go on side by side, so the test waits out one
+  // window.
   const std::string users = UserFile();
   const std::string theirs = PatternedUserFile({.count = 8, .same_every = 1});
   struct Case {
@@ -126,8 +127,12 @@ TEST(AbortWindowTest, WhatIsRenamedOrMadeDuringTheWindowIsNeverWritten) {
     run.dir = std::make_unique<TempDir>();
     const TempDir& dir = *run.dir;
     run.victim = MakeVictim(dir, users);
+    Give(dir.path(), 0, 0775, kNeighbour);
     ASSERT_EQ(mkdir(dir.Join("BBS").c_str(), 0755), 0);
-    for (const char* file : c.files) WriteFileBytes(dir.Join(file), users);
+    for (const char* file : c.files) {
+      WriteFileBytes(dir.Join(file), users);
+      Give(dir.Join(file), 0, 0664, kNeighbour);
+    }
     WriteFileBytes(dir.Join("THEIRS.BBS"), theirs);
     Give(dir.Join("THEIRS.BBS"), kNeighbour, 0644);
     run.original = open(dir.Join(c.files[0]).c_str(), O_RDONLY | O_CLOEXEC);
@@ -236,7 +241,7 @@ TEST(ThirdUsersBackupTest, ABackupTheRunMayNotReplaceIsNeverWritten) {
     int backup_owner;
     int backup_group;
   } kCases[] = {
-      {"sticky directory, the neighbour's backup", 01777, kSysop, 0600,
+      {"sticky directory, the neighbour's backup", 01777, kSysop, 0666,
        kNeighbour, kNeighbour},
       {"sticky directory, the user file owner's backup", 01777, 0, 0666, 0, 0},
       {"directory that refuses new files, the neighbour's backup", 0555, kSysop,

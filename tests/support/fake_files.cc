@@ -27,6 +27,7 @@ std::string Join(const std::string& dir, std::string_view name) {
 
 EntryKind KindOf(const FakeSystem::FakeFile& file) {
   if (!file.link.empty()) return EntryKind::kSymlink;
+  if (file.special) return EntryKind::kOther;
   return file.directory ? EntryKind::kDirectory : EntryKind::kRegular;
 }
 
@@ -219,7 +220,7 @@ class FakeHandle final : public File {
     std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
     EntryInfo info;
     info.kind = EntryKind::kRegular;
-    info.id = {1, id_};
+    info.id = {names.empty() ? 1 : names.front()->volume, id_};
     info.links = names.size();
     if (!names.empty()) {
       info.owner = names.front()->owner;
@@ -241,14 +242,14 @@ class FakeHandle final : public File {
 
 class FakeDirectoryImpl final : public Directory {
  public:
-  FakeDirectoryImpl(FakeSystem& system, std::string path)
-      : system_(system), path_(std::move(path)) {}
+  FakeDirectoryImpl(FakeSystem& system, std::string path, uint64_t id = 0)
+      : system_(system), path_(std::move(path)), id_(id) {}
 
   bool ReadNames(std::vector<std::string>* names) override {
-    if (system_.Step("names " + path_)) return false;
+    if (system_.Step("names " + Path())) return false;
     std::set<std::string> found;
     const std::string prefix =
-        path_.empty() ? "" : (path_ == "/" ? "/" : path_ + "/");
+        Path().empty() ? "" : (Path() == "/" ? "/" : Path() + "/");
     for (const auto& [stored, file] : system_.files) {
       if (stored.compare(0, prefix.size(), prefix) != 0) continue;
       std::string rest = stored.substr(prefix.size());
@@ -260,20 +261,20 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   EntryInfo Lookup(std::string_view name, Follow follow) override {
-    std::string full = Join(path_, name);
-    if (system_.Step("lookup " + full)) return {};
+    if (system_.Step("lookup " + Join(Path(), name))) return {};
+    std::string full = Join(Path(), name);
     if (follow == Follow::kFollow) full = system_.Resolve(full);
     return InfoAt(full);
   }
 
   EntryInfo Info() override {
-    if (system_.Step("dirinfo " + path_)) return {};
-    return InfoAt(path_);
+    if (system_.Step("dirinfo " + Path())) return {};
+    return InfoAt(Path());
   }
 
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
-    const std::string full = system_.Resolve(Join(path_, name));
-    if (system_.Step("opendir " + Join(path_, name))) return nullptr;
+    const std::string full = system_.Resolve(Join(Path(), name));
+    if (system_.Step("opendir " + Join(Path(), name))) return nullptr;
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || !entry->directory) return nullptr;
     return std::make_unique<FakeDirectoryImpl>(system_, full);
@@ -281,21 +282,22 @@ class FakeDirectoryImpl final : public Directory {
 
   std::unique_ptr<File> OpenFile(std::string_view name,
                                  OpenMode mode) override {
-    const std::string typed = Join(path_, name);
+    const std::string typed = Join(Path(), name);
     const std::string full = system_.Resolve(typed);
     if (system_.Step("open " + typed +
                      (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
       return nullptr;
     }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
-    if (entry == nullptr || entry->directory) return nullptr;
+    if (entry != nullptr && entry->special) ++system_.special_opens;
+    if (entry == nullptr || entry->directory || entry->special) return nullptr;
     if (entry->read_only && mode != OpenMode::kReadOnly) return nullptr;
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full), mode,
                                         /*records=*/true);
   }
 
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {
-    const std::string full = Join(path_, name);
+    const std::string full = Join(Path(), name);
     if (system_.Step("overwrite " + full)) return nullptr;
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
@@ -311,7 +313,7 @@ class FakeDirectoryImpl final : public Directory {
     NewFile made;
     const std::string name =
         std::string(prefix) + std::to_string(++system_.temporaries_);
-    const std::string full = Join(path_, name);
+    const std::string full = Join(Path(), name);
     if (system_.Step("create " + full)) return made;
     if (system_.create_refused) {
       made.result = Creation::kRefused;
@@ -330,8 +332,8 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Rename(std::string_view from, std::string_view to) override {
-    const std::string source = Join(path_, from);
-    const std::string target = Join(path_, to);
+    const std::string source = Join(Path(), from);
+    const std::string target = Join(Path(), to);
     if (system_.Step("rename " + source + " " + target) ||
         system_.rename_refused || system_.files.count(source) == 0) {
       return false;
@@ -346,7 +348,7 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Remove(std::string_view name) override {
-    const std::string full = Join(path_, name);
+    const std::string full = Join(Path(), name);
     if (system_.Step("remove " + full) || system_.remove_refused ||
         system_.files.count(full) == 0) {
       return false;
@@ -357,16 +359,45 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Sync() override {
-    return !system_.Step("dirsync " + path_) && !system_.dir_sync_refused;
+    return !system_.Step("dirsync " + Path()) && !system_.dir_sync_refused;
+  }
+
+  std::unique_ptr<Entry> OpenEntry(std::string_view name) override {
+    if (system_.Step("entry " + Join(Path(), name))) return nullptr;
+    return MakeFakeEntry(system_, Join(Path(), name));
+  }
+
+  std::unique_ptr<File> OpenFileByName(std::string_view name,
+                                       OpenMode mode) override {
+    if (system_.Step("openname " + Join(Path(), name) +
+                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
+      return nullptr;
+    }
+    const std::string full = Join(Path(), name);
+    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    if (entry != nullptr && entry->special) ++system_.special_opens;
+    if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
+        entry->special || (entry->read_only && mode != OpenMode::kReadOnly)) {
+      return nullptr;
+    }
+    return MakeFakeFileHandle(system_, full, system_.IdOf(full), mode, true);
   }
 
  private:
+  // The directory's stored name now: where its entry was renamed to, for
+  // a stored one.
+  std::string Path() {
+    if (id_ == 0) return path_;
+    const std::string now = system_.DirectoryNamed(id_);
+    return now.empty() ? path_ : now;
+  }
+
   EntryInfo InfoAt(const std::string& full) {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr) return {};
     EntryInfo info;
     info.kind = KindOf(*entry);
-    info.id = {1, system_.IdOf(full)};
+    info.id = {entry->volume, system_.IdOf(full)};
     info.links = entry->directory ? 1 : system_.EntriesOf(info.id.index).size();
     info.owner = entry->owner;
     info.group = entry->group;
@@ -377,7 +408,21 @@ class FakeDirectoryImpl final : public Directory {
 
   FakeSystem& system_;
   std::string path_;
+  uint64_t id_;
 };
+
+std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeSystem& system,
+                                                   std::string path,
+                                                   uint64_t id) {
+  return std::make_unique<FakeDirectoryImpl>(system, std::move(path), id);
+}
+
+std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
+                                         uint64_t id, OpenMode mode,
+                                         bool records) {
+  return std::make_unique<FakeHandle>(system, std::move(name), id, mode,
+                                      records);
+}
 
 std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,
                                              std::string path) {

@@ -17,6 +17,25 @@ namespace nicktool {
 std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,
                                              std::string path);
 
+// A handle of the stored directory entry `id` (found by its identity
+// wherever it is renamed to), or of the implied directory `path` when `id`
+// is 0.
+std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeSystem& system,
+                                                   std::string path,
+                                                   uint64_t id);
+
+// An open handle of the file `id`, first opened under the stored name
+// `name`; writes through it are kept in `writes` where `records`.
+std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
+                                         uint64_t id, OpenMode mode,
+                                         bool records);
+
+// The entry stored at `full` now, held as an Entry (fake_entry.cc): its
+// kind, link text and identity kept as they were at the open. Null when
+// there is none.
+std::unique_ptr<Entry> MakeFakeEntry(FakeSystem& system,
+                                     const std::string& full);
+
 }  // namespace nicktool
 
 #endif  // NICKTOOL_TESTS_SUPPORT_FAKE_FILES_H_

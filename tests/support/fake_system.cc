@@ -28,6 +28,37 @@ FakeSystem::FakeFile FakeSystem::LinkTo(std::string target, int64_t owner) {
   return link;
 }
 
+FakeSystem::FakeFile FakeSystem::SpecialOf(int64_t owner) {
+  FakeFile special;
+  special.special = true;
+  special.owner = owner;
+  special.mode = 0666;
+  return special;
+}
+
+void FakeSystem::Exchange(const std::string& a, const std::string& b) {
+  const auto moved = [](const std::string& name, const std::string& from,
+                        const std::string& to) -> std::optional<std::string> {
+    if (name == from) return to;
+    if (name.starts_with(from + "/")) return to + name.substr(from.size());
+    return std::nullopt;
+  };
+  std::map<std::string, FakeFile> exchanged;
+  for (auto& [name, file] : files) {
+    std::optional<std::string> to = moved(name, a, b);
+    if (!to) to = moved(name, b, a);
+    exchanged[to.value_or(name)] = std::move(file);
+  }
+  files = std::move(exchanged);
+}
+
+std::string FakeSystem::DirectoryNamed(uint64_t id) const {
+  for (const auto& [name, file] : files) {
+    if (file.directory && file.id == id) return name;
+  }
+  return "";
+}
+
 void FakeSystem::AddFile(const std::string& name, std::string data) {
   FakeFile file;
   file.data = std::move(data);
@@ -75,6 +106,8 @@ const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {
     FakeFile d;
     d.directory = true;
     d.mode = 0755;
+    d.owner = 0;  // the system's own directories
+    d.group = 0;
     return d;
   }();
   if (name.empty() || name == "/") return &kDirectory;

@@ -43,6 +43,11 @@ class FakeSystem final : public System {
     std::string access_list;
     // The file's identity; 0 is given a fresh one when first seen.
     uint64_t id = 0;
+    // A device, a pipe or a socket: never to be opened (each open is
+    // counted in `special_opens`).
+    bool special = false;
+    // The file system it lies on (another one: a mount).
+    uint64_t volume = 1;
   };
   struct KeyEvent {
     int64_t at_ns;  // the key arrives at this time on the fake clock
@@ -97,6 +102,10 @@ class FakeSystem final : public System {
   // and a sync of the whole file system fails.
   bool dir_sync_refused = false;
   bool syncfs_refused = false;
+  // The groups of each user, for GroupsOf; a user not here is unknown.
+  std::map<int64_t, std::vector<int64_t>> groups;
+  // Files cannot be opened from their entries' handles (no /proc).
+  bool reopen_not_offered = false;
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;
@@ -138,6 +147,8 @@ class FakeSystem final : public System {
   // order; the backup's are not kept here.
   std::vector<WriteRecord> writes;
   int open_handles = 0;
+  // Opens of a special entry (a device, a pipe): none should ever be made.
+  int special_opens = 0;
   bool key_mode = false;
   int key_mode_entries = 0;
   int any_key_waits = 0;
@@ -156,8 +167,15 @@ class FakeSystem final : public System {
   // A symbolic link of `owner` to the stored name `target`.
   static FakeFile LinkTo(std::string target, int64_t owner = kUser);
 
+  // A device node (or a pipe) of `owner`.
+  static FakeFile SpecialOf(int64_t owner = 0);
+
   // Adds a regular file.
   void AddFile(const std::string& name, std::string data);
+  // Exchanges the stored names `a` and `b`, with everything stored below
+  // them, in one step (as renameat2 with RENAME_EXCHANGE); either may be
+  // missing.
+  void Exchange(const std::string& a, const std::string& b);
   // Puts a new file (a new identity) at `name`, as a board that writes a
   // new file and renames it over the old one does.
   void ReplaceFile(const std::string& name, std::string data);
@@ -193,6 +211,10 @@ class FakeSystem final : public System {
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   int64_t CurrentUser() override { return current_user; }
+  std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override {
+    if (auto it = groups.find(user); it != groups.end()) return it->second;
+    return std::nullopt;
+  }
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
@@ -206,6 +228,8 @@ class FakeSystem final : public System {
   // `name` with its links followed (at most a few, as a system does);
   // empty when a link leads nowhere.
   std::string Resolve(const std::string& name);
+  // The stored name of the directory entry `id` now; empty when none.
+  std::string DirectoryNamed(uint64_t id) const;
   // The identity of the entry at `name`, given one when it has none.
   uint64_t IdOf(const std::string& name);
   // The data of the file `id`, wherever it is stored (a file whose last

@@ -182,14 +182,23 @@ TempDir::TempDir() {
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp failed";
   }
-  // Open to every user, so a test may run the program as an ordinary user.
-  chmod(pattern.c_str(), 0777);
+  // Every user may pass and read it, so a test may run the program as an
+  // ordinary user; only its owner may change its names (a directory others
+  // may write is a layout of its own, refused for editing).
+  chmod(pattern.c_str(), 0755);
   path_ = pattern;
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::GiveTo(int uid, int gid) const {
+  if (chown(path_.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) !=
+      0) {
+    ADD_FAILURE() << "chown " << path_;
+  }
 }
 
 std::string TempDir::Join(const std::string& name) const {

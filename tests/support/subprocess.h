@@ -85,6 +85,9 @@ class TempDir final {
   const std::string& path() const { return path_; }
   // path() and name joined with the platform's separator.
   std::string Join(const std::string& name) const;
+  // Gives the directory to the user `uid` (POSIX): a test that runs the
+  // program as that user in it, with its backups made there.
+  void GiveTo(int uid, int gid) const;
 
  private:
   std::string path_;

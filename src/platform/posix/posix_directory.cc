@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
 
 namespace nicktool {
@@ -143,6 +144,19 @@ bool PosixDirectory::Sync() {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+std::unique_ptr<Entry> PosixDirectory::OpenEntry(std::string_view name) {
+  return OpenEntryAt(fd_.get(), name);
+}
+
+std::unique_ptr<File> PosixDirectory::OpenFileByName(std::string_view name,
+                                                     OpenMode mode) {
+  const int fd = OpenRegularAt(
+      fd_.get(), name,
+      (mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
 }
 
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,

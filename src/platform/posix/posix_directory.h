@@ -29,6 +29,9 @@ class PosixDirectory final : public Directory {
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view name) override;
   bool Sync() override;
+  std::unique_ptr<Entry> OpenEntry(std::string_view name) override;
+  std::unique_ptr<File> OpenFileByName(std::string_view name,
+                                       OpenMode mode) override;
 
  private:
   Descriptor fd_;

@@ -69,6 +69,7 @@ int RunInChild(const std::function<int()>& body, int timeout_s = 10) {
 
 TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
   TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   WriteFileBytes(dir.Join("FILE"), "12345");
   ASSERT_EQ(chmod(dir.Join("FILE").c_str(), 0620), 0);
   ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
@@ -110,7 +111,7 @@ TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
   EXPECT_EQ(info.owner, static_cast<int64_t>(file.st_uid));
   EXPECT_EQ(info.links, 1u);
   EXPECT_TRUE(info.others_may_write);  // its group may
-  // The test directory is open to every user.
+  // The directory is open to every user.
   EXPECT_TRUE(directory->Info().others_may_write);
   EXPECT_EQ(directory->Info().kind, EntryKind::kDirectory);
 }

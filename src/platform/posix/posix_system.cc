@@ -5,7 +5,9 @@
 
 #include <langinfo.h>
 #include <limits.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -94,6 +96,34 @@ std::unique_ptr<Directory> PosixSystem::OpenStart(std::string_view path,
 }
 
 int64_t PosixSystem::CurrentUser() { return static_cast<int64_t>(geteuid()); }
+
+std::optional<std::vector<int64_t>> PosixSystem::GroupsOf(int64_t user) {
+  if (user < 0) return std::nullopt;
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> text(4096);
+  int rc;
+  while ((rc = getpwuid_r(static_cast<uid_t>(user), &entry, text.data(),
+                          text.size(), &found)) == ERANGE &&
+         text.size() < (1u << 20)) {
+    text.resize(text.size() * 2);
+  }
+  if (rc != 0 || found == nullptr) return std::nullopt;
+  std::vector<gid_t> groups(64);
+  for (;;) {
+    int count = static_cast<int>(groups.size());
+    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >=
+        0) {
+      groups.resize(static_cast<size_t>(count));
+      break;
+    }
+    if (count <= static_cast<int>(groups.size()) || count > 65536) {
+      return std::nullopt;
+    }
+    groups.resize(static_cast<size_t>(count));
+  }
+  return std::vector<int64_t>(groups.begin(), groups.end());
+}
 
 bool PosixSystem::TerminationPending() {
   return PendingTerminationSignal() != 0;

@@ -3,7 +3,9 @@
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_terminal.h"
 #include "platform/system.h"
@@ -40,6 +42,7 @@ class PosixSystem final : public System {
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   int64_t CurrentUser() override;
+  std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override;
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "platform/windows/entry.h"
 #include "platform/windows/private_access.h"
 #include "platform/windows/text_codec.h"
 #include "platform/windows/windows_paths.h"
@@ -260,6 +261,27 @@ bool DiscardMovedAside(const std::wstring& path) {
 bool WindowsDirectory::Remove(std::string_view name) {
   const std::wstring path = Child(name);
   return !path.empty() && DeleteFileW(path.c_str()) != FALSE;
+}
+
+std::unique_ptr<Entry> WindowsDirectory::OpenEntry(std::string_view name) {
+  const std::wstring path = name == ".." ? Join(path_, L"..") : Child(name);
+  if (path.empty()) return nullptr;
+  return OpenEntryAt(FullPath(path));
+}
+
+std::unique_ptr<File> WindowsDirectory::OpenFileByName(std::string_view name,
+                                                       OpenMode /*mode*/) {
+  const std::wstring path = Child(name);
+  if (path.empty()) return nullptr;
+  UniqueHandle file(CreateFileW(
+      path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
+  return std::make_unique<WindowsFile>(std::move(file), false);
+}
+
+std::wstring FullDirectoryPath(const std::wstring& path) {
+  return FullPath(path);
 }
 
 std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {

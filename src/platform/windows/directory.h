@@ -52,6 +52,11 @@ class WindowsDirectory final : public Directory {
   // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),
   // and Windows may refuse to flush a directory handle.
   bool Sync() override { return true; }
+  // The entry opened with no data access, a reparse point not followed
+  // (windows/entry.h).
+  std::unique_ptr<Entry> OpenEntry(std::string_view name) override;
+  std::unique_ptr<File> OpenFileByName(std::string_view name,
+                                       OpenMode mode) override;
 
  private:
   // The path of `name` in this directory ("." this directory's, ".." its
@@ -79,6 +84,10 @@ std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
 // (the user file itself, say) keeps its bytes and its attribute. True
 // when the name was removed.
 bool DiscardMovedAside(const std::wstring& path);
+
+// `path` made whole and plain ("." and ".." taken out, as Windows does);
+// `path` itself when that fails.
+std::wstring FullDirectoryPath(const std::wstring& path);
 
 // Opens the directory at the full path `path` as a WindowsDirectory; null
 // when it is not a directory or cannot be opened.

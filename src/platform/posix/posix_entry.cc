@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// POSIX entries held by O_PATH descriptors: fstat for every fact, readlinkat
+// on the link's own descriptor, and /proc/self/fd to open the regular file
+// a descriptor holds without a second look at its name.
+#include "platform/posix/posix_entry.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_directory.h"
+
+namespace nicktool {
+
+namespace {
+
+// Whether this process can open files through /proc/self/fd: the proc
+// file system is there (not missing, nor covered by another mount).
+bool ProcFdOffered() {
+  const Descriptor fd(open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct statfs fs;
+  return fd.get() >= 0 && fstatfs(fd.get(), &fs) == 0 &&
+         fs.f_type == PROC_SUPER_MAGIC;
+}
+
+}  // namespace
+
+std::unique_ptr<Entry> OpenEntryAt(int dir, std::string_view name) {
+  const int fd =
+      openat(dir, CName(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixEntry>(fd);
+}
+
+EntryInfo PosixEntry::Info() {
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0) return {};
+  return InfoOf(st);
+}
+
+std::optional<std::string> PosixEntry::ReadLink() {
+  std::vector<char> text(256);
+  for (;;) {
+    const ssize_t got = readlinkat(fd_.get(), "", text.data(), text.size());
+    if (got < 0) return std::nullopt;
+    if (static_cast<size_t>(got) < text.size()) {
+      return std::string(text.data(), static_cast<size_t>(got));
+    }
+    if (text.size() >= 65536) return std::nullopt;
+    text.resize(text.size() * 2);
+  }
+}
+
+std::unique_ptr<Directory> PosixEntry::OpenAsDirectory() {
+  struct stat st;
+  if (fstat(fd_.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  const int fd =
+      openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return std::make_unique<PosixDirectory>(fd);
+  if (errno != EACCES) return nullptr;
+  const int held = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (held < 0) return nullptr;
+  return std::make_unique<PosixDirectory>(held);
+}
+
+ReopenedFile PosixEntry::OpenAsFile(OpenMode mode) {
+  ReopenedFile reopened;
+  struct stat held;
+  // Only a regular file is ever opened: a device or a pipe held here sees
+  // no open at all.
+  if (fstat(fd_.get(), &held) != 0 || !S_ISREG(held.st_mode)) return reopened;
+  if (!ProcFdOffered()) {
+    reopened.not_offered = true;
+    return reopened;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
+  const int flags = mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY;
+  Descriptor fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_dev != held.st_dev || st.st_ino != held.st_ino) {
+    return reopened;
+  }
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0) {
+    return reopened;
+  }
+  reopened.file = std::make_unique<PosixFile>(fd.Release());
+  return reopened;
+}
+
+}  // namespace nicktool

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// An entry of a POSIX directory held by an O_PATH descriptor of its own:
+// opened without following a link and without opening what it names, and
+// opened for reading or writing only from that descriptor.
+#ifndef NICKTOOL_PLATFORM_POSIX_POSIX_ENTRY_H_
+#define NICKTOOL_PLATFORM_POSIX_POSIX_ENTRY_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/posix_file.h"
+#include "platform/system.h"
+
+namespace nicktool {
+
+class PosixEntry final : public Entry {
+ public:
+  // Takes ownership of `fd`, opened with O_PATH | O_NOFOLLOW.
+  explicit PosixEntry(int fd) : fd_(fd) {}
+
+  EntryInfo Info() override;
+  std::optional<std::string> ReadLink() override;
+  // Opened for reading from the held descriptor ("." relative to it, no
+  // name looked up again) where allowed, else kept as a place to look names
+  // up from (a directory that may be passed but not read).
+  std::unique_ptr<Directory> OpenAsDirectory() override;
+  // Reopens the held regular file through /proc/self/fd; the same file
+  // comes back, checked by its identity.
+  ReopenedFile OpenAsFile(OpenMode mode) override;
+
+ private:
+  Descriptor fd_;
+};
+
+// Opens `name` in the directory `dir` as a PosixEntry; null when it cannot
+// be opened.
+std::unique_ptr<Entry> OpenEntryAt(int dir, std::string_view name);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_POSIX_POSIX_ENTRY_H_

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// Windows entries: opened once with FILE_FLAG_OPEN_REPARSE_POINT and no
+// data access, a link's target read from its own handle
+// (FSCTL_GET_REPARSE_POINT), and the directory or the file reopened from
+// the handle (ReOpenFile).
+#include "platform/windows/entry.h"
+
+// clang-format off
+#include "platform/windows/windows_api.h"
+#include <winioctl.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/windows/directory.h"
+#include "platform/windows/file.h"
+#include "platform/windows/text_codec.h"
+
+namespace nicktool {
+
+namespace {
+
+// The start of a reparse point's data, as FSCTL_GET_REPARSE_POINT gives it
+// for a symbolic link and a junction (the SDK keeps the layout in the
+// driver kit's headers).
+struct ReparseHeader {
+  ULONG tag;
+  USHORT data_length;
+  USHORT reserved;
+  USHORT substitute_offset;
+  USHORT substitute_length;
+  USHORT print_offset;
+  USHORT print_length;
+};
+constexpr ULONG kSymlinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
+
+}  // namespace
+
+std::string ReparseTargetPath(std::wstring target, bool relative) {
+  if (!relative && target.starts_with(L"\\??\\UNC\\")) {
+    target = L"\\\\" + target.substr(8);
+  } else if (!relative && target.starts_with(L"\\??\\")) {
+    target = target.substr(4);
+  }
+  std::replace(target.begin(), target.end(), L'\\', L'/');
+  return WideToCp437(target);
+}
+
+std::unique_ptr<Entry> OpenEntryAt(const std::wstring& path) {
+  UniqueHandle handle(CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr));
+  if (!handle.valid()) return nullptr;
+  return std::make_unique<WindowsEntry>(std::move(handle), path);
+}
+
+EntryInfo WindowsEntry::Info() {
+  return HandleInfo(handle_.get(), Follow::kNoFollow);
+}
+
+std::optional<std::string> WindowsEntry::ReadLink() {
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (!DeviceIoControl(handle_.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0,
+                       data.data(), static_cast<DWORD>(data.size()), &got,
+                       nullptr) ||
+      got < sizeof(ReparseHeader)) {
+    return std::nullopt;
+  }
+  ReparseHeader header;
+  std::memcpy(&header, data.data(), sizeof header);
+  size_t names = sizeof header;  // a junction's names follow the header
+  bool relative = false;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK) {
+    ULONG flags = 0;
+    if (got < names + sizeof flags) return std::nullopt;
+    std::memcpy(&flags, data.data() + names, sizeof flags);
+    relative = (flags & kSymlinkRelative) != 0;
+    names += sizeof flags;
+  } else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+    return std::nullopt;
+  }
+  const size_t start = names + header.substitute_offset;
+  if (start + header.substitute_length > got || header.substitute_length == 0) {
+    return std::nullopt;
+  }
+  std::wstring target(header.substitute_length / sizeof(wchar_t), L'\0');
+  std::memcpy(target.data(), data.data() + start, header.substitute_length);
+  return ReparseTargetPath(std::move(target), relative);
+}
+
+std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
+  const EntryInfo held = Info();
+  if (held.kind != EntryKind::kDirectory) return nullptr;
+  UniqueHandle handle(ReOpenFile(
+      handle_.get(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!handle.valid()) {
+    // A directory that may only be passed through: the held handle itself.
+    handle = UniqueHandle(ReOpenFile(
+        handle_.get(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
+  }
+  if (!handle.valid() ||
+      HandleInfo(handle.get(), Follow::kFollow).id != held.id) {
+    return nullptr;
+  }
+  return std::make_unique<WindowsDirectory>(std::move(handle),
+                                            FullDirectoryPath(path_));
+}
+
+ReopenedFile WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
+  ReopenedFile reopened;
+  const EntryInfo held = Info();
+  if (held.kind != EntryKind::kRegular) return reopened;
+  UniqueHandle file(ReOpenFile(handle_.get(), GENERIC_READ, kShareAll, 0));
+  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+      HandleInfo(file.get(), Follow::kNoFollow).id != held.id) {
+    return reopened;
+  }
+  reopened.file = std::make_unique<WindowsFile>(std::move(file), false);
+  return reopened;
+}
+
+}  // namespace nicktool

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// An entry of a Windows directory held by a handle of its own: opened with
+// no data access and without following a reparse point, and reopened from
+// that handle, never by its name again.
+#ifndef NICKTOOL_PLATFORM_WINDOWS_ENTRY_H_
+#define NICKTOOL_PLATFORM_WINDOWS_ENTRY_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/system.h"
+#include "platform/windows/unique_handle.h"
+
+namespace nicktool {
+
+class WindowsEntry final : public Entry {
+ public:
+  // Takes ownership of `handle`, opened on the entry whose full path is
+  // `path` (FILE_FLAG_OPEN_REPARSE_POINT, attributes only).
+  WindowsEntry(UniqueHandle handle, std::wstring path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
+
+  // A symbolic link or a junction is kSymlink, from the handle's tag.
+  EntryInfo Info() override;
+  // The reparse point's target as a '/'-separated path: a drive or share
+  // path where absolute, else relative to the link's directory.
+  std::optional<std::string> ReadLink() override;
+  // Reopened from the handle (ReOpenFile) for listing.
+  std::unique_ptr<Directory> OpenAsDirectory() override;
+  // Reopened from the handle for reading (the writes are prepared by
+  // WindowsFile::PrepareForWrites); only a disk file, never a device.
+  ReopenedFile OpenAsFile(OpenMode mode) override;
+
+ private:
+  UniqueHandle handle_;
+  std::wstring path_;
+};
+
+// A reparse point's target as the walk takes it, '/'-separated: an
+// absolute one ("\??\C:\x", "\??\UNC\server\share\x") without its NT
+// prefix, as a drive or share path; a `relative` one as it is. Pure.
+std::string ReparseTargetPath(std::wstring target, bool relative);
+
+// Opens the entry at the full path `path` as a WindowsEntry; null when it
+// cannot be opened.
+std::unique_ptr<Entry> OpenEntryAt(const std::wstring& path);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_WINDOWS_ENTRY_H_

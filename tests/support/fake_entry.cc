@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// The fake system's entry handles: an entry held as it was when opened (a
+// link keeps its text, a directory or a file its identity), so that a name
+// renamed or exchanged afterwards leaves the handle on what it opened.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "support/fake_files.h"
+
+namespace nicktool {
+
+namespace {
+
+// The stored name `target` of a link stored at `link`, as a path walked
+// from the link's directory: the stored names below the current directory
+// are reached by going up from it.
+std::string WalkableText(const std::string& link, const std::string& target) {
+  if (target.starts_with("/")) return target;
+  const size_t cut = link.rfind('/');
+  if (cut == std::string::npos || link.starts_with("/")) return target;
+  const auto depth = std::count(link.begin(), link.begin() + cut, '/') + 1;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "../";
+  return text + target;
+}
+
+class FakeEntry final : public Entry {
+ public:
+  FakeEntry(FakeSystem& system, std::string full, FakeSystem::FakeFile held,
+            uint64_t id, bool stored)
+      : system_(system),
+        full_(std::move(full)),
+        held_(std::move(held)),
+        id_(id),
+        stored_(stored) {}
+
+  EntryInfo Info() override {
+    if (system_.Step("entryinfo " + full_)) return {};
+    EntryInfo info;
+    info.id = {held_.volume, id_};
+    info.owner = held_.owner;
+    info.group = held_.group;
+    info.mode = held_.mode;
+    info.others_may_write = held_.others_may_write;
+    info.links = 1;
+    if (!held_.link.empty()) {
+      info.kind = EntryKind::kSymlink;
+    } else if (held_.special) {
+      info.kind = EntryKind::kOther;
+    } else if (held_.directory) {
+      info.kind = EntryKind::kDirectory;
+    } else {
+      // A file's facts are the file's own now, whatever its names.
+      info.kind = EntryKind::kRegular;
+      const auto names = system_.EntriesOf(id_);
+      info.links = names.size();
+      if (!names.empty()) {
+        info.owner = names.front()->owner;
+        info.group = names.front()->group;
+        info.mode = names.front()->mode;
+      }
+    }
+    return info;
+  }
+
+  std::optional<std::string> ReadLink() override {
+    if (system_.Step("readlink " + full_) || held_.link.empty()) {
+      return std::nullopt;
+    }
+    return WalkableText(full_, held_.link);
+  }
+
+  std::unique_ptr<Directory> OpenAsDirectory() override {
+    if (system_.Step("asdir " + full_) || !held_.directory) return nullptr;
+    return MakeFakeDirectoryHandle(system_, full_, stored_ ? id_ : 0);
+  }
+
+  ReopenedFile OpenAsFile(OpenMode mode) override {
+    ReopenedFile reopened;
+    if (system_.Step("asfile " + full_ +
+                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
+      return reopened;
+    }
+    if (held_.special) ++system_.special_opens;
+    if (held_.special || held_.directory || !held_.link.empty()) {
+      return reopened;
+    }
+    if (system_.reopen_not_offered) {
+      reopened.not_offered = true;
+      return reopened;
+    }
+    const auto names = system_.EntriesOf(id_);
+    if (names.empty() ||
+        (names.front()->read_only && mode != OpenMode::kReadOnly)) {
+      return reopened;
+    }
+    reopened.file = MakeFakeFileHandle(system_, full_, id_, mode, true);
+    return reopened;
+  }
+
+ private:
+  FakeSystem& system_;
+  std::string full_;
+  FakeSystem::FakeFile held_;
+  uint64_t id_;
+  bool stored_;
+};
+
+}  // namespace
+
+std::unique_ptr<Entry> MakeFakeEntry(FakeSystem& system,
+                                     const std::string& full) {
+  const FakeSystem::FakeFile* entry = system.Entry(full);
+  if (entry == nullptr) return nullptr;
+  const bool stored = system.files.count(full) != 0;
+  const FakeSystem::FakeFile held = *entry;
+  const uint64_t id = stored ? system.IdOf(full) : 0;
+  return std::make_unique<FakeEntry>(system, full, held, id, stored);
+}
+
+}  // namespace nicktool
