@@ -264,9 +264,11 @@ bool WindowsDirectory::Remove(std::string_view name) {
 }
 
 std::unique_ptr<Entry> WindowsDirectory::OpenEntry(std::string_view name) {
-  const std::wstring path = name == ".." ? Join(path_, L"..") : Child(name);
+  // The held path is in "\\?\" form, so the name is taken as it is and
+  // ".." is read from the held path (Child).
+  const std::wstring path = Child(name);
   if (path.empty()) return nullptr;
-  return OpenEntryAt(FullPath(path));
+  return OpenEntryAt(path);
 }
 
 std::unique_ptr<File> WindowsDirectory::OpenFileByName(std::string_view name,
@@ -278,10 +280,6 @@ std::unique_ptr<File> WindowsDirectory::OpenFileByName(std::string_view name,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
   return std::make_unique<WindowsFile>(std::move(file), false);
-}
-
-std::wstring FullDirectoryPath(const std::wstring& path) {
-  return FullPath(path);
 }
 
 std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {

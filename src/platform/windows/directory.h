@@ -85,10 +85,6 @@ std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
 // when the name was removed.
 bool DiscardMovedAside(const std::wstring& path);
 
-// `path` made whole and plain ("." and ".." taken out, as Windows does);
-// `path` itself when that fails.
-std::wstring FullDirectoryPath(const std::wstring& path);
-
 // Opens the directory at the full path `path` as a WindowsDirectory; null
 // when it is not a directory or cannot be opened.
 std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);

@@ -108,8 +108,9 @@ std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
       HandleInfo(handle.get(), Follow::kFollow).id != held.id) {
     return nullptr;
   }
-  return std::make_unique<WindowsDirectory>(std::move(handle),
-                                            FullDirectoryPath(path_));
+  // The entry's path is its directory's "\\?\" path and its name, so the
+  // directory keeps taking names as they are.
+  return std::make_unique<WindowsDirectory>(std::move(handle), path_);
 }
 
 ReopenedFile WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
