@@ -77,6 +77,7 @@ class FakeHandle final : public File {
     }
     std::copy_n(bytes, put, data.begin() + offset);
     system_.SetData(id_, data);
+    system_.Wrote(id_, offset, std::string(bytes, put));
     if (records_) {
       system_.writes.push_back(
           {name_, offset, std::string(bytes, put),
@@ -97,10 +98,15 @@ class FakeHandle final : public File {
     std::string data = *system_.DataOf(id_);
     data.resize(static_cast<size_t>(length), '\0');
     system_.SetData(id_, data);
+    system_.Truncated(id_, length);
     return true;
   }
 
-  bool Sync() override { return !Fails("sync " + name_); }
+  bool Sync() override {
+    if (Fails("sync " + name_)) return false;
+    system_.FileSynced(id_);
+    return true;
+  }
 
   EntryInfo Info() override {
     if (Fails("info " + name_)) return {};
@@ -173,7 +179,10 @@ class FakeHandle final : public File {
   }
 
   bool SyncFileSystem() override {
-    return !Fails("syncfs " + name_) && !system_.syncfs_refused;
+    if (Fails("syncfs " + name_) || system_.syncfs_refused) return false;
+    const std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
+    system_.FileSystemSynced(names.empty() ? 1 : names.front()->volume);
+    return true;
   }
 
   int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
@@ -193,6 +202,7 @@ class FakeHandle final : public File {
         '\0');
     data.replace(static_cast<size_t>(offset), piece.size(), piece);
     system_.SetData(id_, data);
+    system_.Wrote(id_, offset, piece);
     return static_cast<int64_t>(piece.size());
   }
 
@@ -359,7 +369,11 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Sync() override {
-    return !system_.Step("dirsync " + Path()) && !system_.dir_sync_refused;
+    if (system_.Step("dirsync " + Path()) || system_.dir_sync_refused) {
+      return false;
+    }
+    system_.DirectorySynced(Path());
+    return true;
   }
 
   std::unique_ptr<Entry> OpenEntry(std::string_view name) override {
