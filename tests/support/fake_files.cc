@@ -321,9 +321,14 @@ class FakeDirectoryImpl final : public Directory {
   NewFile CreateTemporary(std::string_view prefix) override {
     system_.key_mode_at_copy = system_.key_mode;
     NewFile made;
-    const std::string name =
-        std::string(prefix) + std::to_string(++system_.temporaries_);
-    const std::string full = Join(Path(), name);
+    // A fresh name, never one that is there (as the system's own exclusive
+    // create with a random name makes sure).
+    std::string name;
+    std::string full;
+    do {
+      name = std::string(prefix) + std::to_string(++system_.temporaries_);
+      full = Join(Path(), name);
+    } while (system_.files.count(full) != 0);
     if (system_.Step("create " + full)) return made;
     if (system_.create_refused) {
       made.result = Creation::kRefused;
