@@ -50,6 +50,8 @@ const std::string& UserFile() {
 struct Stage {
   const char* name;
   std::function<void(FakeSystem&)> set;
+  // Whether a run that edits has made a backup first.
+  bool backs_up = true;
 };
 
 const Stage kStages[] = {
@@ -64,7 +66,8 @@ const Stage kStages[] = {
        if (auto it = s.files.find(kBackupFile); it != s.files.end()) {
          it->second.mode = 0644;
        }
-     }},
+     },
+     false},
     // The directory's sync fails; the file system's sync stands in.
     {"DirSyncRefused", [](FakeSystem& s) { s.dir_sync_refused = true; }},
     // Both fail: the new backup's name may not be on the disk.
@@ -86,6 +89,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 constexpr Kept kEveryKept[] = {Kept::kSynced, Kept::kHalfUnsynced,
                                Kept::kAllUnsynced, Kept::kEverything};
+constexpr const char* kKeptNames[] = {"only what was synced",
+                                      "half the writes since",
+                                      "all the writes since", "killed"};
 
 struct Outcome {
   Files files;  // as the run left them
@@ -269,7 +275,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
                  clean.operations[k - 1]);
     const Outcome crashed = RunCase(c, start, k);
     for (size_t i = 0; i < crashed.left.size(); ++i) {
-      SCOPED_TRACE("kept " + std::to_string(i));
+      SCOPED_TRACE(kKeptNames[i]);
       const Files& left = crashed.left[i];
       const KeptEdits kept = ExpectAdmitted(c, left, done, clean_backup);
       edits_kept += kept.edited;
@@ -277,8 +283,15 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
       if (kEveryKept[i] == Kept::kEverything) {
         temporaries_killed += HasTemporary(left);
       }
-      // The next run, a clean one, takes away any copy left half made.
-      EXPECT_FALSE(HasTemporary(RunCase(c, left, 0).files));
+      // The next run, a clean one, takes away any copy left half made, and
+      // backs up what it found before it edits.
+      const Outcome next = RunCase(c, left, 0);
+      EXPECT_FALSE(HasTemporary(next.files));
+      const std::string& found = left.at(kUserFile).data;
+      if (next.files.at(kUserFile).data != found && c.stage->backs_up &&
+          std::string(c.code) != "-SW") {
+        EXPECT_TRUE(next.files.at(kBackupFile).data == found);
+      }
     }
   }
   // The sweep reaches the edits, and a kill in the copy leaves a temporary
