@@ -77,6 +77,7 @@ class FakeHandle final : public File {
     }
     std::copy_n(bytes, put, data.begin() + offset);
     system_.SetData(id_, data);
+    system_.Wrote(id_, offset, std::string(bytes, put));
     if (records_) {
       system_.writes.push_back(
           {name_, offset, std::string(bytes, put),
@@ -97,10 +98,15 @@ class FakeHandle final : public File {
     std::string data = *system_.DataOf(id_);
     data.resize(static_cast<size_t>(length), '\0');
     system_.SetData(id_, data);
+    system_.Truncated(id_, length);
     return true;
   }
 
-  bool Sync() override { return !Fails("sync " + name_); }
+  bool Sync() override {
+    if (Fails("sync " + name_)) return false;
+    system_.FileSynced(id_);
+    return true;
+  }
 
   EntryInfo Info() override {
     if (Fails("info " + name_)) return {};
@@ -173,7 +179,10 @@ class FakeHandle final : public File {
   }
 
   bool SyncFileSystem() override {
-    return !Fails("syncfs " + name_) && !system_.syncfs_refused;
+    if (Fails("syncfs " + name_) || system_.syncfs_refused) return false;
+    const std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
+    system_.FileSystemSynced(names.empty() ? 1 : names.front()->volume);
+    return true;
   }
 
   int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
@@ -193,6 +202,7 @@ class FakeHandle final : public File {
         '\0');
     data.replace(static_cast<size_t>(offset), piece.size(), piece);
     system_.SetData(id_, data);
+    system_.Wrote(id_, offset, piece);
     return static_cast<int64_t>(piece.size());
   }
 
@@ -311,9 +321,14 @@ class FakeDirectoryImpl final : public Directory {
   NewFile CreateTemporary(std::string_view prefix) override {
     system_.key_mode_at_copy = system_.key_mode;
     NewFile made;
-    const std::string name =
-        std::string(prefix) + std::to_string(++system_.temporaries_);
-    const std::string full = Join(Path(), name);
+    // A fresh name, never one that is there (as the system's own exclusive
+    // create with a random name makes sure).
+    std::string name;
+    std::string full;
+    do {
+      name = std::string(prefix) + std::to_string(++system_.temporaries_);
+      full = Join(Path(), name);
+    } while (system_.files.count(full) != 0);
     if (system_.Step("create " + full)) return made;
     if (system_.create_refused) {
       made.result = Creation::kRefused;
@@ -359,7 +374,11 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Sync() override {
-    return !system_.Step("dirsync " + Path()) && !system_.dir_sync_refused;
+    if (system_.Step("dirsync " + Path()) || system_.dir_sync_refused) {
+      return false;
+    }
+    system_.DirectorySynced(Path());
+    return true;
   }
 
   std::unique_ptr<Entry> OpenEntry(std::string_view name) override {

@@ -91,13 +91,19 @@ std::vector<std::string> FakeSystem::OtherFiles(
 }
 
 bool FakeSystem::Step(std::string description) {
+  if (!disk_) StartDisk();
   operations.push_back(std::move(description));
   const auto number = static_cast<int64_t>(operations.size());
+  if (crash_at == number) {
+    crashed_ = disk_;
+    crashed_->live = files;
+  }
   if (auto hook = at_step.find(number); hook != at_step.end()) {
     hook->second(*this);
   }
   if (signal_at == number) signal_came = true;
-  return fail_at == number || short_write_at == number;
+  return fail_at == number || short_write_at == number ||
+         (crash_at > 0 && number >= crash_at);
 }
 
 const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {

@@ -131,6 +131,29 @@ class FakeSystem final : public System {
   // (a board editing a record, say).
   std::map<size_t, std::function<void(FakeSystem&)>> at_output_piece;
 
+  // --- A crash ---
+  // The disk behind the stored files keeps each directory's entries (its
+  // names and the file each names) as of that directory's last successful
+  // sync, and each file's content and length as of its last successful
+  // sync; a sync of the whole file system, through any of its files,
+  // commits every file and directory on it. The stage as it stands at the
+  // run's first operation is on the disk. Changes made to `files` by the
+  // test itself (from `at_step`, say) reach the disk only with a sync.
+  //
+  // What a crash leaves of each file's writes since its last sync: none of
+  // them (a power cut), the first half of them in order (rounded up) or all
+  // of them in order (as a journaling file system may keep), each write
+  // whole; or everything as it was, names included (the run was killed,
+  // the system kept running).
+  enum class Kept { kSynced, kHalfUnsynced, kAllUnsynced, kEverything };
+  // The system crashes as the operation of this 1-based number is about to
+  // be made: it is not made, and it and every later operation fail, so the
+  // run stops there. 0 for none.
+  int64_t crash_at = 0;
+  // The stored files the crash left, as `kept` says; with no crash (yet),
+  // what a crash now would leave.
+  std::map<std::string, FakeFile> CrashedFiles(Kept kept) const;
+
   // --- What the run did ---
   std::string output;
   // The size of each piece the output was written in, in order.
@@ -243,8 +266,39 @@ class FakeSystem final : public System {
   void Orphan(const std::string& name);
   // The read being made waits (read_waits_at); returns what it answers.
   int64_t WaitForTermination();
+  // What the handles did to the file `id` or the directory stored as
+  // `path`, for what a crash keeps (fake_disk.cc): `bytes` written at
+  // `offset`, the length set, a successful sync of the file, of the
+  // directory's entries, or of the file system `volume`.
+  void Wrote(uint64_t id, int64_t offset, std::string bytes);
+  void Truncated(uint64_t id, int64_t length);
+  void FileSynced(uint64_t id);
+  void DirectorySynced(const std::string& path);
+  void FileSystemSynced(uint64_t volume);
 
  private:
+  // A write since the file's last sync, or a change of its length (where
+  // `length` is not negative).
+  struct UnsyncedWrite {
+    int64_t offset = 0;
+    std::string bytes;
+    int64_t length = -1;
+  };
+  // What is on the disk, and what may yet reach it.
+  struct Disk {
+    // Every stored entry as of its directory's last sync (its data unused).
+    std::map<std::string, FakeFile> entries;
+    // Each file's content as of its last sync, by identity.
+    std::map<uint64_t, std::string> contents;
+    std::map<uint64_t, std::vector<UnsyncedWrite>> unsynced;
+    // The stored files as they were at the crash.
+    std::map<std::string, FakeFile> live;
+  };
+  // Puts the stage on the disk, at the first operation.
+  void StartDisk();
+  // The disk from the first operation on; a copy of it made at the crash.
+  std::optional<Disk> disk_;
+  std::optional<Disk> crashed_;
   uint64_t next_id_ = 1;
   std::map<uint64_t, FakeFile> orphans_;
   int temporaries_ = 0;
