@@ -109,14 +109,21 @@ TEST_F(InPlaceCopyTest, AFullDiskLeavesTheOlderBackupAsItWas) {
 }
 
 TEST_F(InPlaceCopyTest, ACopyCutShortIsEmptiedAndTheRunStops) {
-  // Writes past 50,000 bytes fail (the limit lets the space be set aside,
-  // so the copy begins and is cut short).
+  // Writes past 50,000 bytes fail. Where the file system lets the space be
+  // set aside under that limit (ext4), the copy begins and is cut short;
+  // where it refuses the reservation past the limit (tmpfs), the copy never
+  // begins. Either way no part of a copy may pass for the whole.
   Fill();
   const RunResult result = RunAsSysop(50000);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(IsIllegalFunctionCall(result.out)) << result.out;
-  EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), "");
-  EXPECT_EQ(ReadFileBytes(board_ + "/USER.BBS"), users_);
+  if (IsIllegalFunctionCall(result.out)) {
+    EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), "");
+    EXPECT_EQ(ReadFileBytes(board_ + "/USER.BBS"), users_);
+  } else {
+    EXPECT_NE(result.out.find("cleared 167 aliases."), std::string::npos)
+        << result.out;
+    EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), older_);
+  }
 }
 
 TEST(RenameSyncTest, ADirectoryThatCannotBeReadIsSyncedThroughTheCopy) {
