@@ -66,8 +66,7 @@ DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
   int64_t& offset = progress->copied;
   bool system_copies = true;
   while (true) {
-    if (interruption == Interruption::kAllowed &&
-        system.TerminationPending()) {
+    if (interruption == Interruption::kAllowed && system.TerminationPending()) {
       return DataCopy::kInterrupted;
     }
     if (system_copies) {
@@ -187,23 +186,20 @@ std::string BackupCommand(std::string_view user_file_path,
   return command;
 }
 
-bool BackupRefused(System& system, ConsoleWriter& out, const Invocation& call) {
-  if (!call.option.makes_backup) return false;
-  const std::optional<std::string> target = BackupName(call.user_file_path);
+bool BackupRefused(System& system, ConsoleWriter& out,
+                   std::string_view user_file_path) {
+  const std::optional<std::string> target = BackupName(user_file_path);
   // A last name shorter than four characters would give a backup name in
   // another directory.
-  if (!target ||
-      LastNameLength(system, call.user_file_path) < kShortestName ||
-      BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
+  if (!target || LastNameLength(system, user_file_path) < kShortestName ||
+      BackupCommand(user_file_path, *target).size() > kMaxCommand) {
     ReportRunFailure(system, out, "Illegal function call");
     return true;
   }
   return false;
 }
 
-bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
-                FoundFile* user) {
-  if (!call.option.makes_backup) return true;
+bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.

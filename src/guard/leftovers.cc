@@ -34,8 +34,8 @@ std::string TemporaryPrefix(const FileId& user) {
   return ".nicktool-backup-" + Hex(user.volume) + "-" + Hex(user.index) + "-";
 }
 
-void RemoveLeftovers(System& system, const Invocation& call, FoundFile* user) {
-  if (!WritesUserFile(call.option) || user == nullptr) return;
+void RemoveLeftovers(System& system, FoundFile* user) {
+  if (user == nullptr) return;
   // Asked again: a handle that holds the lock says so.
   if (user->file->LockForEditing() != LockResult::kLocked) return;
   const EntryInfo held = user->file->Info();
