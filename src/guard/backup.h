@@ -38,7 +38,8 @@ std::string BackupCommand(std::string_view user_file_path,
 // file (named by TemporaryPrefix), no more open than the user file and than the
 // walk's reach lets it be (guard/backup_access.h), synced, renamed over the
 // backup name, and the rename made durable (the directory synced, else
-// the copy's file system). Where the directory refuses a new file, the
+// the copy's file system); a copy that does not get so far is discarded
+// (guard/temporary_file.h). Where the directory refuses a new file, the
 // copy goes into the existing backup file itself, when that is a plain
 // file of the user file's owner or the running user that is already no
 // more open than a new backup would be; its space is set aside first. A

@@ -4,7 +4,10 @@
 #include "guard/leftovers.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "guard/temporary_file.h"
 
 namespace nicktool {
 
@@ -54,13 +57,13 @@ void RemoveLeftovers(System& system, FoundFile* user) {
     }
     std::unique_ptr<File> left = directory.OpenForOverwrite(name);
     if (!left) continue;
-    const bool removable = Removable(left->Info(), held, running_user);
-    // Emptied through the handle judged, so nothing of the records stays
-    // even where the name cannot be removed; closed before the removal,
-    // which Windows refuses for a file held open.
-    if (removable && left->Truncate(0)) (void)left->Sync();
-    (void)left->Close();
-    if (removable) (void)directory.Remove(name);
+    if (!Removable(left->Info(), held, running_user)) {
+      (void)left->Close();
+      continue;
+    }
+    // A copy that was never committed, discarded the one way every such
+    // copy is, through the handle judged: emptied, closed, removed.
+    const TemporaryFile leftover(directory, name, std::move(left));
   }
 }
 
