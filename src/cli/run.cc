@@ -3,11 +3,12 @@
 // report. A step that ends the program says so and the run returns there.
 #include "cli/run.h"
 
+#include <array>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "cli/command_line.h"
 #include "console/console_writer.h"
@@ -27,13 +28,14 @@ namespace {
 // What a step tells the run: go on to the next step, or end here.
 enum class Next { kGoOn, kEnd };
 
-// What the steps after dispatch share: the invocation it found, and the
-// user file once it has been found.
+// What the steps after dispatch share: the invocation it found, the user
+// file once it has been found, and single-key mode while it is held.
 struct Run {
   System& system;
   ConsoleWriter& out;
   const Invocation& call;
   std::optional<FoundFile> user;
+  std::optional<KeyModeScope> keys;
 
   FoundFile* user_file() { return user ? &*user : nullptr; }
 };
@@ -41,69 +43,66 @@ struct Run {
 // A step after dispatch.
 using Step = Next (*)(Run& run);
 
-// A backup name or copy command that cannot be had is a failure report.
-Next CheckBackupName(Run& run) {
-  return BackupRefused(run.system, run.out, run.call) ? Next::kEnd
-                                                      : Next::kGoOn;
+// Single keys from the first step through the abort window, the backup
+// copy included, so that a key typed meanwhile is neither shown nor lost.
+Next HoldSingleKeys(Run& run) {
+  run.keys.emplace(run.system);
+  return Next::kGoOn;
 }
 
-// The writing options find the user file once, here, and work through what
-// was found from then on; a file not found is reported by the scan.
-Next FindFileToEdit(Run& run) {
-  if (WritesUserFile(run.call.option)) {
-    run.user = FindUserFile(run.system, run.call.typed_path, FileUse::kEditing);
-  }
+// A backup name or copy command that cannot be had is a failure report.
+Next CheckBackupName(Run& run) {
+  return BackupRefused(run.system, run.out, run.call.user_file_path)
+             ? Next::kEnd
+             : Next::kGoOn;
+}
+
+// The user file is found once, here, for every option, and worked through
+// from then on; a file not found is reported by the scan. The writing
+// options find it for editing, under the stricter rule.
+Next FindUser(Run& run) {
+  const FileUse use =
+      WritesUserFile(run.call.option) ? FileUse::kEditing : FileUse::kReading;
+  run.user = FindUserFile(run.system, run.call.typed_path, use);
   return Next::kGoOn;
 }
 
 // Another run editing the user file is reported and ends this one.
 Next TakeEditLock(Run& run) {
-  return LockUserFile(run.out, run.call, run.user_file()) ? Next::kGoOn
-                                                          : Next::kEnd;
+  return LockUserFile(run.out, run.call.ShownPath(), run.user_file())
+             ? Next::kGoOn
+             : Next::kEnd;
 }
 
 // Copies an earlier run left behind when it was killed are taken away by
 // the next writing run, under the lock.
 Next ClearLeftovers(Run& run) {
-  RemoveLeftovers(run.system, run.call, run.user_file());
+  RemoveLeftovers(run.system, run.user_file());
   return Next::kGoOn;
 }
 
 // The backup copy, for the options that clear aliases.
 Next BackUpUserFile(Run& run) {
-  if (!MakeBackup(run.system, run.out, run.call, run.user_file()) ||
-      run.system.TerminationPending()) {
-    return Next::kEnd;
-  }
-  return Next::kGoOn;
+  return MakeBackup(run.system, run.out, run.user_file()) ? Next::kGoOn
+                                                          : Next::kEnd;
 }
 
-// The clear-all warning: only a window that runs out lets the run go on.
+// A hang-up or termination signal that came during the steps before ends
+// the run here, before the window and the walk.
+Next EndIfTerminated(Run& run) {
+  return run.system.TerminationPending() ? Next::kEnd : Next::kGoOn;
+}
+
+// The clear-all warning: only a window that runs out lets the run go on,
+// with the keyboard given back.
 Next OpenAbortWindow(Run& run) {
-  if (!run.call.option.opens_abort_window) return Next::kGoOn;
-  return RunAbortWindow(run.system, run.out) == AbortWindowEnd::kRanOut
-             ? Next::kGoOn
-             : Next::kEnd;
+  const AbortWindowEnd end = RunAbortWindow(run.system, run.out);
+  run.keys.reset();
+  return end == AbortWindowEnd::kRanOut ? Next::kGoOn : Next::kEnd;
 }
 
-// The safeguards, in order, with single keys from the first through the
-// window, the backup copy included.
-Next Safeguard(Run& run) {
-  std::optional<KeyModeScope> keys;
-  if (run.call.option.opens_abort_window) keys.emplace(run.system);
-  for (const Step step : {CheckBackupName, FindFileToEdit, TakeEditLock,
-                          ClearLeftovers, BackUpUserFile, OpenAbortWindow}) {
-    if (step(run) == Next::kEnd) return Next::kEnd;
-  }
-  return Next::kGoOn;
-}
-
-// The walk over the user file (found now for the listing options), then
-// its report; the last step.
+// The walk over the user file, then its report; the last step.
 Next ScanUserFile(Run& run) {
-  if (!WritesUserFile(run.call.option)) {
-    run.user = FindUserFile(run.system, run.call.typed_path, FileUse::kReading);
-  }
   const std::optional<ScanTally> tally =
       RunScan(run.system, run.out, run.call, run.user_file());
   if (!tally || run.system.TerminationPending()) return Next::kEnd;
@@ -111,8 +110,42 @@ Next ScanUserFile(Run& run) {
   return Next::kGoOn;
 }
 
-// A hang-up or termination signal ends the run between two steps; inside
-// the long ones (the copy, the window, the walk) the step itself looks.
+// The most steps a run can take: one of each below.
+constexpr size_t kMostSteps = 9;
+
+// A run's steps, in order.
+struct Steps {
+  std::array<Step, kMostSteps> list{};
+  size_t count = 0;
+
+  void Add(Step step) { list[count++] = step; }
+  std::span<const Step> All() const { return {list.data(), count}; }
+};
+
+// The steps of a run, as the option's row asks for them: the guards each do
+// their job when called, and which of them run is decided here alone.
+Steps StepsFor(const OptionRow& row) {
+  const bool writes = WritesUserFile(row);
+  Steps steps;
+  if (row.opens_abort_window) steps.Add(HoldSingleKeys);
+  if (row.makes_backup) steps.Add(CheckBackupName);
+  steps.Add(FindUser);
+  // One editing run at a time, and what a killed one left taken away.
+  if (writes) {
+    steps.Add(TakeEditLock);
+    steps.Add(ClearLeftovers);
+  }
+  if (row.makes_backup) steps.Add(BackUpUserFile);
+  steps.Add(EndIfTerminated);
+  if (row.opens_abort_window) steps.Add(OpenAbortWindow);
+  steps.Add(ScanUserFile);
+  return steps;
+}
+
+// The banner, dispatch, then the steps the option's row asks for. A
+// hang-up or termination signal ends the run at EndIfTerminated or after
+// the walk; inside the long steps (the copy, the window, the walk) the step
+// itself looks.
 void RunSteps(System& system, ConsoleWriter& out) {
   const CommandTail tail = MakeCommandTail(system.CommandLine());
   // The version request is answered alone; every other answer and every
@@ -131,8 +164,9 @@ void RunSteps(System& system, ConsoleWriter& out) {
   // is not a run over the user file, the run ends here.
   const std::optional<Invocation> call = Dispatch(tail, out);
   if (!call) return;
-  Run run{system, out, *call, std::nullopt};
-  for (const Step step : {Safeguard, ScanUserFile}) {
+  Run run{system, out, *call, std::nullopt, std::nullopt};
+  const Steps steps = StepsFor(call->option);
+  for (const Step step : steps.All()) {
     if (step(run) == Next::kEnd) return;
   }
 }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "console/run_failure.h"
 #include "guard/backup_access.h"
 #include "guard/leftovers.h"
+#include "guard/temporary_file.h"
 #include "platform/path_rules.h"
 
 namespace nicktool {
@@ -66,8 +68,7 @@ DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
   int64_t& offset = progress->copied;
   bool system_copies = true;
   while (true) {
-    if (interruption == Interruption::kAllowed &&
-        system.TerminationPending()) {
+    if (interruption == Interruption::kAllowed && system.TerminationPending()) {
       return DataCopy::kInterrupted;
     }
     if (system_copies) {
@@ -110,21 +111,11 @@ bool MayReplace(Directory& directory, const std::string& target,
   return own.kind == EntryKind::kRegular && own.id == user.id;
 }
 
-// Takes a temporary file away after a failed copy or rename: emptied
-// through its handle first, so that no copy of the user file is left lying
-// there where its name cannot be removed (a directory that refuses
-// removals), then closed and removed.
-void DiscardTemporary(Directory& directory, NewFile& temp) {
-  if (temp.file->Truncate(0)) (void)temp.file->Sync();
-  (void)temp.file->Close();
-  (void)directory.Remove(temp.name);
-}
-
 // The end of a copy that went wrong after it began to change the older
 // backup: emptied, so that no part of a copy passes for a whole one, and
 // the run stops, since clearing now would leave the aliases nowhere.
 bool EmptyAndStop(System& system, ConsoleWriter& out, File& backup) {
-  if (backup.Truncate(0)) (void)backup.Sync();
+  EmptyFile(backup);
   (void)backup.Close();
   ReportRunFailure(system, out, "Illegal function call");
   return false;
@@ -187,23 +178,20 @@ std::string BackupCommand(std::string_view user_file_path,
   return command;
 }
 
-bool BackupRefused(System& system, ConsoleWriter& out, const Invocation& call) {
-  if (!call.option.makes_backup) return false;
-  const std::optional<std::string> target = BackupName(call.user_file_path);
+bool BackupRefused(System& system, ConsoleWriter& out,
+                   std::string_view user_file_path) {
+  const std::optional<std::string> target = BackupName(user_file_path);
   // A last name shorter than four characters would give a backup name in
   // another directory.
-  if (!target ||
-      LastNameLength(system, call.user_file_path) < kShortestName ||
-      BackupCommand(call.user_file_path, *target).size() > kMaxCommand) {
+  if (!target || LastNameLength(system, user_file_path) < kShortestName ||
+      BackupCommand(user_file_path, *target).size() > kMaxCommand) {
     ReportRunFailure(system, out, "Illegal function call");
     return true;
   }
   return false;
 }
 
-bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
-                FoundFile* user) {
-  if (!call.option.makes_backup) return true;
+bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
@@ -225,37 +213,32 @@ bool MakeBackup(System& system, ConsoleWriter& out, const Invocation& call,
       std::make_unique_for_overwrite<char[]>(kBufferSize);
   const std::span<char> buffer(memory.get(), kBufferSize);
 
-  NewFile temp = directory.CreateTemporary(TemporaryPrefix(source.id));
-  if (temp.result == Creation::kRefused) {
+  NewFile made = directory.CreateTemporary(TemporaryPrefix(source.id));
+  if (made.result == Creation::kRefused) {
     return CopyIntoExisting(system, out, directory, target, *user, source,
                             buffer);
   }
-  if (temp.result != Creation::kCreated) return true;
+  if (made.result != Creation::kCreated) return true;
+  // From here on a copy that is not committed is discarded on the way out.
+  TemporaryFile temp(directory, std::move(made.name), std::move(made.file));
   CopyProgress progress;
-  DataCopy copied = NarrowAccess(user_file, source, user->reach, *temp.file)
-                        ? CopyWhole(system, user_file, *temp.file, buffer,
-                                    Interruption::kAllowed, &progress)
-                        : DataCopy::kFailed;
-  if (copied == DataCopy::kDone && !temp.file->Sync()) {
-    copied = DataCopy::kFailed;
+  const DataCopy copied =
+      NarrowAccess(user_file, source, user->reach, temp.file())
+          ? CopyWhole(system, user_file, temp.file(), buffer,
+                      Interruption::kAllowed, &progress)
+          : DataCopy::kFailed;
+  if (copied != DataCopy::kDone) return copied != DataCopy::kInterrupted;
+  // The older backup's name becomes the new copy's, on disk before the
+  // first edit.
+  switch (temp.Commit(target)) {
+    case CommitResult::kDone:
+    case CommitResult::kNotRenamed:  // as silent as any failed copy
+      return true;
+    case CommitResult::kNotDurable:
+      break;
   }
-  // A rename refused (the backup name became a directory, say) is not a
-  // reason to write into whatever the name now is.
-  if (copied != DataCopy::kDone || !directory.Rename(temp.name, target)) {
-    DiscardTemporary(directory, temp);
-    return copied != DataCopy::kInterrupted;
-  }
-  // The older backup's name is the new copy's now: before the first edit
-  // that must be on disk. The directory is synced, or where it cannot be
-  // (held only to be passed through), the file system the copy lies on,
-  // through the copy's own handle.
-  const bool durable = directory.Sync() || temp.file->SyncFileSystem();
-  (void)temp.file->Close();
-  if (!durable) {
-    ReportRunFailure(system, out, "Illegal function call");
-    return false;
-  }
-  return true;
+  ReportRunFailure(system, out, "Illegal function call");
+  return false;
 }
 
 }  // namespace nicktool

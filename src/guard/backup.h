@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "console/console_writer.h"
-#include "core/invocation.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -23,24 +22,24 @@ std::optional<std::string> BackupName(std::string_view user_file_path);
 std::string BackupCommand(std::string_view user_file_path,
                           std::string_view backup_name);
 
-// For the options whose row asks for a backup: true when the path cannot
-// give one (a last name shorter than four characters, which would put the
-// backup in another directory, or a copy command too long), after
-// printing the "Illegal function call" report; the run then ends. False,
-// printing nothing, otherwise.
+// True when the path as typed (`user_file_path`, with the blank that
+// separated it from the option code) cannot give a backup (a last name shorter
+// than four characters, which would put the backup in another directory, or a
+// copy command too long), after printing the "Illegal function call" report;
+// the run then ends. False, printing nothing, otherwise.
 [[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
-                                 const Invocation& call);
+                                 std::string_view user_file_path);
 
-// Makes the backup for the options whose row asks for one, once
-// BackupRefused has let the path through; does nothing for the others. The
-// backup goes into the directory the user file was found in (`user`; null
-// when none was found, and then there is no copy), named by the rule of
-// BackupName applied to the name found there (user.bbs gives user.BAK).
-// It is copied from the open user file into a new file (named by
-// TemporaryPrefix), no more open than the user file and than the walk's
-// reach lets it be (guard/backup_access.h), synced, renamed over the
+// Makes the backup, once BackupRefused has let the path through; the
+// output so far is flushed first. The backup goes into the directory the user
+// file was found in (`user`; null when none was found, and then there is no
+// copy), named by the rule of BackupName applied to the name found there
+// (user.bbs gives user.BAK). It is copied from the open user file into a new
+// file (named by TemporaryPrefix), no more open than the user file and than the
+// walk's reach lets it be (guard/backup_access.h), synced, renamed over the
 // backup name, and the rename made durable (the directory synced, else
-// the copy's file system). Where the directory refuses a new file, the
+// the copy's file system); a copy that does not get so far is discarded
+// (guard/temporary_file.h). Where the directory refuses a new file, the
 // copy goes into the existing backup file itself, when that is a plain
 // file of the user file's owner or the running user that is already no
 // more open than a new backup would be; its space is set aside first. A
@@ -53,7 +52,7 @@ std::string BackupCommand(std::string_view user_file_path,
 // Throws std::bad_alloc when no copy buffer can be had, before any file
 // is made.
 [[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              const Invocation& call, FoundFile* user);
+                              FoundFile* user);
 
 }  // namespace nicktool
 

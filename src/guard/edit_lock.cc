@@ -4,14 +4,14 @@
 
 namespace nicktool {
 
-bool LockUserFile(ConsoleWriter& out, const Invocation& call,
+bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
                   FoundFile* user) {
-  if (!WritesUserFile(call.option) || user == nullptr) return true;
+  if (user == nullptr) return true;
   if (user->file->LockForEditing() != LockResult::kHeldByAnother) {
     return true;
   }
   out.WriteText("ERROR: File ");
-  out.WriteText(call.ShownPath());
+  out.WriteText(shown_path);
   out.WriteLine(" is being changed by another run.");
   out.EndLine();
   return false;

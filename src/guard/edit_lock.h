@@ -4,21 +4,23 @@
 #ifndef NICKTOOL_GUARD_EDIT_LOCK_H_
 #define NICKTOOL_GUARD_EDIT_LOCK_H_
 
+#include <string_view>
+
 #include "console/console_writer.h"
-#include "core/invocation.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
-// For the options that write to the user file, takes the editing lock on
-// the file found at the start (`user`; null when none was found), held
-// until that handle is closed. Returns false when another run holds
-// it, after printing "ERROR: File <path> is being changed by another run."
-// and an empty line; the run then ends with nothing copied or written.
+// Takes the editing lock on the user file found at the start (`user`; null
+// when none was found), held until that handle is closed; `shown_path` is
+// the path as messages show it. Returns false when another run holds it,
+// after printing "ERROR: File <shown_path> is being changed by another
+// run." and an empty line; the run then ends with nothing copied or
+// written.
 // Returns true otherwise, also when no lock could be taken at all (a
 // missing file, a file system without such locks): the run goes on
 // unlocked, as it would without this step.
-[[nodiscard]] bool LockUserFile(ConsoleWriter& out, const Invocation& call,
+[[nodiscard]] bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
                                 FoundFile* user);
 
 }  // namespace nicktool

@@ -4,7 +4,10 @@
 #include "guard/leftovers.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "guard/temporary_file.h"
 
 namespace nicktool {
 
@@ -34,8 +37,8 @@ std::string TemporaryPrefix(const FileId& user) {
   return ".nicktool-backup-" + Hex(user.volume) + "-" + Hex(user.index) + "-";
 }
 
-void RemoveLeftovers(System& system, const Invocation& call, FoundFile* user) {
-  if (!WritesUserFile(call.option) || user == nullptr) return;
+void RemoveLeftovers(System& system, FoundFile* user) {
+  if (user == nullptr) return;
   // Asked again: a handle that holds the lock says so.
   if (user->file->LockForEditing() != LockResult::kLocked) return;
   const EntryInfo held = user->file->Info();
@@ -54,13 +57,13 @@ void RemoveLeftovers(System& system, const Invocation& call, FoundFile* user) {
     }
     std::unique_ptr<File> left = directory.OpenForOverwrite(name);
     if (!left) continue;
-    const bool removable = Removable(left->Info(), held, running_user);
-    // Emptied through the handle judged, so nothing of the records stays
-    // even where the name cannot be removed; closed before the removal,
-    // which Windows refuses for a file held open.
-    if (removable && left->Truncate(0)) (void)left->Sync();
-    (void)left->Close();
-    if (removable) (void)directory.Remove(name);
+    if (!Removable(left->Info(), held, running_user)) {
+      (void)left->Close();
+      continue;
+    }
+    // A copy that was never committed, discarded the one way every such
+    // copy is, through the handle judged: emptied, closed, removed.
+    const TemporaryFile leftover(directory, name, std::move(left));
   }
 }
 

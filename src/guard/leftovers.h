@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "core/invocation.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -15,15 +14,14 @@ namespace nicktool {
 // ".nicktool-backup-<volume>-<index>-", both numbers in hexadecimal.
 std::string TemporaryPrefix(const FileId& user);
 
-// For the writing options, once this run holds the editing lock on the
-// user file (`user`; null when none was found): every entry of the user
-// file's directory whose name has the user file's TemporaryPrefix, and
-// that is a regular file of one name owned by the running user or by the
-// user file's owner (never another user's, never the user file itself,
-// each judged from its own open handle), is emptied and removed. A copy
-// another run is making cannot be among them, since that run holds the
-// lock. Does nothing without the lock, and fails silently.
-void RemoveLeftovers(System& system, const Invocation& call, FoundFile* user);
+// Once this run holds the editing lock on the user file (`user`; null when none
+// was found): every entry of the user file's directory whose name has the user
+// file's TemporaryPrefix, and that is a regular file of one name owned by the
+// running user or by the user file's owner (never another user's, never the
+// user file itself, each judged from its own open handle), is emptied and
+// removed. A copy another run is making cannot be among them, since that run
+// holds the lock. Does nothing without the lock, and fails silently.
+void RemoveLeftovers(System& system, FoundFile* user);
 
 }  // namespace nicktool
 

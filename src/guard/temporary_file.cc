@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The temporary file's commit and its one discard path.
+#include "guard/temporary_file.h"
+
+#include <new>
+#include <utility>
+
+namespace nicktool {
+
+void EmptyFile(File& file) {
+  if (file.Truncate(0)) (void)file.Sync();
+}
+
+TemporaryFile::TemporaryFile(Directory& directory, std::string name,
+                             std::unique_ptr<File> file)
+    : directory_(directory), name_(std::move(name)), file_(std::move(file)) {}
+
+TemporaryFile::~TemporaryFile() {
+  if (file_ == nullptr) return;
+  // Emptied first, so that nothing of the records is left lying there
+  // where the name cannot be removed; closed before the removal, which
+  // Windows refuses for a file held open.
+  EmptyFile(*file_);
+  (void)file_->Close();
+  file_.reset();
+  // Asking for the removal may need memory (the name made into the
+  // system's form); without it the emptied file stays, as where the
+  // removal is refused, for the next writing run to take away.
+  try {
+    (void)directory_.Remove(name_);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+CommitResult TemporaryFile::Commit(std::string_view target) {
+  // A rename refused (the target became a directory, say) is not a reason
+  // to write into whatever the name now is.
+  if (!file_->Sync() || !directory_.Rename(name_, target)) {
+    return CommitResult::kNotRenamed;
+  }
+  // The older file's name is the copy's now: before anything relies on
+  // that, it must be on disk.
+  const bool durable = directory_.Sync() || file_->SyncFileSystem();
+  (void)file_->Close();
+  file_.reset();
+  return durable ? CommitResult::kDone : CommitResult::kNotDurable;
+}
+
+}  // namespace nicktool

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The backup's copy while it is made: a file of a name of its own beside
+// the backup's, which takes the backup's name only when committed and is
+// otherwise emptied and taken away when it goes.
+#ifndef NICKTOOL_GUARD_TEMPORARY_FILE_H_
+#define NICKTOOL_GUARD_TEMPORARY_FILE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+
+namespace nicktool {
+
+// Empties `file` through its handle and, where that went, syncs it, so
+// that no part of a copy of the records stays in it, even where its name
+// cannot be removed.
+void EmptyFile(File& file);
+
+// How a commit went.
+enum class CommitResult {
+  kDone,        // the copy has the target's name, and that is on disk
+  kNotRenamed,  // the copy could not be synced or renamed: the target is
+                // as it was, and the copy is discarded when it goes
+  kNotDurable,  // the copy has the target's name, but the rename could not
+                // be made durable
+};
+
+// A temporary file, held open under `name` in `directory`, discarded when
+// it goes unless committed: emptied (EmptyFile), closed, and its name removed,
+// or only emptied where the directory refuses the removal (or there is no
+// memory left to ask for it). Every uncommitted copy of the user file, this
+// run's or one a killed run left, is discarded this one way.
+class TemporaryFile final {
+ public:
+  // Holds `file` (null: nothing is held, and nothing done), the directory
+  // outliving this.
+  TemporaryFile(Directory& directory, std::string name,
+                std::unique_ptr<File> file);
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  // The file held; only until a Commit that renamed it.
+  File& file() { return *file_; }
+
+  // Syncs the file, renames it over `target` (a name in the same
+  // directory; whatever it named is replaced in one step) and makes the
+  // rename durable: the directory synced, or where it cannot be (held only
+  // to be passed through), the file system the file lies on, through the
+  // file's own handle. The file is then closed and no longer discarded. On
+  // kNotRenamed nothing changed and the file is still held, to be discarded.
+  [[nodiscard]] CommitResult Commit(std::string_view target);
+
+ private:
+  Directory& directory_;
+  std::string name_;
+  std::unique_ptr<File> file_;  // null once committed or when none was held
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_GUARD_TEMPORARY_FILE_H_
