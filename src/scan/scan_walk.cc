@@ -23,13 +23,19 @@ constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 // records have none, and the editor does nothing for them. Looking at the
 // held bytes gives the same bytes as reading them through Read would, and
 // leaves the end-of-file flag clear, as it is while the walk goes on.
+//
+// Only a record that was handed to the editor can have written output, so
+// only after one can the output have been flushed or need room made: after
+// any other the next record asks only whether the process was stopped.
 bool RecordWalk::WalkHeld(int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
   ScanTally& tally = tally_;
   std::span<const char> held = io_.HeldFrom(record);
-  while (static_cast<int64_t>(held.size()) >= kRecordReach) {
-    if (WaitedSinceLastAsked()) {
+  if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+  bool waited = WaitedSinceLastAsked();
+  for (;;) {
+    if (waited) {
       io_.Forget();  // the record is read again, by the walk's reads
       return true;
     }
@@ -55,8 +61,9 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     } else {
       held = {};
     }
+    if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+    waited = has_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
   }
-  return true;
 }
 
 bool RecordWalk::Stopping() {
@@ -68,7 +75,7 @@ bool RecordWalk::WaitedSinceLastAsked() {
   out_.MakeRoom(kRecordLineBytes);
   const int64_t flushes = out_.flushes();
   // Both are asked each time, so that neither carries an old wait over.
-  const bool resumed = resumed_ && resumed_();
+  const bool resumed = ResumedSinceLastAsked();
   const bool waited = flushes != flushes_seen_ || resumed;
   flushes_seen_ = flushes;
   return waited;

@@ -64,6 +64,9 @@ class RecordWalk final {
   // output was flushed or the process stopped since this was last asked,
   // so that the bytes held may be older than the wait.
   bool WaitedSinceLastAsked();
+  // Whether the process was stopped since this was last asked; where no
+  // output was written since WaitedSinceLastAsked(), the whole of it.
+  bool ResumedSinceLastAsked() { return resumed_ && resumed_(); }
 
   FieldIo& io_;
   ConsoleWriter& out_;
