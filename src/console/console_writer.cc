@@ -12,8 +12,6 @@ namespace nicktool {
 
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
-// Items this long always start on a fresh line, whatever the width.
-constexpr size_t kLongItem = 256;
 
 // Copies [from, to) to `out` without its NUL bytes; returns the end of what
 // was written. Eight bytes at a time where they hold no NUL, as most do.
@@ -38,6 +36,23 @@ char* CopyLeavingOutNuls(const char* from, const char* to, char* out) {
     out += *from != '\0';
   }
   return out;
+}
+
+// Copies the `n` bytes at `from` to `out` in a few word moves, the last
+// ones overlapping; no byte outside either range is touched.
+void CopyBytes(const char* from, size_t n, char* out) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    // Bytes 0, n / 2 and n - 1 are every byte of one to three.
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  }
 }
 
 }  // namespace
@@ -123,7 +138,7 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
   for (std::string_view item : items) total += item.size();
   // No item starts more than `total` columns on, so when they all fit in
   // the rest of the line together the fit rule ends no line before any.
-  if (total < kLongItem && column_ + static_cast<int64_t>(total) <= width_) {
+  if (FitsOnLine(total)) {
     if (redirected_) {
       // Straight into the output, with the NULs left out.
       if (kBufferSize - pending_size_ < total) Flush();
@@ -140,6 +155,25 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
   } else {
     for (std::string_view item : items) WriteText(item);
   }
+}
+
+void ConsoleWriter::WriteItemsWithoutNuls(
+    std::span<const std::string_view> items) {
+  size_t total = 0;
+  for (std::string_view item : items) total += item.size();
+  if (!redirected_ || !FitsOnLine(total)) {
+    WriteItems(items);
+    return;
+  }
+  // Redirected, with no NUL to leave out: the bytes go in as they are.
+  if (kBufferSize - pending_size_ < total) Flush();
+  char* out = pending_.get() + pending_size_;
+  for (std::string_view item : items) {
+    CopyBytes(item.data(), item.size(), out);
+    out += item.size();
+  }
+  pending_size_ += total;
+  column_ += static_cast<int64_t>(total);
 }
 
 void ConsoleWriter::WriteCount(int64_t value) { WriteText(FormatCount(value)); }

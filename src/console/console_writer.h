@@ -35,6 +35,16 @@ class ConsoleWriter final {
   // would. Items that fit in the rest of the line together go in one go.
   void WriteItems(std::span<const std::string_view> items);
 
+  // Writes text items that hold no NUL byte, as WriteItems would; where
+  // the output is redirected and they fit on the line, as one copy.
+  void WriteItemsWithoutNuls(std::span<const std::string_view> items);
+
+  // True when text items of `total` bytes in all, written now, would all
+  // go on the current line: the fit rule ends no line before any of them.
+  bool FitsOnLine(size_t total) const {
+    return total < kLongItem && column_ + static_cast<int64_t>(total) <= width_;
+  }
+
   // Writes one count item in the count format; no line end follows.
   void WriteCount(int64_t value);
 
@@ -71,6 +81,8 @@ class ConsoleWriter final {
   bool redirected() const { return redirected_; }
 
  private:
+  // Items this long always start on a fresh line, whatever the width.
+  static constexpr size_t kLongItem = 256;
   // Output is handed on in pieces of at most this size.
   static constexpr size_t kBufferSize = 1 << 16;
 

@@ -19,6 +19,11 @@ std::string_view Padding(std::string_view text, size_t width) {
   return kBlanks.substr(0, width - text.size());
 }
 
+// A field's text (FieldText) without its closing NUL byte.
+std::string_view WithoutNul(std::string_view text) {
+  return text.substr(0, text.empty() ? 0 : text.size() - 1);
+}
+
 // A record's writes, each with the bytes the record held there. When one
 // fails, every range written so far in the record (the failed one in full,
 // since part of it may be in the file) gets its old bytes back, as far as
@@ -85,7 +90,17 @@ void RecordEditor::Edit(const RecordFields& record) {
   const std::string_view columns[] = {
       "User: ",  name_text,  Padding(name_text, kNameWidth),
       "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
-  out_.WriteItems(columns);
+  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
+  if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
+    // Redirected, a NUL byte is left out and takes no column, and where the
+    // whole line fits no fit rule counts it: the texts go without theirs.
+    const std::string_view bare[] = {
+        "User: ",  WithoutNul(name_text),  columns[2],
+        "Alias: ", WithoutNul(alias_text), columns[5]};
+    out_.WriteItemsWithoutNuls(bare);
+  } else {
+    out_.WriteItems(columns);
+  }
 
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);
