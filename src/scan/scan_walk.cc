@@ -2,6 +2,7 @@
 // The record walk under the failure trap.
 #include "scan/scan_walk.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -24,45 +25,78 @@ constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 // held bytes gives the same bytes as reading them through Read would, and
 // leaves the end-of-file flag clear, as it is while the walk goes on.
 //
-// Only a record that was handed to the editor can have written output, so
-// only after one can the output have been flushed or need room made: after
-// any other the next record asks only whether the process was stopped.
+// The records between two with an alias write nothing and show nothing, so
+// the walk goes over such a run without asking about waits, then asks once
+// at its end (before the record with an alias, at the end of the held
+// bytes, or at a length of 0): where the output was flushed or the process
+// stopped, the whole run is walked again from its first record, from bytes
+// read anew, and its passes are not counted twice.
 bool RecordWalk::WalkHeld(int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
-  ScanTally& tally = tally_;
   std::span<const char> held = io_.HeldFrom(record);
   if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
-  bool waited = WaitedSinceLastAsked();
+  if (WaitedSinceLastAsked()) {
+    io_.Forget();  // the record is read again, by the walk's reads
+    return true;
+  }
   for (;;) {
+    // A run of records with no alias, from `record` on.
+    const int64_t run_start = record;
+    int64_t run_passes = 0;
+    const char* fields = held.data();
+    int64_t left = static_cast<int64_t>(held.size());
+    bool ends_walk = false;  // a record of length 0 ends the walk
+    int64_t at = record;     // kept here while the held bytes are read
+    while (left >= kRecordReach &&
+           AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth))) {
+      const int64_t length =
+          static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
+      ++run_passes;
+      if (length == 0) {  // it would be read again for ever
+        ends_walk = true;
+        break;
+      }
+      at += length;
+      const int64_t step = std::min(length, left);
+      fields += step;
+      left -= step;
+    }
+    record = at;
+    const bool at_alias = !ends_walk && left >= kRecordReach;
+    // Before a record with an alias room is made for its line as well.
+    const bool waited =
+        at_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
     if (waited) {
+      record = run_start;  // the run is read again, by the walk's reads
+      io_.Forget();
+      return true;
+    }
+    tally_.passes += run_passes;
+    if (ends_walk) return false;
+    if (!at_alias) return true;
+
+    if (Stopping()) return false;
+    const int64_t length =
+        static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
+    std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
+    std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
+    editor_.Edit({record, std::string_view(name.data(), kNameWidth),
+                  std::string_view(alias.data(), kAliasWidth)});
+    ++tally_.passes;
+    if (length == 0) return false;  // it would be read again for ever
+    record += length;
+    if (edits_) {
+      held = io_.HeldFrom(record);  // a write may have moved the block
+    } else {
+      held = std::span<const char>(fields, static_cast<size_t>(left))
+                 .subspan(static_cast<size_t>(std::min(length, left)));
+    }
+    if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+    if (WaitedSinceLastAsked()) {
       io_.Forget();  // the record is read again, by the walk's reads
       return true;
     }
-    const char* const fields = held.data();
-    const int64_t length =
-        static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-    const bool has_alias =
-        !AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth));
-    if (has_alias) {
-      if (Stopping()) return false;
-      std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
-      std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
-      editor_.Edit({record, std::string_view(name.data(), kNameWidth),
-                    std::string_view(alias.data(), kAliasWidth)});
-    }
-    ++tally.passes;
-    if (length == 0) return false;  // it would be read again for ever
-    record += length;
-    if (has_alias && edits_) {
-      held = io_.HeldFrom(record);  // a write may have moved the block
-    } else if (held.size() > static_cast<size_t>(length)) {
-      held = held.subspan(static_cast<size_t>(length));
-    } else {
-      held = {};
-    }
-    if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
-    waited = has_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
   }
 }
 
