@@ -66,12 +66,6 @@ class RecordWrites final {
 
 }  // namespace
 
-std::string_view FieldText(std::string_view field) {
-  const size_t nul = field.find('\0');
-  if (nul == std::string_view::npos) return {};
-  return field.substr(0, nul + 1);
-}
-
 bool AliasMatchesName(std::string_view name, std::string_view alias) {
   return FieldText(name) == FieldText(alias);
 }
@@ -82,10 +76,14 @@ void RecordEditor::Edit(const RecordFields& record) {
   // Most records have no alias, so that is looked at first. Both tests are
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
-  const std::string_view name_text = FieldText(name);
   const std::string_view alias_text = FieldText(alias);
-  const bool match = name_text == alias_text;  // AliasMatchesName
+  // AliasMatchesName, from the alias's text alone: a text that ends at its
+  // NUL matches the name that starts with it, as the NUL ends the name's
+  // text there too; no text matches a name with none.
+  const bool match = alias_text.empty() ? FieldText(name).empty()
+                                        : name.starts_with(alias_text);
   if (option_.lists_only_matching && !match) return;
+  const std::string_view name_text = FieldText(name);
 
   const std::string_view columns[] = {
       "User: ",  name_text,  Padding(name_text, kNameWidth),
