@@ -77,26 +77,30 @@ void RecordEditor::Edit(const RecordFields& record) {
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
   const std::string_view alias_text = FieldText(alias);
-  // AliasMatchesName, from the alias's text alone: a text that ends at its
-  // NUL matches the name that starts with it, as the NUL ends the name's
-  // text there too; no text matches a name with none.
-  const bool match = alias_text.empty() ? FieldText(name).empty()
-                                        : name.starts_with(alias_text);
+  // AliasMatchesName, where the option asks, from the alias's text alone: a
+  // text that ends at its NUL matches the name that starts with it, as the
+  // NUL ends the name's text there too; no text matches a name with none.
+  const bool asks_match =
+      option_.lists_only_matching || option_.clears == ClearRule::kMatching;
+  const bool match =
+      asks_match && (alias_text.empty() ? FieldText(name).empty()
+                                        : name.starts_with(alias_text));
   if (option_.lists_only_matching && !match) return;
   const std::string_view name_text = FieldText(name);
+  const std::string_view name_padding = Padding(name_text, kNameWidth);
+  const std::string_view alias_padding = Padding(alias_text, kAliasWidth);
 
-  const std::string_view columns[] = {
-      "User: ",  name_text,  Padding(name_text, kNameWidth),
-      "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
   constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
   if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
     // Redirected, a NUL byte is left out and takes no column, and where the
     // whole line fits no fit rule counts it: the texts go without theirs.
     const std::string_view bare[] = {
-        "User: ",  WithoutNul(name_text),  columns[2],
-        "Alias: ", WithoutNul(alias_text), columns[5]};
+        "User: ",  WithoutNul(name_text),  name_padding,
+        "Alias: ", WithoutNul(alias_text), alias_padding};
     out_.WriteItemsWithoutNuls(bare);
   } else {
+    const std::string_view columns[] = {"User: ",  name_text,  name_padding,
+                                        "Alias: ", alias_text, alias_padding};
     out_.WriteItems(columns);
   }
 
