@@ -11,7 +11,6 @@
 namespace nicktool {
 
 namespace {
-constexpr std::string_view kLineEnd = "\r\n";
 
 // Copies [from, to) to `out` without its NUL bytes; returns the end of what
 // was written. Eight bytes at a time where they hold no NUL, as most do.
@@ -36,23 +35,6 @@ char* CopyLeavingOutNuls(const char* from, const char* to, char* out) {
     out += *from != '\0';
   }
   return out;
-}
-
-// Copies the `n` bytes at `from` to `out` in a few word moves, the last
-// ones overlapping; no byte outside either range is touched.
-void CopyBytes(const char* from, size_t n, char* out) {
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    // Bytes 0, n / 2 and n - 1 are every byte of one to three.
-    out[0] = from[0];
-    out[n / 2] = from[n / 2];
-    out[n - 1] = from[n - 1];
-  }
 }
 
 }  // namespace
@@ -110,14 +92,12 @@ void ConsoleWriter::WriteRaw(std::string_view text) {
   }
 }
 
-void ConsoleWriter::Append(const char* bytes, size_t n) {
-  if (kBufferSize - pending_size_ < n) {
-    Flush();
-    if (n > kBufferSize) {
-      system_.Write(std::string_view(bytes, n));
-      ++flushes_;
-      return;
-    }
+void ConsoleWriter::AppendPastTheRoom(const char* bytes, size_t n) {
+  Flush();
+  if (n > kBufferSize) {
+    system_.Write(std::string_view(bytes, n));
+    ++flushes_;
+    return;
   }
   std::memcpy(pending_.get() + pending_size_, bytes, n);
   pending_size_ += n;
@@ -157,31 +137,7 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
   }
 }
 
-void ConsoleWriter::WriteItemsWithoutNuls(
-    std::span<const std::string_view> items) {
-  size_t total = 0;
-  for (std::string_view item : items) total += item.size();
-  if (!redirected_ || !FitsOnLine(total)) {
-    WriteItems(items);
-    return;
-  }
-  // Redirected, with no NUL to leave out: the bytes go in as they are.
-  if (kBufferSize - pending_size_ < total) Flush();
-  char* out = pending_.get() + pending_size_;
-  for (std::string_view item : items) {
-    CopyBytes(item.data(), item.size(), out);
-    out += item.size();
-  }
-  pending_size_ += total;
-  column_ += static_cast<int64_t>(total);
-}
-
 void ConsoleWriter::WriteCount(int64_t value) { WriteText(FormatCount(value)); }
-
-void ConsoleWriter::EndLine() {
-  Append(kLineEnd.data(), kLineEnd.size());
-  column_ = 0;
-}
 
 void ConsoleWriter::EndNativeLine() {
   const std::string_view end = NativeLineEnd();
