@@ -26,11 +26,11 @@ constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 // leaves the end-of-file flag clear, as it is while the walk goes on.
 //
 // The records between two with an alias write nothing and show nothing, so
-// the walk goes over such a run without asking about waits, then asks once
-// at its end (before the record with an alias, at the end of the held
-// bytes, or at a length of 0): where the output was flushed or the process
-// stopped, the whole run is walked again from its first record, from bytes
-// read anew, and its passes are not counted twice.
+// the walk goes over such a run (which may be empty) without asking about
+// waits, then asks once at its end (before the record with an alias, at the
+// end of the held bytes, or at a length of 0): where the output was flushed
+// or the process stopped, the whole run is walked again from its first
+// record, from bytes read anew, and its passes are not counted twice.
 bool RecordWalk::WalkHeld(int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
@@ -93,10 +93,8 @@ bool RecordWalk::WalkHeld(int64_t& record) {
                  .subspan(static_cast<size_t>(std::min(length, left)));
     }
     if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
-    if (WaitedSinceLastAsked()) {
-      io_.Forget();  // the record is read again, by the walk's reads
-      return true;
-    }
+    // The next run starts here; its end asks about the wait, this line's
+    // flush included, and a wait sends the walk back here.
   }
 }
 

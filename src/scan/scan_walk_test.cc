@@ -34,12 +34,12 @@ TEST(RecordWalk, AStopFoundAfterARunReadsTheWholeRunAgain) {
       std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
       BlockFieldIo io(*file, block);
       ConsoleWriter out(system);
-      // Asked once as record 21 comes up, the walk is next asked at the
-      // end of the run (record 30) or, record by record, at record 22.
-      int asks_after_20 = 0;
+      // The walk is first asked after record 20 is listed at the end of
+      // the run that follows it (at record 30), or, record by record, at
+      // record 21.
       bool stopped = false;
       RecordWalk walk(*FindOption("-L"), io, out, tally, {}, [&] {
-        if (stopped || tally.found < 3 || ++asks_after_20 < 2) return false;
+        if (stopped || tally.found < 3) return false;
         stopped = true;
         system.files.at("USER.BBS")
             .data.replace(25 * kRecord + kAliasOffset, kAliasWidth,
