@@ -84,7 +84,8 @@ void RecordEditor::Edit(const RecordFields& record) {
       option_.lists_only_matching || option_.clears == ClearRule::kMatching;
   const bool match =
       asks_match && (alias_text.empty() ? FieldText(name).empty()
-                                        : name.starts_with(alias_text));
+                                        : name[0] == alias_text[0] &&
+                                              name.starts_with(alias_text));
   if (option_.lists_only_matching && !match) return;
   const std::string_view name_text = FieldText(name);
   const std::string_view name_padding = Padding(name_text, kNameWidth);
