@@ -7,7 +7,9 @@
 # the median of the per-round ratios is reported, with each run's peak
 # resident memory. "-CS" is also set against what its backup stands for:
 # `cp` of the same file, `sync` and `mv` over the old backup, timed in the
-# same rounds.
+# same rounds. "-L" is also set against bench/list_baseline.c, the least a
+# C program can do to write the same listing (its output is checked to be
+# byte for byte nicktool's), timed in the same rounds.
 #
 #   bench/run_bench.sh [ROUNDS]      (default 7)
 #
@@ -30,6 +32,8 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target nicktool make_user_file -j2 >/dev/null
 nicktool=$build/nicktool
 make_user_file=$build/tests/make_user_file
+baseline=$build/list_baseline
+${CC:-cc} -std=c11 -O2 -Wall -Wextra -o "$baseline" "$repo/bench/list_baseline.c"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nicktool-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -86,7 +90,7 @@ fresh() {
 }
 
 declare -A times ratios
-record() { # record KEY MICROSECONDS CAT_MICROSECONDS
+record() { # record KEY MICROSECONDS OTHER_MICROSECONDS (cat, or the C baseline)
   times[$1]+="$2 "
   times[$1.cat]+="$3 "
   ratios[$1]+="$(ratio "$2" "$3") "
@@ -101,11 +105,22 @@ for run in "BIG.BBS -L" "BIG.BBS -LS" "WORK.BBS -CS" "SWAP.BBS -SW"; do
   summary[$run]=$("$nicktool" $run </dev/null | tail -n 1 | tr -d '\r')
 done
 cat BIG.BBS SMALL.BBS >/dev/null
+# The baseline must write what nicktool writes, or the ratio means nothing.
+"$nicktool" BIG.BBS -L </dev/null >LIST.NICK
+"$baseline" BIG.BBS >LIST.C
+if ! cmp LIST.NICK LIST.C; then
+  echo "$baseline does not write what nicktool -L writes" >&2
+  exit 1
+fi
+rm -f LIST.NICK LIST.C
 
 echo "timing $rounds interleaved rounds"
 for ((i = 1; i <= rounds; i++)); do
   c=$(time_us cat BIG.BBS)
-  record L "$(time_us "$nicktool" BIG.BBS -L)" "$c"
+  b=$(time_us "$baseline" BIG.BBS)
+  l=$(time_us "$nicktool" BIG.BBS -L)
+  record L "$l" "$c"
+  record LC "$l" "$b"
   c=$(time_us cat BIG.BBS)
   record LS "$(time_us "$nicktool" BIG.BBS -LS)" "$c"
   fresh BIG.BBS WORK.BBS
@@ -150,11 +165,18 @@ done
 printf '%-5s %9s %11s %9s %7s %7.1f MiB\n' cat "" "" "" "" \
   "$(awk -v k="${rss[cat]}" 'BEGIN {print k / 1024}')"
 echo
+printf '%-5s %9s %11s %9s %7s\n' run records "nicktool ms" "C ms" ratio
+printf '%-5s %9d %11.1f %9.1f %7.2f\n' "-L" 1000000 \
+  "$(median <<<"${times[LC]}" | awk '{print $1 / 1000}')" \
+  "$(median <<<"${times[LC.cat]}" | awk '{print $1 / 1000}')" \
+  "$(median <<<"${ratios[LC]}")"
+echo
 printf '%-5s %9s %11s %9s %7s\n' run records "nicktool ms" "cp+sync+mv" ratio
 printf '%-5s %9d %11.1f %9.1f %7.2f\n' "-CS" 1000000 \
   "$(median <<<"${times[CP]}" | awk '{print $1 / 1000}')" \
   "$(median <<<"${times[CP.cat]}" | awk '{print $1 / 1000}')" \
   "$(median <<<"${ratios[CP]}")"
-echo "(ratio: median over $rounds rounds of nicktool's time over cat's on the" \
-  "same file; targets: -L and -LS at most 1.5, peak RSS under 16 MB;" \
-  "-CS at most 1.25 times cp + sync + mv of the same file)"
+echo "(ratio: median over $rounds rounds of nicktool's time over the other" \
+  "command's on the same file, both timed in the same round; targets: -L at" \
+  "most 1.1 times the C baseline, -LS at most 1.1 times cat, peak RSS under" \
+  "16 MB; -CS at most 1.25 times cp + sync + mv of the same file)"

@@ -11,9 +11,6 @@
 namespace nicktool {
 
 namespace {
-constexpr std::string_view kLineEnd = "\r\n";
-// Items this long always start on a fresh line, whatever the width.
-constexpr size_t kLongItem = 256;
 
 // Copies [from, to) to `out` without its NUL bytes; returns the end of what
 // was written. Eight bytes at a time where they hold no NUL, as most do.
@@ -95,14 +92,12 @@ void ConsoleWriter::WriteRaw(std::string_view text) {
   }
 }
 
-void ConsoleWriter::Append(const char* bytes, size_t n) {
-  if (kBufferSize - pending_size_ < n) {
-    Flush();
-    if (n > kBufferSize) {
-      system_.Write(std::string_view(bytes, n));
-      ++flushes_;
-      return;
-    }
+void ConsoleWriter::AppendPastTheRoom(const char* bytes, size_t n) {
+  Flush();
+  if (n > kBufferSize) {
+    system_.Write(std::string_view(bytes, n));
+    ++flushes_;
+    return;
   }
   std::memcpy(pending_.get() + pending_size_, bytes, n);
   pending_size_ += n;
@@ -123,7 +118,7 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
   for (std::string_view item : items) total += item.size();
   // No item starts more than `total` columns on, so when they all fit in
   // the rest of the line together the fit rule ends no line before any.
-  if (total < kLongItem && column_ + static_cast<int64_t>(total) <= width_) {
+  if (FitsOnLine(total)) {
     if (redirected_) {
       // Straight into the output, with the NULs left out.
       if (kBufferSize - pending_size_ < total) Flush();
@@ -143,11 +138,6 @@ void ConsoleWriter::WriteItems(std::span<const std::string_view> items) {
 }
 
 void ConsoleWriter::WriteCount(int64_t value) { WriteText(FormatCount(value)); }
-
-void ConsoleWriter::EndLine() {
-  Append(kLineEnd.data(), kLineEnd.size());
-  column_ = 0;
-}
 
 void ConsoleWriter::EndNativeLine() {
   const std::string_view end = NativeLineEnd();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,12 +36,43 @@ class ConsoleWriter final {
   // would. Items that fit in the rest of the line together go in one go.
   void WriteItems(std::span<const std::string_view> items);
 
+  // Writes text items that hold no NUL byte (any range of string_views:
+  // an array, a vector), as WriteItems would; where the output is
+  // redirected and they fit on the line, straight into the buffer. Written
+  // here so that a caller's array of a few items is copied without a loop.
+  template <typename Items>
+  void WriteItemsWithoutNuls(const Items& items) {
+    size_t total = 0;
+    for (std::string_view item : items) total += item.size();
+    if (!redirected_ || !FitsOnLine(total) ||
+        kBufferSize - pending_size_ < total) {
+      WriteItems(std::span<const std::string_view>(items));
+      return;
+    }
+    char* out = pending_.get() + pending_size_;
+    for (std::string_view item : items) {
+      CopyBytes(item.data(), item.size(), out);
+      out += item.size();
+    }
+    pending_size_ += total;
+    column_ += static_cast<int64_t>(total);
+  }
+
+  // True when text items of `total` bytes in all, written now, would all
+  // go on the current line: the fit rule ends no line before any of them.
+  bool FitsOnLine(size_t total) const {
+    return total < kLongItem && column_ + static_cast<int64_t>(total) <= width_;
+  }
+
   // Writes one count item in the count format; no line end follows.
   void WriteCount(int64_t value);
 
   // Ends the current line with one line end, wherever the column stands
   // (as an empty item, which the fit rule never moves, then a line end).
-  void EndLine();
+  void EndLine() {
+    Append("\r\n", 2);
+    column_ = 0;
+  }
 
   // Ends the current line with the system's own line end (NativeLineEnd),
   // for text that follows the system's habits rather than the program's.
@@ -71,13 +103,41 @@ class ConsoleWriter final {
   bool redirected() const { return redirected_; }
 
  private:
+  // Items this long always start on a fresh line, whatever the width.
+  static constexpr size_t kLongItem = 256;
   // Output is handed on in pieces of at most this size.
   static constexpr size_t kBufferSize = 1 << 16;
+
+  // Copies the `n` bytes at `from` to `out` in a few word moves, the last
+  // ones overlapping; no byte outside either range is touched.
+  static void CopyBytes(const char* from, size_t n, char* out) {
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, from + i, 8);
+      std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      // Bytes 0, n / 2 and n - 1 are every byte of one to three.
+      out[0] = from[0];
+      out[n / 2] = from[n / 2];
+      out[n - 1] = from[n - 1];
+    }
+  }
 
   void Fit(size_t length);
   // Adds `n` bytes to the output, handing on what is buffered when they do
   // not fit.
-  void Append(const char* bytes, size_t n);
+  void Append(const char* bytes, size_t n) {
+    if (kBufferSize - pending_size_ < n) {
+      AppendPastTheRoom(bytes, n);
+      return;
+    }
+    std::memcpy(pending_.get() + pending_size_, bytes, n);
+    pending_size_ += n;
+  }
+  // Append's way when the bytes do not fit in what is left of the buffer.
+  void AppendPastTheRoom(const char* bytes, size_t n);
 
   System& system_;
   bool redirected_;

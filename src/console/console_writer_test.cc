@@ -211,6 +211,54 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   }
 }
 
+TEST(FitRule, ItemsWithoutNulsComeOutAsWrittenOneByOne) {
+  // Items of every length up to three words, for the copy in word moves.
+  std::vector<std::string> lengths;
+  for (size_t n = 0; n <= 17; ++n) {
+    lengths.push_back(std::string(n, static_cast<char>('a' + n)));
+  }
+  const std::vector<std::string> listing = {
+      "User: ",  "JOHN DOE", std::string(27, ' '),
+      "Alias: ", "JD",       std::string(19, ' ')};
+  const struct {
+    const char* what;
+    int width;
+    size_t column;  // set up by a first item of this many bytes
+    std::vector<std::string> items;
+  } cases[] = {
+      {"items of 0 to 17 bytes", 200, 0, lengths},
+      {"a listing line that exactly fills the rest", 68, 0, listing},
+      {"a listing line one byte too long for the rest", 68, 1, listing},
+      {"a column already past the width", 10, 12, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool redirected : {true, false}) {
+      SCOPED_TRACE(redirected ? "redirected" : "console");
+      std::string written[2];
+      int64_t column[2];
+      for (const bool together : {true, false}) {
+        FakeSystem system;
+        system.line_width = c.width;
+        system.stdout_redirected = redirected;
+        ConsoleWriter out(system);
+        out.WriteText(std::string(c.column, '-'));
+        if (together) {
+          const std::vector<std::string_view> items(c.items.begin(),
+                                                    c.items.end());
+          out.WriteItemsWithoutNuls(items);
+        } else {
+          for (const std::string& item : c.items) out.WriteText(item);
+        }
+        written[together] = Written(out, system);
+        column[together] = out.column();
+      }
+      EXPECT_EQ(written[true], written[false]);
+      EXPECT_EQ(column[true], column[false]);
+    }
+  }
+}
+
 TEST(OutputPieces, OutputGoesToTheSystemWholeAndInFewLargePieces) {
   constexpr size_t kPiece = 1 << 16;
   const struct {

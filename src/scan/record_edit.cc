@@ -19,6 +19,11 @@ std::string_view Padding(std::string_view text, size_t width) {
   return kBlanks.substr(0, width - text.size());
 }
 
+// A field's text (FieldText) without its closing NUL byte.
+std::string_view WithoutNul(std::string_view text) {
+  return text.substr(0, text.empty() ? 0 : text.size() - 1);
+}
+
 // A record's writes, each with the bytes the record held there. When one
 // fails, every range written so far in the record (the failed one in full,
 // since part of it may be in the file) gets its old bytes back, as far as
@@ -61,12 +66,6 @@ class RecordWrites final {
 
 }  // namespace
 
-std::string_view FieldText(std::string_view field) {
-  const size_t nul = field.find('\0');
-  if (nul == std::string_view::npos) return {};
-  return field.substr(0, nul + 1);
-}
-
 bool AliasMatchesName(std::string_view name, std::string_view alias) {
   return FieldText(name) == FieldText(alias);
 }
@@ -77,15 +76,34 @@ void RecordEditor::Edit(const RecordFields& record) {
   // Most records have no alias, so that is looked at first. Both tests are
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
-  const std::string_view name_text = FieldText(name);
   const std::string_view alias_text = FieldText(alias);
-  const bool match = name_text == alias_text;  // AliasMatchesName
+  // AliasMatchesName, where the option asks, from the alias's text alone: a
+  // text that ends at its NUL matches the name that starts with it, as the
+  // NUL ends the name's text there too; no text matches a name with none.
+  const bool asks_match =
+      option_.lists_only_matching || option_.clears == ClearRule::kMatching;
+  const bool match =
+      asks_match && (alias_text.empty() ? FieldText(name).empty()
+                                        : name[0] == alias_text[0] &&
+                                              name.starts_with(alias_text));
   if (option_.lists_only_matching && !match) return;
+  const std::string_view name_text = FieldText(name);
+  const std::string_view name_padding = Padding(name_text, kNameWidth);
+  const std::string_view alias_padding = Padding(alias_text, kAliasWidth);
 
-  const std::string_view columns[] = {
-      "User: ",  name_text,  Padding(name_text, kNameWidth),
-      "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
-  out_.WriteItems(columns);
+  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
+  if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
+    // Redirected, a NUL byte is left out and takes no column, and where the
+    // whole line fits no fit rule counts it: the texts go without theirs.
+    const std::string_view bare[] = {
+        "User: ",  WithoutNul(name_text),  name_padding,
+        "Alias: ", WithoutNul(alias_text), alias_padding};
+    out_.WriteItemsWithoutNuls(bare);
+  } else {
+    const std::string_view columns[] = {"User: ",  name_text,  name_padding,
+                                        "Alias: ", alias_text, alias_padding};
+    out_.WriteItems(columns);
+  }
 
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);

@@ -31,7 +31,11 @@ struct RecordFields {
 
 // A field's text up to and including its first NUL byte; empty when the
 // field holds none.
-std::string_view FieldText(std::string_view field);
+inline std::string_view FieldText(std::string_view field) {
+  const size_t nul = field.find('\0');
+  if (nul == std::string_view::npos) return {};
+  return field.substr(0, nul + 1);
+}
 
 // The name and the alias agree byte for byte, NUL included.
 bool AliasMatchesName(std::string_view name, std::string_view alias);

@@ -85,9 +85,11 @@ struct Processed {
 };
 
 Processed ProcessOne(std::string_view code, const std::string& name,
-                     const std::string& alias, bool redirected = true) {
+                     const std::string& alias, bool redirected = true,
+                     int width = 80) {
   FakeSystem system;
   system.stdout_redirected = redirected;
+  system.line_width = width;
   std::string record(180, '.');
   record.replace(0, 36, name);
   record.replace(72, 21, alias);
@@ -227,6 +229,35 @@ TEST(RecordEditor, OnTheConsoleTheNulTakesAColumn) {
                           "Alias: JOHN DOE" + std::string(13, ' ') +
                           "cleared.\r\n");
   EXPECT_EQ(p.output.size(), 6u + 36 + 7 + 21 + 8 + 2);
+}
+
+TEST(RecordEditor, TheLineIsPlacedAsItsItemsOneByOneWouldBe) {
+  // Redirected, the line goes in one copy where it fits whole; on a line
+  // too narrow for it the fit rule still counts each text's NUL.
+  const std::string name = BuildField("JOHN DOE", 36);
+  const std::string alias = BuildField("JD", 21);
+  for (const bool redirected : {true, false}) {
+    for (const int width : {80, 70, 69, 50, 40, 10}) {
+      SCOPED_TRACE(testing::Message()
+                   << "width " << width << (redirected ? ", redirected" : ""));
+      FakeSystem system;
+      system.stdout_redirected = redirected;
+      system.line_width = width;
+      ConsoleWriter out(system);
+      const std::string name_padding(36 - 9, ' ');
+      const std::string alias_padding(21 - 3, ' ');
+      for (const std::string_view item :
+           {std::string_view("User: "), FieldText(name),
+            std::string_view(name_padding), std::string_view("Alias: "),
+            FieldText(alias), std::string_view(alias_padding)}) {
+        out.WriteText(item);
+      }
+      out.EndLine();
+      out.Flush();
+      EXPECT_EQ(ProcessOne("-L", name, alias, redirected, width).output,
+                system.output);
+    }
+  }
 }
 
 TEST(RecordEditor, AFailedClearThrowsAfterTheColumns) {

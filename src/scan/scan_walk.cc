@@ -2,6 +2,7 @@
 // The record walk under the failure trap.
 #include "scan/scan_walk.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -23,40 +24,78 @@ constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 // records have none, and the editor does nothing for them. Looking at the
 // held bytes gives the same bytes as reading them through Read would, and
 // leaves the end-of-file flag clear, as it is while the walk goes on.
+//
+// The records between two with an alias write nothing and show nothing, so
+// the walk goes over such a run (which may be empty) without asking about
+// waits, then asks once at its end (before the record with an alias, at the
+// end of the held bytes, or at a length of 0): where the output was flushed
+// or the process stopped, the whole run is walked again from its first
+// record, from bytes read anew, and its passes are not counted twice.
 bool RecordWalk::WalkHeld(int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
-  ScanTally& tally = tally_;
   std::span<const char> held = io_.HeldFrom(record);
-  while (static_cast<int64_t>(held.size()) >= kRecordReach) {
-    if (WaitedSinceLastAsked()) {
-      io_.Forget();  // the record is read again, by the walk's reads
+  if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+  if (WaitedSinceLastAsked()) {
+    io_.Forget();  // the record is read again, by the walk's reads
+    return true;
+  }
+  for (;;) {
+    // A run of records with no alias, from `record` on.
+    const int64_t run_start = record;
+    int64_t run_passes = 0;
+    const char* fields = held.data();
+    int64_t left = static_cast<int64_t>(held.size());
+    bool ends_walk = false;  // a record of length 0 ends the walk
+    int64_t at = record;     // kept here while the held bytes are read
+    while (left >= kRecordReach &&
+           AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth))) {
+      const int64_t length =
+          static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
+      ++run_passes;
+      if (length == 0) {  // it would be read again for ever
+        ends_walk = true;
+        break;
+      }
+      at += length;
+      const int64_t step = std::min(length, left);
+      fields += step;
+      left -= step;
+    }
+    record = at;
+    const bool at_alias = !ends_walk && left >= kRecordReach;
+    // Before a record with an alias room is made for its line as well.
+    const bool waited =
+        at_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
+    if (waited) {
+      record = run_start;  // the run is read again, by the walk's reads
+      io_.Forget();
       return true;
     }
-    const char* const fields = held.data();
+    tally_.passes += run_passes;
+    if (ends_walk) return false;
+    if (!at_alias) return true;
+
+    if (Stopping()) return false;
     const int64_t length =
         static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-    const bool has_alias =
-        !AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth));
-    if (has_alias) {
-      if (Stopping()) return false;
-      std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
-      std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
-      editor_.Edit({record, std::string_view(name.data(), kNameWidth),
-                    std::string_view(alias.data(), kAliasWidth)});
-    }
-    ++tally.passes;
+    std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
+    std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
+    editor_.Edit({record, std::string_view(name.data(), kNameWidth),
+                  std::string_view(alias.data(), kAliasWidth)});
+    ++tally_.passes;
     if (length == 0) return false;  // it would be read again for ever
     record += length;
-    if (has_alias && edits_) {
+    if (edits_) {
       held = io_.HeldFrom(record);  // a write may have moved the block
-    } else if (held.size() > static_cast<size_t>(length)) {
-      held = held.subspan(static_cast<size_t>(length));
     } else {
-      held = {};
+      held = std::span<const char>(fields, static_cast<size_t>(left))
+                 .subspan(static_cast<size_t>(std::min(length, left)));
     }
+    if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+    // The next run starts here; its end asks about the wait, this line's
+    // flush included, and a wait sends the walk back here.
   }
-  return true;
 }
 
 bool RecordWalk::Stopping() {
@@ -68,7 +107,7 @@ bool RecordWalk::WaitedSinceLastAsked() {
   out_.MakeRoom(kRecordLineBytes);
   const int64_t flushes = out_.flushes();
   // Both are asked each time, so that neither carries an old wait over.
-  const bool resumed = resumed_ && resumed_();
+  const bool resumed = ResumedSinceLastAsked();
   const bool waited = flushes != flushes_seen_ || resumed;
   flushes_seen_ = flushes;
   return waited;

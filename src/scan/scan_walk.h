@@ -28,14 +28,18 @@ namespace nicktool {
 // time the run may have waited: the output is flushed only between records
 // (room for a whole line is made before each), and where it was flushed, or
 // the process was stopped, since the held bytes were read, they are let go
-// and the record is read again, with the block from it on.
+// and the record is read again, with the block from it on. Records with
+// no alias, which are neither listed nor written, are walked in runs: where
+// the output was flushed or the process stopped by the end of a run, the
+// run is read again from its first record.
 class RecordWalk final {
  public:
   // `stop_requested`, when given, is asked before each record that has an
   // alias (the others are neither listed nor written); true ends the walk
   // there, between two records. `resumed`, when given, is asked before each
-  // record: true when the process was stopped and continued since it was
-  // last asked (System::ResumedSinceLastAsked).
+  // record that has an alias or is not held, and at the end of each run of
+  // held records with none: true when the process was stopped and
+  // continued since it was last asked (System::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally, std::function<bool()> stop_requested = {},
              std::function<bool()> resumed = {})
@@ -64,6 +68,9 @@ class RecordWalk final {
   // output was flushed or the process stopped since this was last asked,
   // so that the bytes held may be older than the wait.
   bool WaitedSinceLastAsked();
+  // Whether the process was stopped since this was last asked; where no
+  // output was written since WaitedSinceLastAsked(), the whole of it.
+  bool ResumedSinceLastAsked() { return resumed_ && resumed_(); }
 
   FieldIo& io_;
   ConsoleWriter& out_;

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The walk over held records: a stop of the process found at the end of a
+// run of records with no alias sends the walk back to the run's first
+// record, so a record the board changed meanwhile is seen as it is now.
+#include "scan/scan_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/user_record.h"
+#include "support/fake_system.h"
+#include "support/record_builder.h"
+#include "support/user_files.h"
+
+namespace nicktool {
+namespace {
+
+constexpr size_t kRecord = 180;
+
+TEST(RecordWalk, AStopFoundAfterARunReadsTheWholeRunAgain) {
+  // Records 0, 10, 20, ... have an alias. After record 20 is listed, the
+  // board gives record 25 an alias while the process is stopped.
+  const std::string data = PatternedUserFile({.count = 50, .other_every = 10});
+  for (const int64_t block :
+       {BlockFieldIo::kDefaultBlock, int64_t{1000}, int64_t{200}}) {
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    FakeSystem system;
+    system.stdout_redirected = true;
+    system.AddFile("USER.BBS", data);
+    ScanTally tally;
+    {
+      std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
+      BlockFieldIo io(*file, block);
+      ConsoleWriter out(system);
+      // The walk is first asked after record 20 is listed at the end of
+      // the run that follows it (at record 30), or, record by record, at
+      // record 21.
+      bool stopped = false;
+      RecordWalk walk(*FindOption("-L"), io, out, tally, {}, [&] {
+        if (stopped || tally.found < 3) return false;
+        stopped = true;
+        system.files.at("USER.BBS")
+            .data.replace(25 * kRecord + kAliasOffset, kAliasWidth,
+                          BuildField("BOARD NEW", kAliasWidth));
+        return true;
+      });
+      EXPECT_TRUE(walk.Run());
+      EXPECT_TRUE(stopped);
+      out.Flush();
+    }
+    EXPECT_NE(system.output.find("User: USER 25"), std::string::npos);
+    EXPECT_NE(system.output.find("Alias: BOARD NEW"), std::string::npos);
+    EXPECT_EQ(tally.found, 6);
+    // Each record counted once, and the pass past the end.
+    EXPECT_EQ(tally.passes, 51);
+  }
+}
+
+}  // namespace
+}  // namespace nicktool
