@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The file contract on the Windows layer: a scratch directory on the real
+// (or Wine's) file system. Names are found whatever their letter case. What
+// Wine cannot make is skipped with its reason.
+// clang-format off
+#include "platform/windows/windows_api.h"
+// clang-format on
+
+#include <functional>
+
+#include "contract/file_contract.h"
+#include "platform/windows/directory.h"
+#include "platform/windows/text_codec.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+class WindowsStage {
+ public:
+  static constexpr bool kNamesFoldCase = true;
+  static constexpr bool kReplacedOpenFileKeepsBytes = false;
+  static constexpr const char* kNoLinks =
+      "Wine makes no symbolic links or junctions a test can rely on";
+  static constexpr const char* kNoLostDirectory =
+      "Windows removes no directory a handle holds";
+  static constexpr const char* kNoAccessLists =
+      "Wine keeps no access list of its own for a file";
+  static constexpr const char* kNoShortWrites =
+      "no write on a Windows volume stops part way on request";
+  static constexpr const char* kNoLargeFiles = nullptr;
+  static constexpr const char* kNoProtection =
+      "Wine run by the superuser lets every file be written";
+  static constexpr const char* kNoOtherUser =
+      "a Windows test cannot run as another user";
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir_.Join(name), bytes);
+  }
+  void MakeDirectory(const std::string& name) {
+    ASSERT_TRUE(CreateDirectoryW(Cp437ToWide(dir_.Join(name)).c_str(), nullptr))
+        << name;
+  }
+  void MakeLink(const std::string&, const std::string&) { FAIL() << kNoLinks; }
+  std::string Bytes(const std::string& name) {
+    return ReadFileBytes(dir_.Join(name));
+  }
+  std::set<std::string> Names(const std::string& sub) {
+    return DirectoryEntries(sub.empty() ? dir_.path() : dir_.Join(sub));
+  }
+  std::unique_ptr<Directory> Open() {
+    return OpenDirectoryAt(Cp437ToWide(dir_.path()));
+  }
+  void LoseDirectory(const std::string&) { FAIL() << kNoLostDirectory; }
+  void Protect(const std::string&) { FAIL() << kNoProtection; }
+  int AsOtherUser(const std::function<int()>&) {
+    ADD_FAILURE() << kNoOtherUser;
+    return -1;
+  }
+  const char* GiveAccessList(const std::string&) { return kNoAccessLists; }
+  int64_t CutWrite(File&, const std::string&) {
+    ADD_FAILURE() << kNoShortWrites;
+    return -1;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FileContract, WindowsStage);
+
+}  // namespace
+}  // namespace nicktool
