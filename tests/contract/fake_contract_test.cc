@@ -15,6 +15,7 @@ namespace {
 class FakeStage {
  public:
   static constexpr bool kNamesFoldCase = false;
+  static constexpr bool kCopiesBetweenFiles = true;
   static constexpr bool kReplacedOpenFileKeepsBytes = true;
   static constexpr const char* kNoLinks = nullptr;
   static constexpr const char* kNoLostDirectory = nullptr;
@@ -24,6 +25,9 @@ class FakeStage {
       "the fake holds every byte of a file in memory";
   static constexpr const char* kNoProtection = nullptr;
   static constexpr const char* kNoOtherUser = nullptr;
+
+  // The fake's own copy between files is the one checked.
+  FakeStage() { system_.copy_offered = true; }
 
   void MakeFile(const std::string& name, const std::string& bytes) {
     system_.AddFile(name, bytes);

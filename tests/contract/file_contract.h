@@ -8,6 +8,7 @@
 //
 // A stage type S provides:
 //   S::kNamesFoldCase       names are found whatever their letter case
+//   S::kCopiesBetweenFiles  the system copies between two files itself
 //   S::kReplacedOpenFileKeepsBytes  a file renamed over while held open
 //                           still reads its bytes through the handle
 //   S::kNoLinks, kNoLostDirectory, kNoAccessLists, kNoShortWrites,
@@ -207,12 +208,16 @@ TYPED_TEST_P(FileContract, OnlyAnExistingRegularFileOpens) {
   EXPECT_EQ(directory->OpenDirectory("NOSUCH"), nullptr);
   // Nothing was made by any of it.
   EXPECT_EQ(s.Names(""), (std::set<std::string>{"DIR", "USER.BBS"}));
-  std::vector<std::string> names;
-  ASSERT_TRUE(directory->ReadNames(&names));
-  std::set<std::string> listed(names.begin(), names.end());
-  listed.erase(".");
-  listed.erase("..");
-  EXPECT_EQ(listed, (std::set<std::string>{"DIR", "USER.BBS"}));
+  // Listed whole each time it is asked: the reads share no offset.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> names = {"left over"};
+    ASSERT_TRUE(directory->ReadNames(&names));
+    std::set<std::string> listed(names.begin(), names.end());
+    listed.erase(".");
+    listed.erase("..");
+    EXPECT_EQ(listed, (std::set<std::string>{"DIR", "USER.BBS"}));
+  }
 }
 
 TYPED_TEST_P(FileContract, ReadsWritesSizesAndSyncs) {
@@ -498,6 +503,64 @@ TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
   EXPECT_EQ(s.Bytes("USER.BAK"), "old");
 }
 
+TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
+  auto& s = this->stage_;
+  std::string content;
+  for (int i = 0; content.size() < 3 * 4096 + 100; ++i) {
+    content += std::to_string(i * 7919) + ',';
+  }
+  s.MakeFile("USER.BBS", content);
+  const auto directory = s.Open();
+  std::unique_ptr<File> from =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_NE(from, nullptr);
+  ASSERT_EQ(to.result, Creation::kCreated);
+  constexpr int64_t kPiece = 4096;
+  const int64_t first = to.file->CopyRangeFrom(*from, 0, kPiece);
+  if (!TypeParam::kCopiesBetweenFiles) {
+    // The stage's own answer: the program copies through its buffer.
+    EXPECT_EQ(first, kCopyNotOffered);
+    return;
+  }
+  if (first == kCopyNotOffered) {
+    GTEST_SKIP() << "this file system offers no copy between files";
+  }
+  // Never more than asked, each piece where it was read, 0 at the end.
+  int64_t offset = 0;
+  for (int64_t done = first; done != 0;
+       done = to.file->CopyRangeFrom(*from, offset, kPiece)) {
+    ASSERT_GT(done, 0);
+    ASSERT_LE(done, kPiece);
+    offset += done;
+    ASSERT_LE(offset, static_cast<int64_t>(content.size()));
+  }
+  EXPECT_EQ(offset, static_cast<int64_t>(content.size()));
+  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
+  EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
+  EXPECT_TRUE(to.file->Close());
+  EXPECT_EQ(s.Bytes(to.name), content);
+}
+
+TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  const auto directory = s.Open();
+  const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
+  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_EQ(copy.result, Creation::kCreated);
+  // The running user's own owner and group are always given; a system
+  // without numbered owners or bits accepts each call and keeps none.
+  EXPECT_TRUE(copy.file->SetOwner(user.owner));
+  EXPECT_TRUE(copy.file->SetGroup(user.group));
+  EXPECT_TRUE(copy.file->SetMode(0640));
+  const EntryInfo made = copy.file->Info();
+  EXPECT_EQ(made.owner, user.owner);
+  EXPECT_EQ(made.group, user.group);
+  EXPECT_EQ(made.mode, user.mode == 0 ? 0u : 0640u);
+  EXPECT_EQ(directory->Lookup(copy.name, Follow::kNoFollow).mode, made.mode);
+}
+
 TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {
   NICKTOOL_SKIP_UNLESS(TypeParam::kNoShortWrites);
   auto& s = this->stage_;
@@ -555,7 +618,9 @@ REGISTER_TYPED_TEST_SUITE_P(
     RemoveTakesAFileOrALinkAwayButNoDirectory,
     TheEditingLockIsHeldByOneHandleUntilItCloses,
     AnAccessListIsCopiedAndMatched, AReservationKeepsLengthAndContent,
-    AShortWriteAnswersWhatItPut, OffsetsPastFourGibibytesHold);
+    ACopyBetweenFilesIsWholeOrNotOffered,
+    ANewFileTakesTheOwnerGroupAndModeItIsGiven, AShortWriteAnswersWhatItPut,
+    OffsetsPastFourGibibytesHold);
 
 }  // namespace nicktool
 

@@ -36,6 +36,7 @@ int InChild(const std::function<int()>& body) {
 class PosixStage {
  public:
   static constexpr bool kNamesFoldCase = false;
+  static constexpr bool kCopiesBetweenFiles = true;
   static constexpr bool kReplacedOpenFileKeepsBytes = true;
   static constexpr const char* kNoLinks = nullptr;
   static constexpr const char* kNoLostDirectory = nullptr;

@@ -19,6 +19,7 @@ namespace {
 class WindowsStage {
  public:
   static constexpr bool kNamesFoldCase = true;
+  static constexpr bool kCopiesBetweenFiles = false;
   static constexpr bool kReplacedOpenFileKeepsBytes = false;
   static constexpr const char* kNoLinks =
       "Wine makes no symbolic links or junctions a test can rely on";
