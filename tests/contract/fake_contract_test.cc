@@ -19,11 +19,9 @@ class FakeStage {
   static constexpr bool kReplacedOpenFileKeepsBytes = true;
   static constexpr const char* kNoLinks = nullptr;
   static constexpr const char* kNoLostDirectory = nullptr;
-  static constexpr const char* kNoAccessLists = nullptr;
   static constexpr const char* kNoShortWrites = nullptr;
   static constexpr const char* kNoLargeFiles =
       "the fake holds every byte of a file in memory";
-  static constexpr const char* kNoProtection = nullptr;
   static constexpr const char* kNoOtherUser = nullptr;
 
   // The fake's own copy between files is the one checked.
@@ -49,8 +47,9 @@ class FakeStage {
   }
   std::unique_ptr<Directory> Open() { return MakeFakeDirectory(system_, ""); }
   void LoseDirectory(const std::string& name) { system_.files.erase(name); }
-  void Protect(const std::string& name) {
+  const char* Protect(const std::string& name) {
     system_.files[name].read_only = true;
+    return nullptr;
   }
   int AsOtherUser(const std::function<int()>& body) {
     const int64_t saved = system_.current_user;

@@ -11,18 +11,21 @@
 //   S::kCopiesBetweenFiles  the system copies between two files itself
 //   S::kReplacedOpenFileKeepsBytes  a file renamed over while held open
 //                           still reads its bytes through the handle
-//   S::kNoLinks, kNoLostDirectory, kNoAccessLists, kNoShortWrites,
-//   kNoLargeFiles, kNoProtection, kNoOtherUser
-//                           nullptr where the stage makes it, else the
+//   S::kNoLinks, kNoLostDirectory, kNoShortWrites, kNoLargeFiles,
+//   kNoOtherUser            nullptr where the stage makes it, else the
 //                           reason it cannot (the case is skipped)
 //   void MakeFile(name, bytes), MakeDirectory(name), MakeLink(name, text)
 //   std::string Bytes(name)     a file's bytes, read beside the seam
 //   std::set<std::string> Names(dir)  a directory's names ("" the stage's)
 //   std::unique_ptr<Directory> Open()  the stage's directory
 //   void LoseDirectory(name)    removes the empty directory `name`
-//   void Protect(name)          the other user may not write `name`
+//   const char* Protect(name)   keeps the user AsOtherUser runs as from
+//                               writing `name`; nullptr, or why it cannot
 //   int AsOtherUser(body)       runs `body` as a user that is not the
-//                               superuser; its answer
+//                               superuser and owns nothing here (where
+//                               kNoOtherUser, as the stage's own user: for
+//                               a protection that binds every user); its
+//                               answer
 //   const char* GiveAccessList(name)  gives `name` a list of its own;
 //                               nullptr, or why it cannot
 //   int64_t CutWrite(file, data)  writes `data` at 0 through `file` where
@@ -303,11 +306,10 @@ TYPED_TEST_P(FileContract, NoOtherUserOpensATemporaryFile) {
 }
 
 TYPED_TEST_P(FileContract, CreationIsRefusedWhereTheUserMayNotWrite) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoProtection);
   NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   s.MakeDirectory("LOCKED");
-  s.Protect("LOCKED");
+  NICKTOOL_SKIP_UNLESS(s.Protect("LOCKED"));
   const auto locked = s.Open()->OpenDirectory("LOCKED");
   ASSERT_NE(locked, nullptr);
   const int answer = s.AsOtherUser([&] {
@@ -332,11 +334,9 @@ TYPED_TEST_P(FileContract, CreationFailsInALostDirectory) {
 }
 
 TYPED_TEST_P(FileContract, AProtectedFileIsNotWritten) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoProtection);
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "records");
-  s.Protect("USER.BBS");
+  NICKTOOL_SKIP_UNLESS(s.Protect("USER.BBS"));
   const auto directory = s.Open();
   const int answer = s.AsOtherUser([&] {
     int refused = 0;

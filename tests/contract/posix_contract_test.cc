@@ -40,10 +40,8 @@ class PosixStage {
   static constexpr bool kReplacedOpenFileKeepsBytes = true;
   static constexpr const char* kNoLinks = nullptr;
   static constexpr const char* kNoLostDirectory = nullptr;
-  static constexpr const char* kNoAccessLists = nullptr;
   static constexpr const char* kNoShortWrites = nullptr;
   static constexpr const char* kNoLargeFiles = nullptr;
-  static constexpr const char* kNoProtection = nullptr;
   static constexpr const char* kNoOtherUser = nullptr;
 
   // Searchable by the other user, writable by the owner alone.
@@ -73,11 +71,14 @@ class PosixStage {
   void LoseDirectory(const std::string& name) {
     ASSERT_EQ(rmdir(dir_.Join(name).c_str()), 0);
   }
-  void Protect(const std::string& name) {
+  // Every write bit taken off (the superuser ignores them: AsOtherUser).
+  const char* Protect(const std::string& name) {
     struct stat st {};
-    ASSERT_EQ(stat(dir_.Join(name).c_str(), &st), 0);
-    ASSERT_EQ(chmod(dir_.Join(name).c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444),
-              0);
+    if (stat(dir_.Join(name).c_str(), &st) != 0 ||
+        chmod(dir_.Join(name).c_str(), st.st_mode & 0555) != 0) {
+      return "chmod failed";
+    }
+    return nullptr;
   }
   // In a child that is nobody (where the tests run as the superuser) or the
   // tests' own user otherwise.

@@ -26,12 +26,11 @@ class WindowsStage {
   static constexpr const char* kNoLostDirectory =
       "Windows removes no directory a handle holds";
   static constexpr const char* kNoAccessLists =
-      "Wine keeps no access list of its own for a file";
+      "Wine stores access lists but does not enforce them; the copy of the "
+      "Windows list is checked in windows/file_test.cc";
   static constexpr const char* kNoShortWrites =
       "no write on a Windows volume stops part way on request";
   static constexpr const char* kNoLargeFiles = nullptr;
-  static constexpr const char* kNoProtection =
-      "Wine run by the superuser lets every file be written";
   static constexpr const char* kNoOtherUser =
       "a Windows test cannot run as another user";
 
@@ -53,11 +52,27 @@ class WindowsStage {
     return OpenDirectoryAt(Cp437ToWide(dir_.path()));
   }
   void LoseDirectory(const std::string&) { FAIL() << kNoLostDirectory; }
-  void Protect(const std::string&) { FAIL() << kNoProtection; }
-  int AsOtherUser(const std::function<int()>&) {
-    ADD_FAILURE() << kNoOtherUser;
-    return -1;
+  // The read-only attribute, which binds every user; a directory's keeps
+  // no file out of it.
+  const char* Protect(const std::string& name) {
+    const std::wstring path = Cp437ToWide(dir_.Join(name));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return "a Windows directory's read-only attribute keeps no new file "
+             "out; only an access list would, which Wine does not enforce";
+    }
+    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)) {
+      return "the read-only attribute cannot be set";
+    }
+    UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    return probe.valid() ? "Wine run by the superuser lets a read-only file "
+                           "be opened for writing"
+                         : nullptr;
   }
+  // As the stage's own user (kNoOtherUser).
+  int AsOtherUser(const std::function<int()>& body) { return body(); }
   const char* GiveAccessList(const std::string&) { return kNoAccessLists; }
   int64_t CutWrite(File&, const std::string&) {
     ADD_FAILURE() << kNoShortWrites;
