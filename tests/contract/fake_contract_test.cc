@@ -5,6 +5,8 @@
 // POSIX system does.
 #include <functional>
 
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
 #include "contract/file_contract.h"
 #include "support/fake_files.h"
 #include "support/fake_system.h"
@@ -72,6 +74,8 @@ class FakeStage {
   FakeSystem system_;
 };
 
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, EntryContract, FakeStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, DirectoryContract, FakeStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FileContract, FakeStage);
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
 #include "contract/file_contract.h"
 #include "platform/posix/posix_directory.h"
 #include "support/access_lists.h"
@@ -117,6 +119,8 @@ class PosixStage {
   TempDir dir_;
 };
 
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, EntryContract, PosixStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DirectoryContract, PosixStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FileContract, PosixStage);
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
 #include "contract/file_contract.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/text_codec.h"
@@ -83,6 +85,8 @@ class WindowsStage {
   TempDir dir_;
 };
 
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, EntryContract, WindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DirectoryContract, WindowsStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FileContract, WindowsStage);
 
 }  // namespace
