@@ -25,6 +25,16 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
+// True where `file` cannot be opened in `mode` by the running user: it is
+// read-only and written to, or it is private (no bits for its group or
+// others) to another user and the running user is not the superuser.
+bool Refused(const FakeSystem& system, const FakeSystem::FakeFile& file,
+             OpenMode mode) {
+  if (file.read_only && mode != OpenMode::kReadOnly) return true;
+  return system.current_user != 0 && file.owner != system.current_user &&
+         (file.mode & 077) == 0;
+}
+
 EntryKind KindOf(const FakeSystem::FakeFile& file) {
   if (!file.link.empty()) return EntryKind::kSymlink;
   if (file.special) return EntryKind::kOther;
@@ -45,6 +55,7 @@ class FakeHandle final : public File {
   }
   ~FakeHandle() override {
     if (open_) --system_.open_handles;
+    Unlock();
   }
 
   int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
@@ -115,8 +126,12 @@ class FakeHandle final : public File {
 
   LockResult LockForEditing() override {
     if (Fails("lock " + name_)) return LockResult::kNotLocked;
-    return system_.locked_by_another ? LockResult::kHeldByAnother
-                                     : LockResult::kLocked;
+    if (system_.locked_by_another) return LockResult::kHeldByAnother;
+    // One handle holds it until it closes; every other is refused.
+    const File*& holder = system_.editing_locks[id_];
+    if (holder != nullptr && holder != this) return LockResult::kHeldByAnother;
+    holder = this;
+    return LockResult::kLocked;
   }
 
   bool SetOwner(int64_t owner) override {
@@ -210,6 +225,7 @@ class FakeHandle final : public File {
     const bool failed = system_.Step("close " + name_);
     if (open_) --system_.open_handles;
     open_ = false;
+    Unlock();
     return !failed;
   }
 
@@ -218,6 +234,13 @@ class FakeHandle final : public File {
   // closed).
   bool Fails(std::string description) {
     return system_.Step(std::move(description)) || !open_;
+  }
+
+  void Unlock() {
+    if (auto it = system_.editing_locks.find(id_);
+        it != system_.editing_locks.end() && it->second == this) {
+      system_.editing_locks.erase(it);
+    }
   }
 
   std::string ListOf(uint64_t id) {
@@ -301,7 +324,7 @@ class FakeDirectoryImpl final : public Directory {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr || entry->directory || entry->special) return nullptr;
-    if (entry->read_only && mode != OpenMode::kReadOnly) return nullptr;
+    if (Refused(system_, *entry, mode)) return nullptr;
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full), mode,
                                         /*records=*/true);
   }
@@ -311,7 +334,7 @@ class FakeDirectoryImpl final : public Directory {
     if (system_.Step("overwrite " + full)) return nullptr;
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
-        entry->read_only) {
+        Refused(system_, *entry, OpenMode::kReadWrite)) {
       return nullptr;
     }
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
@@ -330,7 +353,10 @@ class FakeDirectoryImpl final : public Directory {
       full = Join(Path(), name);
     } while (system_.files.count(full) != 0);
     if (system_.Step("create " + full)) return made;
-    if (system_.create_refused) {
+    // A directory that is gone takes no file; a read-only one refuses it.
+    const FakeSystem::FakeFile* directory = system_.Entry(Path());
+    if (directory == nullptr) return made;
+    if (system_.create_refused || directory->read_only) {
       made.result = Creation::kRefused;
       return made;
     }
@@ -365,7 +391,7 @@ class FakeDirectoryImpl final : public Directory {
   bool Remove(std::string_view name) override {
     const std::string full = Join(Path(), name);
     if (system_.Step("remove " + full) || system_.remove_refused ||
-        system_.files.count(full) == 0) {
+        system_.files.count(full) == 0 || system_.files[full].directory) {
       return false;
     }
     system_.Orphan(full);
@@ -396,7 +422,7 @@ class FakeDirectoryImpl final : public Directory {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
-        entry->special || (entry->read_only && mode != OpenMode::kReadOnly)) {
+        entry->special || Refused(system_, *entry, mode)) {
       return nullptr;
     }
     return MakeFakeFileHandle(system_, full, system_.IdOf(full), mode, true);

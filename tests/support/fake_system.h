@@ -243,6 +243,8 @@ class FakeSystem final : public System {
   void Finish() override;
 
   // --- For the fake's handles ---
+  // The handle that holds the editing lock of each file, by its identity.
+  std::map<uint64_t, const File*> editing_locks;
   // Counts one operation; true when it is the one chosen to fail.
   bool Step(std::string description);
   // The entry stored at `name`, or, for a name under which entries are

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The POSIX file and directory primitives on a real file system: looking
-// names up, opening only regular files without blocking, overwriting
-// without following a link or truncating, private temporary files, renames
-// over links, copies between descriptors, access lists, the editing lock
-// and short writes under a file-size limit, and a waiting read ended by an
+// What only the POSIX file and directory primitives promise, beside the
+// contract every file system keeps (tests/contract): a pipe or a link to
+// one is never opened and never blocks an open, the identity and bits a
+// lookup reads from the stat, a temporary file private whatever the umask,
+// access lists checked against getfacl (an inherited one taken off, lists
+// compared entry by entry), reserved space on disk, the lock met by another
+// process, a write at a file-size limit, and a waiting read ended by an
 // ending signal.
 #include "platform/posix/posix_file.h"
 
@@ -19,10 +21,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/posix/posix_directory.h"
 #include "support/access_lists.h"
@@ -30,9 +30,6 @@
 
 namespace nicktool {
 namespace {
-
-// The user "nobody", for what the superuser would be allowed.
-constexpr uid_t kNobody = 65534;
 
 std::unique_ptr<PosixDirectory> OpenDir(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,15 +64,13 @@ int RunInChild(const std::function<int()>& body, int timeout_s = 10) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
+TEST(PosixDirectoryLookup, TellsAPipeAndReadsTheIdentityAndBitsOfTheStat) {
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   WriteFileBytes(dir.Join("FILE"), "12345");
   ASSERT_EQ(chmod(dir.Join("FILE").c_str(), 0620), 0);
-  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0600), 0);
   ASSERT_EQ(symlink("FILE", dir.Join("LINK").c_str()), 0);
-  ASSERT_EQ(symlink("NOSUCH", dir.Join("DANGLING").c_str()), 0);
   const struct stat file = LinkStat(dir.Join("FILE"));
   const struct stat link = LinkStat(dir.Join("LINK"));
   const auto directory = OpenDir(dir.path());
@@ -87,14 +82,9 @@ TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
     ino_t inode;  // 0: not checked
   } kCases[] = {
       {"FILE", Follow::kNoFollow, EntryKind::kRegular, file.st_ino},
-      {"FILE", Follow::kFollow, EntryKind::kRegular, file.st_ino},
       {"LINK", Follow::kNoFollow, EntryKind::kSymlink, link.st_ino},
       {"LINK", Follow::kFollow, EntryKind::kRegular, file.st_ino},
-      {"DANGLING", Follow::kNoFollow, EntryKind::kSymlink, 0},
-      {"DANGLING", Follow::kFollow, EntryKind::kMissing, 0},
-      {"DIR", Follow::kNoFollow, EntryKind::kDirectory, 0},
       {"FIFO", Follow::kNoFollow, EntryKind::kOther, 0},
-      {"NOSUCH", Follow::kFollow, EntryKind::kMissing, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message()
@@ -116,36 +106,18 @@ TEST(PosixDirectoryLookup, TellsEachKindAndFollowsALinkOnlyWhenAsked) {
   EXPECT_EQ(directory->Info().kind, EntryKind::kDirectory);
 }
 
-TEST(PosixDirectoryReadNames, ListsEveryEntryEachTimeItIsAsked) {
-  TempDir dir;
-  const std::set<std::string> made = {"a", "B", "user.bbs", "USER.BBS"};
-  for (const std::string& name : made) WriteFileBytes(dir.Join(name), "");
-  const auto directory = OpenDir(dir.path());
-  // A second read lists the same: the reads do not share an offset.
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    std::vector<std::string> names = {"left over"};
-    ASSERT_TRUE(directory->ReadNames(&names));
-    std::set<std::string> listed(names.begin(), names.end());
-    listed.erase(".");
-    listed.erase("..");
-    EXPECT_EQ(listed, made);
-  }
-}
-
-TEST(PosixDirectoryOpenFile, OpensOnlyARegularFileAndNeverBlocks) {
+TEST(PosixDirectoryOpenFile, APipeOrALinkToOneIsNeverOpenedAndNeverBlocks) {
   TempDir dir;
   WriteFileBytes(dir.Join("FILE"), "records");
-  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
   ASSERT_EQ(symlink("FIFO", dir.Join("TO_FIFO").c_str()), 0);
-  ASSERT_EQ(symlink("FILE", dir.Join("TO_FILE").c_str()), 0);
   const struct {
     const char* name;
     bool opens;
   } kCases[] = {
-      {"FILE", true},     {"TO_FILE", true}, {"FIFO", false},
-      {"TO_FIFO", false}, {"DIR", false},    {"NOSUCH", false},
+      {"FILE", true},
+      {"FIFO", false},
+      {"TO_FIFO", false},
   };
   for (const auto& c : kCases) {
     for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
@@ -166,131 +138,29 @@ TEST(PosixDirectoryOpenFile, OpensOnlyARegularFileAndNeverBlocks) {
   }
 }
 
-TEST(PosixDirectoryOpenForOverwrite, RefusesALinkAndKeepsTheLength) {
+TEST(PosixDirectoryOpenForOverwrite, NeverOpensAPipe) {
   TempDir dir;
-  WriteFileBytes(dir.Join("OLD.BAK"), "an earlier backup");
-  WriteFileBytes(dir.Join("VICTIM"), "not to be written");
-  ASSERT_EQ(symlink("VICTIM", dir.Join("LINK.BAK").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
-  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
-  const auto directory = OpenDir(dir.path());
-
-  for (const char* name : {"LINK.BAK", "FIFO", "DIR", "NOSUCH"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(directory->OpenForOverwrite(name), nullptr);
-  }
-  EXPECT_EQ(ReadFileBytes(dir.Join("VICTIM")), "not to be written");
-
-  std::unique_ptr<File> file = directory->OpenForOverwrite("OLD.BAK");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Size(), 17);
-  EXPECT_EQ(file->WriteAt(0, "AN", 2), 2);
-  EXPECT_TRUE(file->Close());
-  EXPECT_EQ(ReadFileBytes(dir.Join("OLD.BAK")), "AN earlier backup");
+  // In a child, so that an open that blocks fails the test.
+  EXPECT_EQ(
+      RunInChild([&] {
+        return OpenDir(dir.path())->OpenForOverwrite("FIFO") == nullptr ? 0 : 1;
+      }),
+      0);
 }
 
-TEST(PosixDirectoryCreateTemporary, MakesAFreshPrivateFileEachTime) {
+TEST(PosixDirectoryCreateTemporary, IsPrivateWhateverTheUmask) {
   TempDir dir;
   const auto directory = OpenDir(dir.path());
   // Even with nothing masked out, only the owner may use the file.
   const mode_t saved_mask = umask(0);
-  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
-  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile made = directory->CreateTemporary(".nicktool-backup-test-");
   umask(saved_mask);
-  ASSERT_EQ(first.result, Creation::kCreated);
-  ASSERT_EQ(second.result, Creation::kCreated);
-  EXPECT_NE(first.name, second.name);
-  EXPECT_TRUE(first.name.starts_with(".nicktool-backup-test-")) << first.name;
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::set<std::string>{first.name, second.name}));
-  for (const NewFile* made : {&first, &second}) {
-    SCOPED_TRACE(made->name);
-    const struct stat st = LinkStat(dir.Join(made->name));
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_size, 0);
-    EXPECT_EQ(made->file->Info().id.index, static_cast<uint64_t>(st.st_ino));
-  }
-}
-
-TEST(PosixDirectoryCreateTemporary, IsRefusedWhereTheUserMayNotWrite) {
-  TempDir dir;
-  const std::string locked = dir.Join("LOCKED");
-  ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
-  // The superuser may write anywhere: the check runs as nobody then.
-  const bool as_root = geteuid() == 0;
-  const int status = RunInChild([&] {
-    if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 9;
-    const NewFile made =
-        OpenDir(locked)->CreateTemporary(".nicktool-backup-test-");
-    switch (made.result) {
-      case Creation::kRefused:
-        return 0;
-      case Creation::kCreated:
-        return 1;
-      case Creation::kFailed:
-        return 2;
-    }
-    return 3;
-  });
-  EXPECT_EQ(status, 0) << "9: the privilege drop failed";
-  EXPECT_TRUE(DirectoryEntries(locked).empty());
-}
-
-TEST(PosixDirectoryRename, ReplacesALinkItselfAndNeverADirectory) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("NEW"), "new backup");
-  WriteFileBytes(dir.Join("VICTIM"), "not to be written");
-  ASSERT_EQ(symlink("VICTIM", dir.Join("USER.BAK").c_str()), 0);
-  ASSERT_EQ(mkdir(dir.Join("DIR").c_str(), 0755), 0);
-  const auto directory = OpenDir(dir.path());
-
-  EXPECT_FALSE(directory->Rename("NEW", "DIR"));
-  EXPECT_EQ(ReadFileBytes(dir.Join("NEW")), "new backup");
-
-  ASSERT_TRUE(directory->Rename("NEW", "USER.BAK"));
-  EXPECT_TRUE(S_ISREG(LinkStat(dir.Join("USER.BAK")).st_mode));
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new backup");
-  EXPECT_EQ(ReadFileBytes(dir.Join("VICTIM")), "not to be written");
-  EXPECT_EQ(DirectoryEntries(dir.path()),
-            (std::set<std::string>{"DIR", "USER.BAK", "VICTIM"}));
-}
-
-TEST(PosixFileCopyRangeFrom, CopiesPieceByPieceAndAnswersZeroAtTheEnd) {
-  TempDir dir;
-  std::string content;
-  for (int i = 0; content.size() < 3 * 4096 + 100; ++i) {
-    content += std::to_string(i * 7919) + ',';
-  }
-  WriteFileBytes(dir.Join("FROM"), content);
-  const auto directory = OpenDir(dir.path());
-  std::unique_ptr<File> from = directory->OpenFile("FROM", OpenMode::kReadOnly);
-  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
-  ASSERT_NE(from, nullptr);
-  ASSERT_EQ(to.result, Creation::kCreated);
-
-  constexpr int64_t kPiece = 4096;
-  int64_t offset = 0;
-  int pieces = 0;
-  while (true) {
-    const int64_t done = to.file->CopyRangeFrom(*from, offset, kPiece);
-    if (done == kCopyNotOffered) {
-      GTEST_SKIP() << "this file system offers no copy between files";
-    }
-    ASSERT_GE(done, 0);
-    ASSERT_LE(done, kPiece);
-    if (done == 0) break;
-    offset += done;
-    ++pieces;
-    ASSERT_LT(pieces, 100);
-  }
-  EXPECT_GE(pieces, 4);
-  EXPECT_EQ(offset, static_cast<int64_t>(content.size()));
-  EXPECT_EQ(ReadFileBytes(dir.Join(to.name)), content);
-  // Asked again at the end, or past it, it still copies nothing.
-  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset, kPiece), 0);
-  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
-  EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
+  ASSERT_EQ(made.result, Creation::kCreated);
+  const struct stat st = LinkStat(dir.Join(made.name));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(made.file->Info().id.index, static_cast<uint64_t>(st.st_ino));
 }
 
 class PosixFileAccessListTest : public AccessListTest {};
@@ -380,57 +250,42 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
   }
 }
 
-TEST(PosixFileReserve, SetsSpaceAsideWithoutChangingLengthOrContent) {
+TEST(PosixFileReserve, TheReservedSpaceIsOnDisk) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BAK"), "old");
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
   ASSERT_NE(file, nullptr);
-  const Reservation reserved = file->Reserve(100000);
-  EXPECT_NE(reserved, Reservation::kRefused);
-  EXPECT_EQ(file->Size(), 3);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "old");
-  if (reserved == Reservation::kReserved) {
-    EXPECT_GE(LinkStat(dir.Join("USER.BAK")).st_blocks * 512, 100000);
+  if (file->Reserve(100000) != Reservation::kReserved) {
+    GTEST_SKIP() << "this file system sets no space aside (fallocate)";
   }
-  EXPECT_TRUE(file->SyncFileSystem());
+  EXPECT_GE(LinkStat(dir.Join("USER.BAK")).st_blocks * 512, 100000);
 }
 
-TEST(PosixFileLockForEditing, OneHandleHoldsItAgainstEveryOther) {
+TEST(PosixFileLockForEditing, AnotherProcessIsRefusedUntilTheHolderCloses) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "records");
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> first =
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  std::unique_ptr<File> second =
-      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
-  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
-  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
-  // Another process is refused as well.
-  EXPECT_EQ(
-      RunInChild([&] {
-        std::unique_ptr<File> third =
-            OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadOnly);
-        return third && third->LockForEditing() == LockResult::kHeldByAnother
-                   ? 0
-                   : 1;
-      }),
-      0);
-  // Closing the holder lets the other take it.
+  ASSERT_EQ(first->LockForEditing(), LockResult::kLocked);
+  const auto other_process = [&] {
+    std::unique_ptr<File> other =
+        OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadOnly);
+    return other ? static_cast<int>(other->LockForEditing()) : 9;
+  };
+  EXPECT_EQ(RunInChild(other_process),
+            static_cast<int>(LockResult::kHeldByAnother));
   EXPECT_TRUE(first->Close());
-  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
+  EXPECT_EQ(RunInChild(other_process), static_cast<int>(LockResult::kLocked));
 }
 
-TEST(PosixFileWriteAt, AnswersAShortCountUnderAFileSizeLimit) {
+TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "");
   constexpr rlim_t kLimit = 1000;
-  const std::string data(3000, 'x');
+  const std::string data(kLimit, 'x');
   // In a child, as the limit and the ignored signal last for the process.
   const int status = RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -439,14 +294,13 @@ TEST(PosixFileWriteAt, AnswersAShortCountUnderAFileSizeLimit) {
     std::unique_ptr<File> file =
         OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadWrite);
     if (!file) return 8;
-    const int64_t put = file->WriteAt(0, data.data(), 3000);
-    // Then a write that starts at the limit puts nothing.
-    const int64_t more = file->WriteAt(1000, data.data(), 10);
-    if (put != static_cast<int64_t>(kLimit)) return 1;
-    return more == 0 ? 0 : 2;
+    if (file->WriteAt(0, data.data(), kLimit) != static_cast<int64_t>(kLimit)) {
+      return 1;
+    }
+    return file->WriteAt(kLimit, data.data(), 10) == 0 ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data.substr(0, kLimit));
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data);
 }
 
 // The kernel's log as read through /proc/kmsg is a regular file whose reads

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // On a real scratch directory: a file moved aside for a replacement is
 // taken away with nothing of it left, read-only or held open, and a file
-// with another name keeps its bytes; and an older backup's access list and
-// space as the copy into it asks for them.
+// with another name keeps its bytes; and an older backup's inherited access
+// list matches the user file's.
 #include "platform/windows/directory.h"
 
 // clang-format off
@@ -78,7 +78,7 @@ TEST(DiscardMovedAside, AFileWithAnotherNameKeepsItsBytesAndAttribute) {
   SetFileAttributesW(Cp437ToWide(user).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(WindowsFile, AnOlderBackupsListAndSpaceAsTheCopyAsks) {
+TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "records");
   WriteFileBytes(dir.Join("USER.BAK"), "old");
@@ -90,12 +90,6 @@ TEST(WindowsFile, AnOlderBackupsListAndSpaceAsTheCopyAsks) {
   ASSERT_NE(backup, nullptr);
   // Both inherit the directory's list: the same entries.
   EXPECT_NE(backup->MatchAccessList(*user), AccessListMatch::kOther);
-  // Wine sets no allocation size (not implemented): the copy goes on
-  // without. Either way the length and bytes stay.
-  EXPECT_NE(backup->Reserve(100000), Reservation::kRefused);
-  EXPECT_EQ(backup->Size(), 3);
-  EXPECT_TRUE(backup->Close());
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "old");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Files and directories on Windows, on a real scratch directory: which
-// names open, lookups and listings, the start of a path, the temporary
-// file, renames and removals, the overwrite open, the editing lock and the
-// reopen for writing.
+// What only files and directories on Windows promise, beside the contract
+// every file system keeps (tests/contract), on a real scratch directory:
+// devices, streams and wildcards never open, a listing holds "." and "..",
+// hard links, directories held in place, the start of a path, the
+// temporary file's suffix and sharing, a rename over another name of the
+// open user file, a board's own opens beside the lock, the reopen for
+// writing, and access lists.
 #include "platform/windows/file.h"
 
 #include "platform/windows/directory.h"
@@ -31,7 +34,7 @@ UniqueHandle BoardOpen(const std::string& path, DWORD access, DWORD share) {
                                   nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
-TEST(WindowsDirectory, OnlyADiskFileOpens) {
+TEST(WindowsDirectory, NoDeviceStreamOrWildcardOpens) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
@@ -42,12 +45,9 @@ TEST(WindowsDirectory, OnlyADiskFileOpens) {
     bool opens;
   } cases[] = {
       {"USER.BBS", true},
-      {"user.bbs", true},  // any letter case
-      {"BBS", false},
       {"NUL", false},
       {"CON", false},
       {"COM1", false},
-      {"MISSING.BBS", false},
       {"US*.BBS", false},
       {"USER.BBS:x", false},  // a stream, not a name in the directory
       {"BBS\\..\\USER.BBS", false},
@@ -63,7 +63,7 @@ TEST(WindowsDirectory, OnlyADiskFileOpens) {
             (std::set<std::string>{"BBS", "USER.BBS"}));  // nothing made
 }
 
-TEST(WindowsDirectory, LooksNamesUpAndListsThem) {
+TEST(WindowsDirectory, LooksUpHardLinksAndDevicesAndListsDots) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   CreateDirectoryW(Cp437ToWide(dir.Join("BBS")).c_str(), nullptr);
@@ -79,11 +79,8 @@ TEST(WindowsDirectory, LooksNamesUpAndListsThem) {
     bool is_user_file;
   } cases[] = {
       {"USER.BBS", EntryKind::kRegular, true},
-      {"user.Bbs", EntryKind::kRegular, true},
       {"LINK.BAK", EntryKind::kRegular, true},
-      {"BBS", EntryKind::kDirectory, false},
       {".", EntryKind::kDirectory, false},
-      {"MISSING.BBS", EntryKind::kMissing, false},
       {"BBS/USER.BBS", EntryKind::kMissing, false},
       {"US?R.BBS", EntryKind::kMissing, false},
       {"NUL", EntryKind::kOther, false},
@@ -173,40 +170,26 @@ TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
   }
 }
 
-TEST(WindowsDirectory, TemporaryFilesGetFreshNames) {
+TEST(WindowsDirectory, ATemporaryFileEndsInTmpAndSharesNothingWhileOpen) {
   TempDir dir;
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
-  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
-  ASSERT_EQ(first.result, Creation::kCreated);
-  ASSERT_EQ(second.result, Creation::kCreated);
-  EXPECT_NE(first.name, second.name);
-  for (NewFile* made : {&first, &second}) {
-    SCOPED_TRACE(made->name);
-    EXPECT_EQ(made->name.rfind(".nicktool-backup-", 0), 0u);
-    EXPECT_EQ(made->name.substr(made->name.size() - 4), ".tmp");
-    EXPECT_EQ(made->file->Size(), 0);
-    // Nobody else reads or writes it while it is open.
-    EXPECT_FALSE(
-        BoardOpen(dir.Join(made->name), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-            .valid());
-    EXPECT_EQ(made->file->WriteAt(0, "copy", 4), 4);
-    EXPECT_TRUE(made->file->Sync());
-    EXPECT_TRUE(made->file->Close());
-    EXPECT_EQ(ReadFileBytes(dir.Join(made->name)), "copy");
-  }
+  NewFile made = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_EQ(made.result, Creation::kCreated);
+  EXPECT_EQ(made.name.substr(made.name.size() - 4), ".tmp");
+  // Nobody else reads or writes it while it is open.
+  EXPECT_FALSE(BoardOpen(dir.Join(made.name), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+                   .valid());
+  EXPECT_TRUE(made.file->Close());
 }
 
-TEST(WindowsDirectory, RenameReplacesAFileOrALinkToAnOpenFile) {
+TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "user data");
-  WriteFileBytes(dir.Join("OLD.BAK"), "an older backup");
   ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
                               Cp437ToWide(dir.Join("USER.BBS")).c_str(),
                               nullptr));
-  CreateDirectoryW(Cp437ToWide(dir.Join("DIR.BAK")).c_str(), nullptr);
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
   // The user file held as a run holds it, locked.
@@ -214,113 +197,40 @@ TEST(WindowsDirectory, RenameReplacesAFileOrALinkToAnOpenFile) {
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
   ASSERT_NE(user, nullptr);
   ASSERT_EQ(user->LockForEditing(), LockResult::kLocked);
-
-  const struct {
-    const char* target;
-    bool replaced;
-  } cases[] = {
-      {"OLD.BAK", true},
-      {"USER.BAK", true},  // another name of the open user file
-      {"NEW.BAK", true},
-      {"DIR.BAK", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
-    NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
-    ASSERT_EQ(temp.result, Creation::kCreated);
-    ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
-    ASSERT_TRUE(temp.file->Close());
-    EXPECT_EQ(directory->Rename(temp.name, c.target), c.replaced);
-    if (c.replaced) {
-      EXPECT_EQ(ReadFileBytes(dir.Join(c.target)), "copy");
-    } else {
-      EXPECT_EQ(directory->Lookup(c.target, Follow::kNoFollow).kind,
-                EntryKind::kDirectory);
-      EXPECT_TRUE(directory->Remove(temp.name));
-    }
-  }
+  NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_EQ(temp.result, Creation::kCreated);
+  ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
+  ASSERT_TRUE(temp.file->Close());
+  EXPECT_TRUE(directory->Rename(temp.name, "USER.BAK"));
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "copy");
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "user data");
   // The user file's other name is gone once nothing holds the file open.
   EXPECT_TRUE(user->Close());
   EXPECT_EQ(directory->Lookup("USER.BBS", Follow::kNoFollow).links, 1u);
-  EXPECT_TRUE(directory->Remove("NEW.BAK"));
-  EXPECT_FALSE(directory->Remove("NEW.BAK"));
-  EXPECT_FALSE(directory->Remove("DIR.BAK"));
-  EXPECT_TRUE(directory->Sync());
-  EXPECT_EQ(
-      DirectoryEntries(dir.path()),
-      (std::set<std::string>{"DIR.BAK", "OLD.BAK", "USER.BAK", "USER.BBS"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
-TEST(WindowsDirectory, OpenForOverwriteTakesOnlyAnExistingDiskFile) {
+TEST(WindowsDirectory, OpenForOverwriteTakesNoDevice) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BAK"), "an older and longer backup");
-  CreateDirectoryW(Cp437ToWide(dir.Join("DIR.BAK")).c_str(), nullptr);
+  WriteFileBytes(dir.Join("USER.BAK"), "an older backup");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  const struct {
-    const char* name;
-    bool opens;
-  } cases[] = {
-      {"USER.BAK", true}, {"user.bak", true},     {"DIR.BAK", false},
-      {"NUL", false},     {"MISSING.BAK", false}, {"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<File> file = directory->OpenForOverwrite(c.name);
-    EXPECT_EQ(file != nullptr, c.opens);
-    if (file) {
-      EXPECT_EQ(file->Size(), 26);  // not emptied by the open
-    }
+  for (const char* name : {"NUL", "CON", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(directory->OpenForOverwrite(name), nullptr);
   }
-  EXPECT_FALSE(FileExists(dir.Join("MISSING.BAK")));
-
-  std::unique_ptr<File> backup = directory->OpenForOverwrite("USER.BAK");
-  ASSERT_NE(backup, nullptr);
-  EXPECT_TRUE(backup->Truncate(4));
-  EXPECT_EQ(backup->Size(), 4);
-  EXPECT_TRUE(backup->Truncate(0));
-  EXPECT_EQ(backup->WriteAt(0, "new", 3), 3);
-  EXPECT_TRUE(backup->Sync());
-  EXPECT_TRUE(backup->Close());
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "new");
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"USER.BAK"}));
 }
 
-TEST(WindowsFile, ReadsShortAtTheEndAndWritesGrowTheFile) {
-  TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "abcdef");
-  auto directory = Open(dir);
-  ASSERT_NE(directory, nullptr);
-  std::unique_ptr<File> file =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  ASSERT_NE(file, nullptr);
-  file->PrepareForWrites();
-  char buf[8] = {};
-  EXPECT_EQ(file->ReadAt(4, buf, 8), 2);
-  EXPECT_EQ(std::string(buf, 2), "ef");
-  EXPECT_EQ(file->ReadAt(6, buf, 8), 0);
-  EXPECT_EQ(file->ReadAt(100, buf, 8), 0);
-  EXPECT_EQ(file->Size(), 6);
-  EXPECT_EQ(file->WriteAt(8, "XY", 2), 2);
-  EXPECT_EQ(file->Size(), 10);
-  EXPECT_TRUE(file->Sync());
-  EXPECT_TRUE(file->Close());
-  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")),
-            std::string("abcdef\0\0XY", 10));
-}
-
-TEST(WindowsFile, TheLockHeldByOneHandleRefusesAnother) {
+TEST(WindowsFile, ABoardsOwnOpenIsNotMetByTheLock) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  auto first = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  auto second = directory->OpenFile("user.bbs", OpenMode::kReadWrite);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);  // still its own
-  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
+  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->LockForEditing(), LockResult::kLocked);
   // A board reading and writing the file is not blocked by the lock.
   UniqueHandle board =
       BoardOpen(dir.Join("USER.BBS"), GENERIC_READ | GENERIC_WRITE,
@@ -329,10 +239,8 @@ TEST(WindowsFile, TheLockHeldByOneHandleRefusesAnother) {
   DWORD done = 0;
   EXPECT_TRUE(WriteFile(board.get(), "DATA", 4, &done, nullptr));
   char buf[4];
-  EXPECT_EQ(first->ReadAt(0, buf, 4), 4);
+  EXPECT_EQ(file->ReadAt(0, buf, 4), 4);
   EXPECT_EQ(std::string(buf, 4), "DATA");
-  EXPECT_TRUE(first->Close());
-  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
 }
 
 TEST(WindowsFile, PrepareForWritesMakesTheHeldFileWritableAndKeepsTheLock) {

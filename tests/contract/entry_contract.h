@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// The contract of entries and opens: an entry held as what it is without
+// following it, a link's text read from its own handle, reopened only as
+// the file or directory it is; lookups that follow a link only when asked;
+// only an existing regular file opened, by each open the walk and the
+// backup use, and whatever letter case the stage folds.
+#ifndef NICKTOOL_TESTS_CONTRACT_ENTRY_CONTRACT_H_
+#define NICKTOOL_TESTS_CONTRACT_ENTRY_CONTRACT_H_
+
+#include "contract/contract_stage.h"
+
+namespace nicktool {
+
+template <typename Stage>
+class EntryContract : public StageTest<Stage> {};
+
+TYPED_TEST_SUITE_P(EntryContract);
+
+TYPED_TEST_P(EntryContract, AnEntryIsHeldAsWhatItIsWithoutFollowing) {
+  auto& s = this->stage_;
+  s.MakeFile("FILE", "12345");
+  s.MakeDirectory("DIR");
+  s.MakeFile("DIR/INSIDE", "");
+  const bool links = TypeParam::kNoLinks == nullptr;
+  if (links) {
+    s.MakeLink("LINK", "FILE");
+    s.MakeLink("DANGLING", "NOSUCH");
+  }
+  const auto directory = s.Open();
+  ASSERT_NE(directory, nullptr);
+  const struct {
+    const char* name;
+    EntryKind kind;
+    const char* link;  // the link's text; nullptr for none
+    bool link_case;
+  } kCases[] = {
+      {"FILE", EntryKind::kRegular, nullptr, false},
+      {"DIR", EntryKind::kDirectory, nullptr, false},
+      {"LINK", EntryKind::kSymlink, "FILE", true},
+      {"DANGLING", EntryKind::kSymlink, "NOSUCH", true},
+  };
+  for (const auto& c : kCases) {
+    if (c.link_case && !links) continue;
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Entry> entry = directory->OpenEntry(c.name);
+    ASSERT_NE(entry, nullptr);
+    const EntryInfo info = entry->Info();
+    EXPECT_EQ(info.kind, c.kind);
+    EXPECT_EQ(info.id, directory->Lookup(c.name, Follow::kNoFollow).id);
+    const std::optional<std::string> text = entry->ReadLink();
+    ASSERT_EQ(text.has_value(), c.link != nullptr);
+    if (text) {
+      EXPECT_EQ(*text, c.link);
+    }
+    for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
+      ReopenedFile reopened = entry->OpenAsFile(mode);
+      EXPECT_FALSE(reopened.not_offered);
+      ASSERT_EQ(reopened.file != nullptr, c.kind == EntryKind::kRegular);
+      if (!reopened.file) continue;
+      EXPECT_EQ(reopened.file->Info().id, info.id);
+      EXPECT_EQ(ReadThrough(*reopened.file), "12345");
+    }
+    std::unique_ptr<Directory> opened = entry->OpenAsDirectory();
+    ASSERT_EQ(opened != nullptr, c.kind == EntryKind::kDirectory);
+    if (opened) {
+      EXPECT_EQ(opened->Info().id, info.id);
+      EXPECT_EQ(opened->Lookup("INSIDE", Follow::kNoFollow).kind,
+                EntryKind::kRegular);
+    }
+  }
+  EXPECT_EQ(directory->OpenEntry("NOSUCH"), nullptr);
+  // The held file is written through its reopened handle, and only there.
+  ReopenedFile writable =
+      directory->OpenEntry("FILE")->OpenAsFile(OpenMode::kReadWrite);
+  ASSERT_NE(writable.file, nullptr);
+  writable.file->PrepareForWrites();
+  EXPECT_EQ(writable.file->WriteAt(0, "ab", 2), 2);
+  EXPECT_TRUE(writable.file->Close());
+  EXPECT_EQ(s.Bytes("FILE"), "ab345");
+}
+
+TYPED_TEST_P(EntryContract, LookupFollowsALinkOnlyWhenAsked) {
+  NICKTOOL_SKIP_UNLESS(TypeParam::kNoLinks);
+  auto& s = this->stage_;
+  s.MakeFile("FILE", "12345");
+  s.MakeDirectory("DIR");
+  s.MakeLink("LINK", "FILE");
+  s.MakeLink("TO_DIR", "DIR");
+  s.MakeLink("DANGLING", "NOSUCH");
+  const auto directory = s.Open();
+  const EntryInfo file = directory->Lookup("FILE", Follow::kNoFollow);
+  const struct {
+    const char* name;
+    Follow follow;
+    EntryKind kind;
+  } kCases[] = {
+      {"LINK", Follow::kNoFollow, EntryKind::kSymlink},
+      {"LINK", Follow::kFollow, EntryKind::kRegular},
+      {"TO_DIR", Follow::kFollow, EntryKind::kDirectory},
+      {"DANGLING", Follow::kNoFollow, EntryKind::kSymlink},
+      {"DANGLING", Follow::kFollow, EntryKind::kMissing},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.name << (c.follow == Follow::kFollow ? " followed" : ""));
+    EXPECT_EQ(directory->Lookup(c.name, c.follow).kind, c.kind);
+  }
+  EXPECT_EQ(directory->Lookup("LINK", Follow::kFollow).id, file.id);
+  EXPECT_NE(directory->Lookup("LINK", Follow::kNoFollow).id, file.id);
+  // OpenFile and OpenDirectory follow a final link; the opens that must
+  // not (the overwrite, the open by name) refuse it.
+  EXPECT_NE(directory->OpenFile("LINK", OpenMode::kReadOnly), nullptr);
+  EXPECT_NE(directory->OpenDirectory("TO_DIR"), nullptr);
+  EXPECT_EQ(directory->OpenForOverwrite("LINK"), nullptr);
+  EXPECT_EQ(directory->OpenFileByName("LINK", OpenMode::kReadOnly), nullptr);
+  EXPECT_EQ(s.Bytes("FILE"), "12345");
+}
+
+TYPED_TEST_P(EntryContract, OnlyAnExistingRegularFileOpens) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  s.MakeDirectory("DIR");
+  const auto directory = s.Open();
+  const bool folds = TypeParam::kNamesFoldCase;
+  const struct {
+    const char* name;
+    bool opens;
+  } kCases[] = {
+      {"USER.BBS", true},
+      {"user.bbs", folds},  // the stage's own answer
+      {"DIR", false},
+      {"NOSUCH", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(directory->Lookup(c.name, Follow::kNoFollow).kind,
+              c.opens ? EntryKind::kRegular
+                      : (std::string(c.name) == "DIR" ? EntryKind::kDirectory
+                                                      : EntryKind::kMissing));
+    for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
+      for (const bool by_name : {false, true}) {
+        std::unique_ptr<File> file =
+            by_name ? directory->OpenFileByName(c.name, mode)
+                    : directory->OpenFile(c.name, mode);
+        ASSERT_EQ(file != nullptr, c.opens);
+        if (file) {
+          EXPECT_EQ(ReadThrough(*file), "records");
+        }
+      }
+    }
+    EXPECT_EQ(directory->OpenForOverwrite(c.name) != nullptr, c.opens);
+  }
+  EXPECT_NE(directory->OpenDirectory("DIR"), nullptr);
+  EXPECT_EQ(directory->OpenDirectory("USER.BBS"), nullptr);
+  EXPECT_EQ(directory->OpenDirectory("NOSUCH"), nullptr);
+  // Nothing was made by any of it.
+  EXPECT_EQ(s.Names(""), (std::set<std::string>{"DIR", "USER.BBS"}));
+  // Listed whole each time it is asked: the reads share no offset.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> names = {"left over"};
+    ASSERT_TRUE(directory->ReadNames(&names));
+    std::set<std::string> listed(names.begin(), names.end());
+    listed.erase(".");
+    listed.erase("..");
+    EXPECT_EQ(listed, (std::set<std::string>{"DIR", "USER.BBS"}));
+  }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(EntryContract,
+                            AnEntryIsHeldAsWhatItIsWithoutFollowing,
+                            LookupFollowsALinkOnlyWhenAsked,
+                            OnlyAnExistingRegularFileOpens);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_TESTS_CONTRACT_ENTRY_CONTRACT_H_

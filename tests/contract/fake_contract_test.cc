@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The file contract on the in-memory fake the whole-program tests run on:
+// its stage set by hand, another user taken by its running-user knob, a
+// short write by its short-write knob. It answers as a case-sensitive
+// POSIX system does.
+#include <functional>
+
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
+#include "contract/file_contract.h"
+#include "support/fake_files.h"
+#include "support/fake_system.h"
+
+namespace nicktool {
+namespace {
+
+class FakeStage {
+ public:
+  static constexpr bool kNamesFoldCase = false;
+  static constexpr bool kCopiesBetweenFiles = true;
+  static constexpr bool kReplacedOpenFileKeepsBytes = true;
+  static constexpr const char* kNoLinks = nullptr;
+  static constexpr const char* kNoLostDirectory = nullptr;
+  static constexpr const char* kNoShortWrites = nullptr;
+  static constexpr const char* kNoLargeFiles =
+      "the fake holds every byte of a file in memory";
+  static constexpr const char* kNoOtherUser = nullptr;
+
+  // The fake's own copy between files is the one checked.
+  FakeStage() { system_.copy_offered = true; }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    system_.AddFile(name, bytes);
+  }
+  void MakeDirectory(const std::string& name) {
+    system_.files[name] = FakeSystem::DirectoryOf();
+  }
+  void MakeLink(const std::string& name, const std::string& text) {
+    system_.files[name] = FakeSystem::LinkTo(text);
+  }
+  std::string Bytes(const std::string& name) {
+    auto it = system_.files.find(name);
+    return it == system_.files.end() ? "" : it->second.data;
+  }
+  std::set<std::string> Names(const std::string& sub) {
+    std::vector<std::string> names;
+    MakeFakeDirectory(system_, sub)->ReadNames(&names);
+    return {names.begin(), names.end()};
+  }
+  std::unique_ptr<Directory> Open() { return MakeFakeDirectory(system_, ""); }
+  void LoseDirectory(const std::string& name) { system_.files.erase(name); }
+  const char* Protect(const std::string& name) {
+    system_.files[name].read_only = true;
+    return nullptr;
+  }
+  int AsOtherUser(const std::function<int()>& body) {
+    const int64_t saved = system_.current_user;
+    system_.current_user = 65534;
+    const int answer = body();
+    system_.current_user = saved;
+    return answer;
+  }
+  const char* GiveAccessList(const std::string& name) {
+    system_.files[name].access_list = "user:65534:r--";
+    return nullptr;
+  }
+  int64_t CutWrite(File& file, const std::string& data) {
+    system_.short_write_at =
+        static_cast<int64_t>(system_.operations.size()) + 1;
+    return file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
+  }
+
+ private:
+  FakeSystem system_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, EntryContract, FakeStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, DirectoryContract, FakeStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FileContract, FakeStage);
+
+}  // namespace
+}  // namespace nicktool

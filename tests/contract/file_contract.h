@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// The contract of an open file: reads, writes, sizes and syncs; the
+// editing lock; access lists copied and matched; a reservation; a copy
+// between files; a new file's owner, group and mode; a short write; and
+// offsets past 4 GiB.
+#ifndef NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
+#define NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
+
+#include "contract/contract_stage.h"
+
+namespace nicktool {
+
+template <typename Stage>
+class FileContract : public StageTest<Stage> {};
+
+TYPED_TEST_SUITE_P(FileContract);
+
+TYPED_TEST_P(FileContract, ReadsWritesSizesAndSyncs) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "abcdef");
+  const auto directory = s.Open();
+  std::unique_ptr<File> file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  file->PrepareForWrites();
+  char buf[8] = {};
+  EXPECT_EQ(file->ReadAt(4, buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(file->ReadAt(6, buf, 8), 0);
+  EXPECT_EQ(file->ReadAt(100, buf, 8), 0);
+  EXPECT_EQ(file->WriteAt(8, "XY", 2), 2);  // the gap reads as zeros
+  EXPECT_EQ(file->Size(), 10);
+  EXPECT_TRUE(file->Sync());
+  EXPECT_TRUE(file->SyncFileSystem());
+  EXPECT_TRUE(directory->Sync());
+  EXPECT_EQ(s.Bytes("USER.BBS"), std::string("abcdef\0\0XY", 10));
+  EXPECT_TRUE(file->Truncate(3));
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_EQ(file->Info().kind, EntryKind::kRegular);
+  EXPECT_EQ(file->Info().id,
+            directory->Lookup("USER.BBS", Follow::kNoFollow).id);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(s.Bytes("USER.BBS"), "abc");
+
+  // Opened for reading only, nothing is written.
+  std::unique_ptr<File> reader =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->WriteAt(0, "X", 1), 0);
+  EXPECT_EQ(s.Bytes("USER.BBS"), "abc");
+
+  // The overwrite open keeps the length until told otherwise.
+  std::unique_ptr<File> backup = directory->OpenForOverwrite("USER.BBS");
+  ASSERT_NE(backup, nullptr);
+  EXPECT_EQ(backup->Size(), 3);
+  EXPECT_EQ(backup->WriteAt(0, "A", 1), 1);
+  EXPECT_TRUE(backup->Close());
+  EXPECT_EQ(s.Bytes("USER.BBS"), "Abc");
+}
+
+TYPED_TEST_P(FileContract, TheEditingLockIsHeldByOneHandleUntilItCloses) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  const auto directory = s.Open();
+  std::unique_ptr<File> first =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  std::unique_ptr<File> second =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
+  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);  // its own
+  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
+  // Reads and writes through another handle are not met by it.
+  std::unique_ptr<File> board =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(board, nullptr);
+  board->PrepareForWrites();
+  EXPECT_EQ(board->WriteAt(0, "R", 1), 1);
+  EXPECT_EQ(ReadThrough(*first), "Records");
+  EXPECT_TRUE(board->Close());
+  EXPECT_TRUE(first->Close());
+  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
+}
+
+TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  s.MakeFile("PLAIN", "");
+  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
+  const auto directory = s.Open();
+  std::unique_ptr<File> user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  std::unique_ptr<File> plain =
+      directory->OpenFile("PLAIN", OpenMode::kReadOnly);
+  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(copy.result, Creation::kCreated);
+  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
+  EXPECT_EQ(copy.file->CopyAccessListFrom(*user), AccessListCopy::kCopied);
+  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kSame);
+  EXPECT_EQ(user->MatchAccessList(*plain), AccessListMatch::kOther);
+  // From a source without one, the copy's own list is taken off.
+  EXPECT_EQ(copy.file->CopyAccessListFrom(*plain), AccessListCopy::kNone);
+  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
+}
+
+TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BAK", "old");
+  const auto directory = s.Open();
+  std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(file->Reserve(100000), Reservation::kRefused);
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(s.Bytes("USER.BAK"), "old");
+}
+
+TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
+  auto& s = this->stage_;
+  std::string content;
+  for (int i = 0; content.size() < 3 * 4096 + 100; ++i) {
+    content += std::to_string(i * 7919) + ',';
+  }
+  s.MakeFile("USER.BBS", content);
+  const auto directory = s.Open();
+  std::unique_ptr<File> from =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_NE(from, nullptr);
+  ASSERT_EQ(to.result, Creation::kCreated);
+  constexpr int64_t kPiece = 4096;
+  const int64_t first = to.file->CopyRangeFrom(*from, 0, kPiece);
+  if (!TypeParam::kCopiesBetweenFiles) {
+    // The stage's own answer: the program copies through its buffer.
+    EXPECT_EQ(first, kCopyNotOffered);
+    return;
+  }
+  if (first == kCopyNotOffered) {
+    GTEST_SKIP() << "this file system offers no copy between files";
+  }
+  // Never more than asked, each piece where it was read, 0 at the end.
+  int64_t offset = 0;
+  for (int64_t done = first; done != 0;
+       done = to.file->CopyRangeFrom(*from, offset, kPiece)) {
+    ASSERT_GT(done, 0);
+    ASSERT_LE(done, kPiece);
+    offset += done;
+    ASSERT_LE(offset, static_cast<int64_t>(content.size()));
+  }
+  EXPECT_EQ(offset, static_cast<int64_t>(content.size()));
+  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
+  EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
+  EXPECT_TRUE(to.file->Close());
+  EXPECT_EQ(s.Bytes(to.name), content);
+}
+
+TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  const auto directory = s.Open();
+  const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
+  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_EQ(copy.result, Creation::kCreated);
+  // The running user's own owner and group are always given; a system
+  // without numbered owners or bits accepts each call and keeps none.
+  EXPECT_TRUE(copy.file->SetOwner(user.owner));
+  EXPECT_TRUE(copy.file->SetGroup(user.group));
+  EXPECT_TRUE(copy.file->SetMode(0640));
+  const EntryInfo made = copy.file->Info();
+  EXPECT_EQ(made.owner, user.owner);
+  EXPECT_EQ(made.group, user.group);
+  EXPECT_EQ(made.mode, user.mode == 0 ? 0u : 0640u);
+  EXPECT_EQ(directory->Lookup(copy.name, Follow::kNoFollow).mode, made.mode);
+}
+
+TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {
+  NICKTOOL_SKIP_UNLESS(TypeParam::kNoShortWrites);
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "");
+  const auto directory = s.Open();
+  std::unique_ptr<File> file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  std::string data;
+  for (int i = 0; data.size() < 3000; ++i) data += std::to_string(i) + ',';
+  const int64_t put = s.CutWrite(*file, data);
+  EXPECT_GT(put, 0);
+  EXPECT_LT(put, static_cast<int64_t>(data.size()));
+  EXPECT_EQ(s.Bytes("USER.BBS"), data.substr(0, static_cast<size_t>(put)));
+}
+
+TYPED_TEST_P(FileContract, OffsetsPastFourGibibytesHold) {
+  NICKTOOL_SKIP_UNLESS(TypeParam::kNoLargeFiles);
+  constexpr int64_t k4GiB = int64_t{1} << 32;
+  auto& s = this->stage_;
+  s.MakeFile("BIG.BBS", "start");
+  const auto directory = s.Open();
+  std::unique_ptr<File> file =
+      directory->OpenFile("BIG.BBS", OpenMode::kReadWrite);
+  ASSERT_NE(file, nullptr);
+  file->PrepareForWrites();
+  // Sparse: the length is set, no bytes are written but the last few.
+  if (!file->Truncate(k4GiB + 100)) {
+    GTEST_SKIP() << "this file system holds no file past 4 GiB";
+  }
+  EXPECT_EQ(file->Size(), k4GiB + 100);
+  EXPECT_EQ(file->WriteAt(k4GiB + 10, "FAR", 3), 3);
+  char buf[8] = {};
+  EXPECT_EQ(file->ReadAt(k4GiB + 10, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "FAR");
+  EXPECT_EQ(file->ReadAt(k4GiB + 96, buf, 8), 4);
+  EXPECT_EQ(file->ReadAt(k4GiB + 100, buf, 8), 0);
+  EXPECT_EQ(file->ReadAt(0, buf, 5), 5);  // the low bytes are not touched
+  EXPECT_EQ(std::string(buf, 5), "start");
+  EXPECT_EQ(file->WriteAt(k4GiB + 100, "END", 3), 3);
+  EXPECT_EQ(file->Size(), k4GiB + 103);
+  EXPECT_TRUE(file->Truncate(5));
+  EXPECT_TRUE(file->Close());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(FileContract, ReadsWritesSizesAndSyncs,
+                            TheEditingLockIsHeldByOneHandleUntilItCloses,
+                            AnAccessListIsCopiedAndMatched,
+                            AReservationKeepsLengthAndContent,
+                            ACopyBetweenFilesIsWholeOrNotOffered,
+                            ANewFileTakesTheOwnerGroupAndModeItIsGiven,
+                            AShortWriteAnswersWhatItPut,
+                            OffsetsPastFourGibibytesHold);
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// The file contract on the POSIX layer: a scratch directory on the real
+// file system, another user taken by a child process that gives up the
+// superuser's rights (the tests run as root in CI), a short write made by a
+// file-size limit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
+#include "contract/file_contract.h"
+#include "platform/posix/posix_directory.h"
+#include "support/access_lists.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+// The user "nobody", who owns nothing here.
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a child process; its answer (0 to 255), or -1 when the
+// child did not end by itself.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body() & 0xff);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PosixStage {
+ public:
+  static constexpr bool kNamesFoldCase = false;
+  static constexpr bool kCopiesBetweenFiles = true;
+  static constexpr bool kReplacedOpenFileKeepsBytes = true;
+  static constexpr const char* kNoLinks = nullptr;
+  static constexpr const char* kNoLostDirectory = nullptr;
+  static constexpr const char* kNoShortWrites = nullptr;
+  static constexpr const char* kNoLargeFiles = nullptr;
+  static constexpr const char* kNoOtherUser = nullptr;
+
+  // Searchable by the other user, writable by the owner alone.
+  PosixStage() { chmod(dir_.path().c_str(), 0755); }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir_.Join(name), bytes);
+  }
+  void MakeDirectory(const std::string& name) {
+    ASSERT_EQ(mkdir(dir_.Join(name).c_str(), 0755), 0) << name;
+  }
+  void MakeLink(const std::string& name, const std::string& text) {
+    ASSERT_EQ(symlink(text.c_str(), dir_.Join(name).c_str()), 0) << name;
+  }
+  std::string Bytes(const std::string& name) {
+    return ReadFileBytes(dir_.Join(name));
+  }
+  std::set<std::string> Names(const std::string& sub) {
+    return DirectoryEntries(sub.empty() ? dir_.path() : dir_.Join(sub));
+  }
+  std::unique_ptr<Directory> Open() {
+    const int fd =
+        open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixDirectory>(fd);
+  }
+  void LoseDirectory(const std::string& name) {
+    ASSERT_EQ(rmdir(dir_.Join(name).c_str()), 0);
+  }
+  // Every write bit taken off (the superuser ignores them: AsOtherUser).
+  const char* Protect(const std::string& name) {
+    struct stat st {};
+    if (stat(dir_.Join(name).c_str(), &st) != 0 ||
+        chmod(dir_.Join(name).c_str(), st.st_mode & 0555) != 0) {
+      return "chmod failed";
+    }
+    return nullptr;
+  }
+  // In a child that is nobody (where the tests run as the superuser) or the
+  // tests' own user otherwise.
+  int AsOtherUser(const std::function<int()>& body) {
+    const bool as_root = geteuid() == 0;
+    const int answer = InChild([&] {
+      if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        return 255;
+      }
+      return body();
+    });
+    EXPECT_NE(answer, 255) << "the privilege drop failed";
+    return answer;
+  }
+  const char* GiveAccessList(const std::string& name) {
+    int status = 0;
+    Shell("setfacl -m u:65534:r,g:65534:rw " + Quoted(dir_.Join(name)),
+          &status);
+    return status == 0 ? nullptr
+                       : "this file system keeps no access lists (setfacl "
+                         "refused)";
+  }
+  // Under a file-size limit of 200 bytes, in a child (the limit and the
+  // ignored signal last for the process).
+  int64_t CutWrite(File& file, const std::string& data) {
+    return InChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {200, 200};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 0;
+      return static_cast<int>(
+          file.WriteAt(0, data.data(), static_cast<int64_t>(data.size())));
+    });
+  }
+
+ private:
+  TempDir dir_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, EntryContract, PosixStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DirectoryContract, PosixStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FileContract, PosixStage);
+
+}  // namespace
+}  // namespace nicktool

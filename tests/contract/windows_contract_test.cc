@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// The file contract on the Windows layer: a scratch directory on the real
+// (or Wine's) file system. Names are found whatever their letter case. What
+// Wine cannot make is skipped with its reason.
+// clang-format off
+#include "platform/windows/windows_api.h"
+// clang-format on
+
+#include <functional>
+
+#include "contract/directory_contract.h"
+#include "contract/entry_contract.h"
+#include "contract/file_contract.h"
+#include "platform/windows/directory.h"
+#include "platform/windows/text_codec.h"
+#include "support/subprocess.h"
+
+namespace nicktool {
+namespace {
+
+class WindowsStage {
+ public:
+  static constexpr bool kNamesFoldCase = true;
+  static constexpr bool kCopiesBetweenFiles = false;
+  static constexpr bool kReplacedOpenFileKeepsBytes = false;
+  static constexpr const char* kNoLinks =
+      "Wine makes no symbolic links or junctions a test can rely on";
+  static constexpr const char* kNoLostDirectory =
+      "Windows removes no directory a handle holds";
+  static constexpr const char* kNoAccessLists =
+      "Wine stores access lists but does not enforce them; the copy of the "
+      "Windows list is checked in windows/file_test.cc";
+  static constexpr const char* kNoShortWrites =
+      "no write on a Windows volume stops part way on request";
+  static constexpr const char* kNoLargeFiles = nullptr;
+  static constexpr const char* kNoOtherUser =
+      "a Windows test cannot run as another user";
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    WriteFileBytes(dir_.Join(name), bytes);
+  }
+  void MakeDirectory(const std::string& name) {
+    ASSERT_TRUE(CreateDirectoryW(Cp437ToWide(dir_.Join(name)).c_str(), nullptr))
+        << name;
+  }
+  void MakeLink(const std::string&, const std::string&) { FAIL() << kNoLinks; }
+  std::string Bytes(const std::string& name) {
+    return ReadFileBytes(dir_.Join(name));
+  }
+  std::set<std::string> Names(const std::string& sub) {
+    return DirectoryEntries(sub.empty() ? dir_.path() : dir_.Join(sub));
+  }
+  std::unique_ptr<Directory> Open() {
+    return OpenDirectoryAt(Cp437ToWide(dir_.path()));
+  }
+  void LoseDirectory(const std::string&) { FAIL() << kNoLostDirectory; }
+  // The read-only attribute, which binds every user; a directory's keeps
+  // no file out of it.
+  const char* Protect(const std::string& name) {
+    const std::wstring path = Cp437ToWide(dir_.Join(name));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return "a Windows directory's read-only attribute keeps no new file "
+             "out; only an access list would, which Wine does not enforce";
+    }
+    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)) {
+      return "the read-only attribute cannot be set";
+    }
+    UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    return probe.valid() ? "Wine run by the superuser lets a read-only file "
+                           "be opened for writing"
+                         : nullptr;
+  }
+  // As the stage's own user (kNoOtherUser).
+  int AsOtherUser(const std::function<int()>& body) { return body(); }
+  const char* GiveAccessList(const std::string&) { return kNoAccessLists; }
+  int64_t CutWrite(File&, const std::string&) {
+    ADD_FAILURE() << kNoShortWrites;
+    return -1;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, EntryContract, WindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DirectoryContract, WindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FileContract, WindowsStage);
+
+}  // namespace
+}  // namespace nicktool
