@@ -146,6 +146,46 @@ TEST(FitRule, CountItemIsPlacedAsAWhole) {
   }
 }
 
+// Items written by the fit rule in one call, on a line of `width` whose
+// column already stands at `column`.
+struct FitCase {
+  const char* what;
+  int width;
+  size_t column;  // set up by a first item of this many bytes
+  std::vector<std::string> items;
+};
+
+// Writes `c`'s items together through `write_together` and one by one with
+// WriteText, on a console and redirected, and expects the same bytes and
+// the same column each way.
+template <typename WriteTogether>
+void ExpectWrittenAsOneByOne(const FitCase& c, WriteTogether write_together) {
+  SCOPED_TRACE(c.what);
+  for (const bool redirected : {true, false}) {
+    SCOPED_TRACE(redirected ? "redirected" : "console");
+    std::string written[2];
+    int64_t column[2];
+    for (const bool together : {true, false}) {
+      FakeSystem system;
+      system.line_width = c.width;
+      system.stdout_redirected = redirected;
+      ConsoleWriter out(system);
+      out.WriteText(std::string(c.column, '-'));
+      if (together) {
+        const std::vector<std::string_view> items(c.items.begin(),
+                                                  c.items.end());
+        write_together(out, items);
+      } else {
+        for (const std::string& item : c.items) out.WriteText(item);
+      }
+      written[together] = Written(out, system);
+      column[together] = out.column();
+    }
+    EXPECT_EQ(written[true], written[false]);
+    EXPECT_EQ(column[true], column[false]);
+  }
+}
+
 TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
   using namespace std::string_literals;
   // A listing line: a name and an alias, each with its NUL, and padding.
@@ -155,12 +195,7 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
         "Alias: ", alias + '\0', std::string(20 - alias.size(), ' ')};
   };
   const std::vector<std::string> listing = listing_line("JOHN DOE", "JD");
-  const struct {
-    const char* what;
-    int width;
-    size_t column;  // set up by a first item of this many bytes
-    std::vector<std::string> items;
-  } cases[] = {
+  const FitCase cases[] = {
       {"a listing line at column 0", 80, 0, listing},
       {"a listing line on a 40-column line", 40, 0, listing},
       // Items are copied eight bytes at a time: a NUL in the last byte of
@@ -184,30 +219,9 @@ TEST(FitRule, ItemsWrittenTogetherComeOutAsWrittenOneByOne) {
        {std::string(200, 'x'), std::string(56, 'y')}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const bool redirected : {true, false}) {
-      SCOPED_TRACE(redirected ? "redirected" : "console");
-      std::string written[2];
-      int64_t column[2];
-      for (const bool together : {true, false}) {
-        FakeSystem system;
-        system.line_width = c.width;
-        system.stdout_redirected = redirected;
-        ConsoleWriter out(system);
-        out.WriteText(std::string(c.column, '-'));
-        if (together) {
-          const std::vector<std::string_view> items(c.items.begin(),
-                                                    c.items.end());
-          out.WriteItems(items);
-        } else {
-          for (const std::string& item : c.items) out.WriteText(item);
-        }
-        written[together] = Written(out, system);
-        column[together] = out.column();
-      }
-      EXPECT_EQ(written[true], written[false]);
-      EXPECT_EQ(column[true], column[false]);
-    }
+    ExpectWrittenAsOneByOne(c, [](ConsoleWriter& out, const auto& items) {
+      out.WriteItems(items);
+    });
   }
 }
 
@@ -220,42 +234,16 @@ TEST(FitRule, ItemsWithoutNulsComeOutAsWrittenOneByOne) {
   const std::vector<std::string> listing = {
       "User: ",  "JOHN DOE", std::string(27, ' '),
       "Alias: ", "JD",       std::string(19, ' ')};
-  const struct {
-    const char* what;
-    int width;
-    size_t column;  // set up by a first item of this many bytes
-    std::vector<std::string> items;
-  } cases[] = {
+  const FitCase cases[] = {
       {"items of 0 to 17 bytes", 200, 0, lengths},
       {"a listing line that exactly fills the rest", 68, 0, listing},
       {"a listing line one byte too long for the rest", 68, 1, listing},
       {"a column already past the width", 10, 12, {"a", "b"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const bool redirected : {true, false}) {
-      SCOPED_TRACE(redirected ? "redirected" : "console");
-      std::string written[2];
-      int64_t column[2];
-      for (const bool together : {true, false}) {
-        FakeSystem system;
-        system.line_width = c.width;
-        system.stdout_redirected = redirected;
-        ConsoleWriter out(system);
-        out.WriteText(std::string(c.column, '-'));
-        if (together) {
-          const std::vector<std::string_view> items(c.items.begin(),
-                                                    c.items.end());
-          out.WriteItemsWithoutNuls(items);
-        } else {
-          for (const std::string& item : c.items) out.WriteText(item);
-        }
-        written[together] = Written(out, system);
-        column[together] = out.column();
-      }
-      EXPECT_EQ(written[true], written[false]);
-      EXPECT_EQ(column[true], column[false]);
-    }
+    ExpectWrittenAsOneByOne(c, [](ConsoleWriter& out, const auto& items) {
+      out.WriteItemsWithoutNuls(items);
+    });
   }
 }
 
