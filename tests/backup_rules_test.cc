@@ -21,21 +21,6 @@ namespace {
 
 constexpr int64_t kNeighbour = 2000;
 
-int64_t StepOf(const FakeSystem& system, const std::string& prefix) {
-  for (size_t i = 0; i < system.operations.size(); ++i) {
-    if (system.operations[i].starts_with(prefix)) {
-      return static_cast<int64_t>(i) + 1;
-    }
-  }
-  return 0;
-}
-
-bool IsIllegalFunctionCall(const std::string& output) {
-  return std::regex_match(
-      AfterBanner(output),
-      std::regex(RunFailureReportPattern("Illegal function call")));
-}
-
 TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
   // The user file is 0644 of group 1000 in BBS; `stage` sets the way to it.
   const struct {
@@ -131,10 +116,12 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
       RunProgram(fake);
       // The new copy has the name either way: the older backup is gone.
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
-      const int64_t rename = StepOf(fake, "rename .nicktool-backup-");
-      const int64_t dirsync = StepOf(fake, "dirsync ");
-      const int64_t syncfs = StepOf(fake, "syncfs .nicktool-backup-");
-      const int64_t closed = StepOf(fake, "close .nicktool-backup-");
+      const int64_t rename =
+          StepOf(fake.operations, "rename .nicktool-backup-");
+      const int64_t dirsync = StepOf(fake.operations, "dirsync ");
+      const int64_t syncfs =
+          StepOf(fake.operations, "syncfs .nicktool-backup-");
+      const int64_t closed = StepOf(fake.operations, "close .nicktool-backup-");
       ASSERT_GT(rename, 0);
       EXPECT_LT(rename, dirsync);
       // The file system's sync only where the directory's failed, through
@@ -263,8 +250,8 @@ TEST(BackupTargetTest, AUserFileNamedLikeItsBackupIsKeptWhateverItsNames) {
     const uint64_t id = fake.IdOf("X.BAK");
     if (second_name) fake.files["OTHER"] = fake.files["X.BAK"];
     RunProgram(fake);
-    EXPECT_EQ(StepOf(fake, "create "), 0);
-    EXPECT_EQ(StepOf(fake, "rename "), 0);
+    EXPECT_EQ(StepOf(fake.operations, "create "), 0);
+    EXPECT_EQ(StepOf(fake.operations, "rename "), 0);
     EXPECT_EQ(fake.IdOf("X.BAK"), id);
     EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
     EXPECT_NE(fake.files["X.BAK"].data, SampleUserFile());

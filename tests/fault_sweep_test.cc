@@ -82,8 +82,7 @@ Outcome RunWithFault(
     if (w.file == kUserFile) outcome.writes.push_back(w);
   }
   outcome.operations = system.operations;
-  for (const std::string& name :
-       system.OtherFiles({kUserFile, kBackupFile})) {
+  for (const std::string& name : system.OtherFiles({kUserFile, kBackupFile})) {
     outcome.left.push_back(name + ": " + system.files[name].data);
   }
   outcome.key_mode_at_finish = system.key_mode_at_finish;
@@ -269,9 +268,10 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
     for (const bool short_write : short_writes) {
       SCOPED_TRACE(short_write ? "short write" : "failure");
       const Outcome run =
-          short_write ? RunWithFault(code, 0,
-                                     [k](FakeSystem& s) { s.short_write_at = k; })
-                      : RunWithFault(code, k);
+          short_write
+              ? RunWithFault(code, 0,
+                             [k](FakeSystem& s) { s.short_write_at = k; })
+              : RunWithFault(code, k);
       ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
       EXPECT_EQ(run.operations[k - 1], failed);
       ExpectNothingLost(clean, run, k, backs_up);
@@ -330,14 +330,6 @@ TEST_P(FaultSweep, CleanRunSyncsInOrder) {
 // stops with the run-time failure report before the walk.
 // The 1-based number of the first of `operations` that starts with
 // `prefix`; 0 for none.
-int64_t StepOf(const std::vector<std::string>& operations,
-               const std::string& prefix) {
-  for (size_t i = 0; i < operations.size(); ++i) {
-    if (operations[i].starts_with(prefix)) return static_cast<int64_t>(i) + 1;
-  }
-  return 0;
-}
-
 TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
   const auto refuse_create = [](FakeSystem& system) {
     system.create_refused = true;

@@ -21,17 +21,6 @@ namespace {
 
 constexpr int64_t kNeighbour = 2000;
 
-// The 1-based number of the first operation of `system` that starts with
-// `prefix`; 0 for none.
-int64_t StepOf(const FakeSystem& system, const std::string& prefix) {
-  for (size_t i = 0; i < system.operations.size(); ++i) {
-    if (system.operations[i].starts_with(prefix)) {
-      return static_cast<int64_t>(i) + 1;
-    }
-  }
-  return 0;
-}
-
 // Whether the run found its user file: it ended with no not-found message.
 bool RunFound(const FakeSystem& system) {
   return system.output.find(" not found.  Type 'NICKTOOL ?'") ==
@@ -91,7 +80,7 @@ TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
       // The last such operation before the walk's first read, or the
       // first one after it.
-      const int64_t walk = StepOf(clean, "read USER.BBS 0 262144");
+      const int64_t walk = StepOf(clean.operations, "read USER.BBS 0 262144");
       int64_t at = 0;
       for (int64_t i = 1; i <= static_cast<int64_t>(clean.operations.size());
            ++i) {
@@ -144,7 +133,7 @@ TEST(BackupTargetTest, NoCopyOverTheUserFileItselfOrADirectory) {
     // The run clears as it would without a backup, and no file was made.
     EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos)
         << run.output;
-    EXPECT_EQ(StepOf(run, "create "), 0);
+    EXPECT_EQ(StepOf(run.operations, "create "), 0);
     EXPECT_TRUE(run.OtherFiles({"USER.BBS", "USER.BAK", "X.BAK"}).empty());
   }
 }
@@ -153,7 +142,7 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
   // The name was a file when looked at and is a directory by the rename.
   Staged staged;
   staged.hooks = [](FakeSystem& system, const FakeSystem& clean) {
-    system.at_step[StepOf(clean, "rename ")] = [](FakeSystem& s) {
+    system.at_step[StepOf(clean.operations, "rename ")] = [](FakeSystem& s) {
       s.files["USER.BAK"] = FakeSystem::DirectoryOf();
     };
   };
@@ -161,7 +150,7 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
       RunStaged("USER.BBS -CS", staged);
   const FakeSystem& run = *staged_run;
   EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
-  EXPECT_EQ(StepOf(run, "overwrite "), 0);
+  EXPECT_EQ(StepOf(run.operations, "overwrite "), 0);
   EXPECT_TRUE(run.files.at("USER.BAK").directory);
   for (const std::string& left : run.OtherFiles({"USER.BBS"})) {
     EXPECT_EQ(run.files.at(left).data, "") << left;
@@ -223,7 +212,7 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
     if (c.written) {
       EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
     } else {
-      EXPECT_EQ(StepOf(run, "truncate USER.BAK"), 0);
+      EXPECT_EQ(StepOf(run.operations, "truncate USER.BAK"), 0);
     }
   }
 }
@@ -286,7 +275,7 @@ TEST(InPlaceBackupTest, OnlyABackupNoMoreOpenThanTheUserFileIsWritten) {
     EXPECT_EQ(backup.access_list, before.files.at("USER.BAK").access_list);
     for (const char* change : {"mode USER.BAK", "group USER.BAK",
                                "acl USER.BAK", "owner USER.BAK"}) {
-      EXPECT_EQ(StepOf(run, change), 0) << change;
+      EXPECT_EQ(StepOf(run.operations, change), 0) << change;
     }
   }
 }
@@ -321,7 +310,7 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
       s.reservation = c.reservation;
     };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      if (*c.fails != '\0') system.fail_at = StepOf(clean, c.fails);
+      if (*c.fails != '\0') system.fail_at = StepOf(clean.operations, c.fails);
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -339,7 +328,7 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
           AfterBanner(run.output),
           std::regex(RunFailureReportPattern("Illegal function call"))))
           << run.output;
-      EXPECT_EQ(StepOf(run, "read USER.BBS 0 262144"), 0);
+      EXPECT_EQ(StepOf(run.operations, "read USER.BBS 0 262144"), 0);
       EXPECT_EQ(run.files.at("USER.BBS").data, SampleUserFile());
     } else {
       EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
@@ -356,7 +345,7 @@ TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {
     Staged staged;
     staged.stage = [](FakeSystem& s) { s.remove_refused = true; };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      system.fail_at = StepOf(clean, fails);
+      system.fail_at = StepOf(clean.operations, fails);
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -416,8 +405,8 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
     EXPECT_EQ(backup.group, c.group);
     EXPECT_EQ(backup.access_list, c.access_list);
     // All of it before the first byte went in.
-    EXPECT_LT(StepOf(run, "acl .nicktool-backup-"),
-              StepOf(run, "write .nicktool-backup-"));
+    EXPECT_LT(StepOf(run.operations, "acl .nicktool-backup-"),
+              StepOf(run.operations, "write .nicktool-backup-"));
   }
 }
 

@@ -43,12 +43,6 @@ void Give(const std::string& path, int uid, mode_t mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
-bool IsIllegalFunctionCall(const std::string& output) {
-  return std::regex_match(
-      AfterBanner(output),
-      std::regex(RunFailureReportPattern("Illegal function call")));
-}
-
 // 666 records with an alias in every fourth: 119,880 bytes.
 std::string BigUserFile() {
   return PatternedUserFile({.count = 666, .same_every = 4});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace nicktool {
 
 std::string AfterBanner(const std::string& output) {
@@ -44,6 +46,20 @@ std::string RunFailureReportPattern(std::string_view message,
   return std::string(line_end) + std::string(message) +
          std::string(kRunFailureTail) + "[0-9A-F]{4}:[0-9A-F]{4}" +
          std::string(line_end);
+}
+
+bool IsIllegalFunctionCall(const std::string& output) {
+  return std::regex_match(
+      AfterBanner(output),
+      std::regex(RunFailureReportPattern("Illegal function call")));
+}
+
+int64_t StepOf(const std::vector<std::string>& operations,
+               std::string_view prefix) {
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (operations[i].starts_with(prefix)) return static_cast<int64_t>(i) + 1;
+  }
+  return 0;
 }
 
 std::vector<std::string> EditedNames(const std::string& output) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,15 @@ std::string RunFailureReport(std::string_view message,
 // "\n").
 std::string RunFailureReportPattern(std::string_view message,
                                     std::string_view line_end = "\r\n");
+
+// Whether `output`, after the banner, is exactly the "Illegal function
+// call" report (redirected, at any address).
+bool IsIllegalFunctionCall(const std::string& output);
+
+// The 1-based number of the first of `operations` (a fake system's log)
+// that starts with `prefix`; 0 for none.
+int64_t StepOf(const std::vector<std::string>& operations,
+               std::string_view prefix);
 
 // The names on the whole listing lines of `output` that end in "cleared."
 // or "swapped.", in order, their padding taken off. A line cut short at the
