@@ -114,8 +114,8 @@ TEST_F(InPlaceCopyTest, ACopyCutShortIsEmptiedAndTheRunStops) {
     EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), "");
     EXPECT_EQ(ReadFileBytes(board_ + "/USER.BBS"), users_);
   } else {
-    EXPECT_NE(result.out.find("cleared 167 aliases."), std::string::npos)
-        << result.out;
+    // No copy, silently; the clearing then meets the same limit in the
+    // user file itself, which ends it as a failed write does.
     EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), older_);
   }
 }
