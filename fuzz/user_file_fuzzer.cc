@@ -25,6 +25,7 @@
 #include "scan/scan_walk.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
+#include "support/scan_oracle.h"
 
 namespace nicktool {
 namespace {

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Field access to the user file: the block reader used by the walk, and the
-// direct form that reads each field with its own call.
+// Field access to the user file: the block reader used by the walk.
 #include "scan/field_io.h"
 
 #include <algorithm>
@@ -90,23 +89,6 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
     std::memcpy(buffer_.data() + (from - base_), data.data() + (from - offset),
                 static_cast<size_t>(to - from));
   }
-}
-
-void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
-  const auto n = static_cast<int64_t>(out.size());
-  const int64_t got = file_.ReadAt(offset, out.data(), n);
-  if (got < 0) throw FileFailure(got == kEndedBySignal);
-  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
-  at_end_ = got < n;
-}
-
-void DirectFieldIo::Write(int64_t offset, std::string_view data) {
-  const auto n = static_cast<int64_t>(data.size());
-  if (n != 0) wrote_ = true;
-  if (n != 0 && file_.WriteAt(offset, data.data(), n) != n) {
-    throw FileFailure();
-  }
-  at_end_ = false;
 }
 
 }  // namespace nicktool

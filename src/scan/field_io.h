@@ -127,22 +127,6 @@ class BlockFieldIo final : public FieldIo {
   bool buffer_reaches_end_ = false;
 };
 
-// Goes to the file for every field: the plain form the block reader must
-// agree with.
-class DirectFieldIo final : public FieldIo {
- public:
-  explicit DirectFieldIo(File& file) : file_(file) {}
-
-  void Read(int64_t offset, std::span<char> out) override;
-  void Write(int64_t offset, std::string_view data) override;
-
- protected:
-  int64_t CurrentLength() override { return file_.Size(); }
-
- private:
-  File& file_;
-};
-
 }  // namespace nicktool
 
 #endif  // NICKTOOL_SCAN_FIELD_IO_H_

@@ -16,6 +16,7 @@
 #include "scan/scan_walk.h"
 #include "support/fake_system.h"
 #include "support/record_builder.h"
+#include "support/scan_oracle.h"
 
 namespace nicktool {
 namespace {

@@ -19,6 +19,7 @@
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
+#include "support/scan_oracle.h"
 
 namespace nicktool {
 namespace {

@@ -66,10 +66,6 @@ class RecordWrites final {
 
 }  // namespace
 
-bool AliasMatchesName(std::string_view name, std::string_view alias) {
-  return FieldText(name) == FieldText(alias);
-}
-
 void RecordEditor::Edit(const RecordFields& record) {
   const std::string_view name = record.name;
   const std::string_view alias = record.alias;
@@ -77,7 +73,8 @@ void RecordEditor::Edit(const RecordFields& record) {
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
   const std::string_view alias_text = FieldText(alias);
-  // AliasMatchesName, where the option asks, from the alias's text alone: a
+  // Whether the name and the alias agree byte for byte, NUL included (their
+  // FieldText equal), where the option asks; from the alias's text alone: a
   // text that ends at its NUL matches the name that starts with it, as the
   // NUL ends the name's text there too; no text matches a name with none.
   const bool asks_match =

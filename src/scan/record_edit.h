@@ -37,9 +37,6 @@ inline std::string_view FieldText(std::string_view field) {
   return field.substr(0, nul + 1);
 }
 
-// The name and the alias agree byte for byte, NUL included.
-bool AliasMatchesName(std::string_view name, std::string_view alias);
-
 // No alias: the first byte is 0 or 20.
 inline bool AliasIsEmpty(std::string_view alias) {
   const auto first = static_cast<unsigned char>(alias[0]);

@@ -13,6 +13,7 @@
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
+#include "support/scan_oracle.h"
 
 namespace nicktool {
 namespace {
@@ -31,33 +32,6 @@ TEST(FieldText, EndsAtAndIncludesTheFirstNul) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FieldText(c.field), c.text) << c.field;
-  }
-}
-
-TEST(AliasMatchesName, ComparesTheTextsWithTheirNulByte) {
-  const std::string name36 = std::string(36, 'N');
-  const std::string alias21 = std::string(21, 'N');
-  const struct {
-    std::string name;
-    std::string alias;
-    bool match;
-  } cases[] = {
-      // The bytes after the NUL do not take part.
-      {BuildField("JOHN DOE", 36, 'x'), BuildField("JOHN DOE", 21, 'y'), true},
-      {BuildField("JOHN DOE", 36), BuildField("john doe", 21), false},
-      {BuildField("JOHN DOE", 36), BuildField("JOHN DO", 21), false},
-      {BuildField("JOHN", 36), BuildField("JOHN DOE", 21), false},
-      {BuildField(std::string(20, 'A'), 36),
-       BuildField(std::string(20, 'A'), 21), true},
-      // Neither field holds a NUL byte: both texts are empty.
-      {name36, alias21, true},
-      {name36, BuildField("", 21), false},
-      {BuildField(std::string(21, 'N'), 36), alias21, false},
-      {BuildField("", 36), BuildField("", 21), true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(AliasMatchesName(c.name, c.alias), c.match)
-        << FieldText(c.name) << " / " << FieldText(c.alias);
   }
 }
 
@@ -107,6 +81,39 @@ Processed ProcessOne(std::string_view code, const std::string& name,
   result.writes = system.writes;
   result.file = system.files["USER.BBS"].data;
   return result;
+}
+
+TEST(AliasMatchesName, ComparesTheTextsWithTheirNulByte) {
+  const std::string name36 = std::string(36, 'N');
+  const std::string alias21 = std::string(21, 'N');
+  const struct {
+    std::string name;
+    std::string alias;
+    bool match;
+  } cases[] = {
+      // The bytes after the NUL do not take part.
+      {BuildField("JOHN DOE", 36, 'x'), BuildField("JOHN DOE", 21, 'y'), true},
+      {BuildField("JOHN DOE", 36), BuildField("john doe", 21), false},
+      {BuildField("JOHN DOE", 36), BuildField("JOHN DO", 21), false},
+      {BuildField("JOHN", 36), BuildField("JOHN DOE", 21), false},
+      {BuildField(std::string(20, 'A'), 36),
+       BuildField(std::string(20, 'A'), 21), true},
+      // Neither field holds a NUL byte: both texts are empty.
+      {name36, alias21, true},
+      {name36, BuildField("", 21), false},
+      {BuildField(std::string(21, 'N'), 36), alias21, false},
+      {BuildField("", 36), BuildField("", 21), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FieldText(c.name)) + " / " +
+                 std::string(FieldText(c.alias)));
+    EXPECT_EQ(AliasMatchesName(c.name, c.alias), c.match);
+    // The editor's own form of the match agrees wherever there is an
+    // alias to match.
+    if (AliasIsEmpty(c.alias)) continue;
+    EXPECT_EQ(ProcessOne("-LS", c.name, c.alias).tally.found,
+              c.match ? 1 : 0);
+  }
 }
 
 TEST(RecordEditor, OptionTable) {

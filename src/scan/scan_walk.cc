@@ -148,11 +148,6 @@ bool RecordWalk::Run() {
   return !stopped_;
 }
 
-void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
-                 ScanTally& tally) {
-  (void)RecordWalk(option, io, out, tally).Run();
-}
-
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
                                  const Invocation& call, FoundFile* user) {
   ScanTally tally;

@@ -84,10 +84,6 @@ class RecordWalk final {
   bool stopped_ = false;
 };
 
-// RecordWalk(option, io, out, tally).Run().
-void WalkRecords(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
-                 ScanTally& tally);
-
 // Walks the user file found at the start (`user`; null when none was
 // found) and closes it, returning the counts; after the last write of a run
 // that wrote, the file is synced to disk before it is closed. For the

@@ -12,6 +12,7 @@
 
 #include "platform/windows/control_events.h"
 #include "platform/windows/windows_system.h"
+#include "support/windows/control_events_reset.h"
 #include "support/windows/fake_console_api.h"
 
 namespace nicktool {

@@ -6,15 +6,22 @@
 
 namespace nicktool {
 
-namespace {
+namespace control_events_state {
 
-std::atomic<bool> g_end_requested{false};
+std::atomic<bool> end_requested{false};
 
-// Signalled when held events may return. Made once, never closed.
+// Signalled when held events may return.
 HANDLE ReleaseEvent() {
   static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return event;
 }
+
+}  // namespace control_events_state
+
+namespace {
+
+using control_events_state::end_requested;
+using control_events_state::ReleaseEvent;
 
 }  // namespace
 
@@ -43,7 +50,7 @@ BOOL WINAPI HandleControlEvent(DWORD event) {
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      g_end_requested.store(true);
+      end_requested.store(true);
       SetEvent(EndRequestedEvent());
       WaitForSingleObject(ReleaseEvent(), INFINITE);
       return TRUE;
@@ -52,14 +59,8 @@ BOOL WINAPI HandleControlEvent(DWORD event) {
   }
 }
 
-bool EndRequested() { return g_end_requested.load(); }
+bool EndRequested() { return end_requested.load(); }
 
 void ReleaseControlEvents() { SetEvent(ReleaseEvent()); }
-
-void ResetControlEventsForTest() {
-  g_end_requested.store(false);
-  ResetEvent(EndRequestedEvent());
-  ResetEvent(ReleaseEvent());
-}
 
 }  // namespace nicktool

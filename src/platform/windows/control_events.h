@@ -7,6 +7,8 @@
 #ifndef NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 #define NICKTOOL_PLATFORM_WINDOWS_CONTROL_EVENTS_H_
 
+#include <atomic>
+
 #include "platform/windows/console_api.h"
 #include "platform/windows/windows_api.h"
 
@@ -36,8 +38,13 @@ HANDLE EndRequestedEvent();
 // everything it was doing; the tests call it to finish.
 void ReleaseControlEvents();
 
-// Forgets an earlier request, for the next test.
-void ResetControlEventsForTest();
+// The state the handler and the run share, named so that the tests can put
+// it back as it was at the start: the flag EndRequested() reads, and the
+// event ReleaseControlEvents() sets (made once, never closed).
+namespace control_events_state {
+extern std::atomic<bool> end_requested;
+HANDLE ReleaseEvent();
+}  // namespace control_events_state
 
 }  // namespace nicktool
 
