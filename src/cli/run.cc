@@ -30,29 +30,30 @@ enum class Next { kGoOn, kEnd };
 
 // What the steps after dispatch share: the invocation it found, the user
 // file once it has been found, and single-key mode while it is held.
-struct Run {
+struct RunState {
   System& system;
   ConsoleWriter& out;
-  const Invocation& call;
-  std::optional<FoundFile> user;
+  const Invocation& invocation;
+  std::optional<FoundFile> user_file;
   std::optional<KeyModeScope> keys;
 
-  FoundFile* user_file() { return user ? &*user : nullptr; }
+  // The user file found, or null when none was.
+  FoundFile* FoundUserFile() { return user_file ? &*user_file : nullptr; }
 };
 
 // A step after dispatch.
-using Step = Next (*)(Run& run);
+using Step = Next (*)(RunState& run);
 
 // Single keys from the first step through the abort window, the backup
 // copy included, so that a key typed meanwhile is neither shown nor lost.
-Next HoldSingleKeys(Run& run) {
+Next HoldSingleKeys(RunState& run) {
   run.keys.emplace(run.system);
   return Next::kGoOn;
 }
 
 // A backup name or copy command that cannot be had is a failure report.
-Next CheckBackupName(Run& run) {
-  return BackupRefused(run.system, run.out, run.call.user_file_path)
+Next CheckBackupName(RunState& run) {
+  return BackupRefused(run.system, run.out, run.invocation.user_file_path)
              ? Next::kEnd
              : Next::kGoOn;
 }
@@ -60,53 +61,53 @@ Next CheckBackupName(Run& run) {
 // The user file is found once, here, for every option, and worked through
 // from then on; a file not found is reported by the scan. The writing
 // options find it for editing, under the stricter rule.
-Next FindUser(Run& run) {
-  const FileUse use =
-      WritesUserFile(run.call.option) ? FileUse::kEditing : FileUse::kReading;
-  run.user = FindUserFile(run.system, run.call.typed_path, use);
+Next FindUser(RunState& run) {
+  const FileUse use = WritesUserFile(run.invocation.option) ? FileUse::kEditing
+                                                            : FileUse::kReading;
+  run.user_file = FindUserFile(run.system, run.invocation.typed_path, use);
   return Next::kGoOn;
 }
 
 // Another run editing the user file is reported and ends this one.
-Next TakeEditLock(Run& run) {
-  return LockUserFile(run.out, run.call.ShownPath(), run.user_file())
+Next TakeEditLock(RunState& run) {
+  return LockUserFile(run.out, run.invocation.ShownPath(), run.FoundUserFile())
              ? Next::kGoOn
              : Next::kEnd;
 }
 
 // Copies an earlier run left behind when it was killed are taken away by
 // the next writing run, under the lock.
-Next ClearLeftovers(Run& run) {
-  RemoveLeftovers(run.system, run.user_file());
+Next ClearLeftovers(RunState& run) {
+  RemoveLeftovers(run.system, run.FoundUserFile());
   return Next::kGoOn;
 }
 
 // The backup copy, for the options that clear aliases.
-Next BackUpUserFile(Run& run) {
-  return MakeBackup(run.system, run.out, run.user_file()) ? Next::kGoOn
-                                                          : Next::kEnd;
+Next BackUpUserFile(RunState& run) {
+  return MakeBackup(run.system, run.out, run.FoundUserFile()) ? Next::kGoOn
+                                                              : Next::kEnd;
 }
 
 // A hang-up or termination signal that came during the steps before ends
 // the run here, before the window and the walk.
-Next EndIfTerminated(Run& run) {
+Next EndIfTerminated(RunState& run) {
   return run.system.TerminationPending() ? Next::kEnd : Next::kGoOn;
 }
 
 // The clear-all warning: only a window that runs out lets the run go on,
 // with the keyboard given back.
-Next OpenAbortWindow(Run& run) {
+Next OpenAbortWindow(RunState& run) {
   const AbortWindowEnd end = RunAbortWindow(run.system, run.out);
   run.keys.reset();
   return end == AbortWindowEnd::kRanOut ? Next::kGoOn : Next::kEnd;
 }
 
 // The walk over the user file, then its report; the last step.
-Next ScanUserFile(Run& run) {
+Next ScanUserFile(RunState& run) {
   const std::optional<ScanTally> tally =
-      RunScan(run.system, run.out, run.call, run.user_file());
+      RunScan(run.system, run.out, run.invocation, run.FoundUserFile());
   if (!tally || run.system.TerminationPending()) return Next::kEnd;
-  PrintScanReport(*tally, run.call.option, run.out);
+  PrintScanReport(*tally, run.invocation.option, run.out);
   return Next::kGoOn;
 }
 
@@ -162,10 +163,10 @@ void RunSteps(System& system, ConsoleWriter& out) {
   }
   // Dispatch finds what the rest of the command line asks for; when that
   // is not a run over the user file, the run ends here.
-  const std::optional<Invocation> call = Dispatch(tail, out);
-  if (!call) return;
-  Run run{system, out, *call, std::nullopt, std::nullopt};
-  const Steps steps = StepsFor(call->option);
+  const std::optional<Invocation> invocation = Dispatch(tail, out);
+  if (!invocation) return;
+  RunState run{system, out, *invocation, std::nullopt, std::nullopt};
+  const Steps steps = StepsFor(invocation->option);
   for (const Step step : steps.All()) {
     if (step(run) == Next::kEnd) return;
   }

@@ -99,16 +99,16 @@ DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
 // only when it is not that name (a user file named like its own backup,
 // X.BAK, keeps it however many names it has).
 bool MayReplace(Directory& directory, const std::string& target,
-                const std::string& user_name, const EntryInfo& user) {
+                const std::string& user_name, const EntryInfo& user_info) {
   const EntryInfo there = directory.Lookup(target, Follow::kNoFollow);
   if (there.kind == EntryKind::kMissing || there.kind == EntryKind::kSymlink) {
     return true;
   }
   if (there.kind != EntryKind::kRegular) return false;
-  if (there.id != user.id) return true;
-  if (user.links < 2 || EqualIgnoringCase(target, user_name)) return false;
+  if (there.id != user_info.id) return true;
+  if (user_info.links < 2 || EqualIgnoringCase(target, user_name)) return false;
   const EntryInfo own = directory.Lookup(user_name, Follow::kNoFollow);
-  return own.kind == EntryKind::kRegular && own.id == user.id;
+  return own.kind == EntryKind::kRegular && own.id == user_info.id;
 }
 
 // The end of a copy that went wrong after it began to change the older
@@ -131,7 +131,7 @@ bool EmptyAndStop(System& system, ConsoleWriter& out, File& backup) {
 // Returns false when the copy failed after it began to change the older
 // backup (emptied, and the report printed).
 bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
-                      const std::string& target, FoundFile& user,
+                      const std::string& target, FoundFile& user_file,
                       const EntryInfo& source, std::span<char> buffer) {
   std::unique_ptr<File> backup = directory.OpenForOverwrite(target);
   if (!backup) return true;
@@ -139,15 +139,16 @@ bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
       there.id == source.id ||
       (there.owner != source.owner && there.owner != system.CurrentUser()) ||
-      !NoWiderThanAllowed(*user.file, source, user.reach, *backup, there)) {
+      !NoWiderThanAllowed(*user_file.file, source, user_file.reach, *backup,
+                          there)) {
     return true;
   }
-  const int64_t length = user.file->Size();
+  const int64_t length = user_file.file->Size();
   if (length < 0 || backup->Reserve(length) == Reservation::kRefused) {
     return true;
   }
   CopyProgress progress;
-  const DataCopy copied = CopyWhole(system, *user.file, *backup, buffer,
+  const DataCopy copied = CopyWhole(system, *user_file.file, *backup, buffer,
                                     Interruption::kNotAllowed, &progress);
   if (copied == DataCopy::kDone && backup->Truncate(progress.copied) &&
       backup->Sync()) {
@@ -191,20 +192,20 @@ bool BackupRefused(System& system, ConsoleWriter& out,
   return false;
 }
 
-bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user) {
+bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
-  if (user == nullptr) return true;
-  const std::optional<std::string> derived = BackupName(user->name + " ");
+  if (user_file == nullptr) return true;
+  const std::optional<std::string> derived = BackupName(user_file->name + " ");
   if (!derived) return true;
-  Directory& directory = *user->directory;
-  File& user_file = *user->file;
+  Directory& directory = *user_file->directory;
+  File& file = *user_file->file;
   const std::string target =
       NameToUse(directory, *derived, system.CurrentUser());
-  const EntryInfo source = user_file.Info();
+  const EntryInfo source = file.Info();
   if (target.empty() || source.kind != EntryKind::kRegular ||
-      !MayReplace(directory, target, user->name, source)) {
+      !MayReplace(directory, target, user_file->name, source)) {
     return true;
   }
   // Before any file is made: no buffer means no copy at all. Its bytes are
@@ -215,7 +216,7 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user) {
 
   NewFile made = directory.CreateTemporary(TemporaryPrefix(source.id));
   if (made.result == Creation::kRefused) {
-    return CopyIntoExisting(system, out, directory, target, *user, source,
+    return CopyIntoExisting(system, out, directory, target, *user_file, source,
                             buffer);
   }
   if (made.result != Creation::kCreated) return true;
@@ -223,9 +224,9 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user) {
   TemporaryFile temp(directory, std::move(made.name), std::move(made.file));
   CopyProgress progress;
   const DataCopy copied =
-      NarrowAccess(user_file, source, user->reach, temp.file())
-          ? CopyWhole(system, user_file, temp.file(), buffer,
-                      Interruption::kAllowed, &progress)
+      NarrowAccess(file, source, user_file->reach, temp.file())
+          ? CopyWhole(system, file, temp.file(), buffer, Interruption::kAllowed,
+                      &progress)
           : DataCopy::kFailed;
   if (copied != DataCopy::kDone) return copied != DataCopy::kInterrupted;
   // The older backup's name becomes the new copy's, on disk before the

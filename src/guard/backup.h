@@ -32,8 +32,8 @@ std::string BackupCommand(std::string_view user_file_path,
 
 // Makes the backup, once BackupRefused has let the path through; the
 // output so far is flushed first. The backup goes into the directory the user
-// file was found in (`user`; null when none was found, and then there is no
-// copy), named by the rule of BackupName applied to the name found there
+// file was found in (`user_file`; null when none was found, and then there is
+// no copy), named by the rule of BackupName applied to the name found there
 // (user.bbs gives user.BAK). It is copied from the open user file into a new
 // file (named by TemporaryPrefix), no more open than the user file and than the
 // walk's reach lets it be (guard/backup_access.h), synced, renamed over the
@@ -52,7 +52,7 @@ std::string BackupCommand(std::string_view user_file_path,
 // Throws std::bad_alloc when no copy buffer can be had, before any file
 // is made.
 [[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              FoundFile* user);
+                              FoundFile* user_file);
 
 }  // namespace nicktool
 

@@ -5,9 +5,9 @@
 namespace nicktool {
 
 bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
-                  FoundFile* user) {
-  if (user == nullptr) return true;
-  if (user->file->LockForEditing() != LockResult::kHeldByAnother) {
+                  FoundFile* user_file) {
+  if (user_file == nullptr) return true;
+  if (user_file->file->LockForEditing() != LockResult::kHeldByAnother) {
     return true;
   }
   out.WriteText("ERROR: File ");

@@ -11,7 +11,7 @@
 
 namespace nicktool {
 
-// Takes the editing lock on the user file found at the start (`user`; null
+// Takes the editing lock on the user file found at the start (`user_file`; null
 // when none was found), held until that handle is closed; `shown_path` is
 // the path as messages show it. Returns false when another run holds it,
 // after printing "ERROR: File <shown_path> is being changed by another
@@ -21,7 +21,7 @@ namespace nicktool {
 // missing file, a file system without such locks): the run goes on
 // unlocked, as it would without this step.
 [[nodiscard]] bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
-                                FoundFile* user);
+                                FoundFile* user_file);
 
 }  // namespace nicktool
 

@@ -24,27 +24,28 @@ std::string Hex(uint64_t value) {
 }
 
 // Whether the open leftover `there` is one this run may take away.
-bool Removable(const EntryInfo& there, const EntryInfo& user,
+bool Removable(const EntryInfo& there, const EntryInfo& user_info,
                int64_t running_user) {
   return there.kind == EntryKind::kRegular && there.links == 1 &&
-         there.id != user.id &&
-         (there.owner == running_user || there.owner == user.owner);
+         there.id != user_info.id &&
+         (there.owner == running_user || there.owner == user_info.owner);
 }
 
 }  // namespace
 
-std::string TemporaryPrefix(const FileId& user) {
-  return ".nicktool-backup-" + Hex(user.volume) + "-" + Hex(user.index) + "-";
+std::string TemporaryPrefix(const FileId& user_file_id) {
+  return ".nicktool-backup-" + Hex(user_file_id.volume) + "-" +
+         Hex(user_file_id.index) + "-";
 }
 
-void RemoveLeftovers(System& system, FoundFile* user) {
-  if (user == nullptr) return;
+void RemoveLeftovers(System& system, FoundFile* user_file) {
+  if (user_file == nullptr) return;
   // Asked again: a handle that holds the lock says so.
-  if (user->file->LockForEditing() != LockResult::kLocked) return;
-  const EntryInfo held = user->file->Info();
+  if (user_file->file->LockForEditing() != LockResult::kLocked) return;
+  const EntryInfo held = user_file->file->Info();
   if (held.kind != EntryKind::kRegular) return;
   const std::string prefix = TemporaryPrefix(held.id);
-  Directory& directory = *user->directory;
+  Directory& directory = *user_file->directory;
   std::vector<std::string> names;
   if (!directory.ReadNames(&names)) return;
   const int64_t running_user = system.CurrentUser();

@@ -149,43 +149,44 @@ bool RecordWalk::Run() {
 }
 
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
-                                 const Invocation& call, FoundFile* user) {
+                                 const Invocation& invocation,
+                                 FoundFile* user_file) {
   ScanTally tally;
-  File* work = user != nullptr ? user->file.get() : nullptr;
-  const bool edits = WritesUserFile(call.option);
+  File* file = user_file != nullptr ? user_file->file.get() : nullptr;
+  const bool edits = WritesUserFile(invocation.option);
   bool synced = false;  // the sync after the walk was tried
   std::optional<BlockFieldIo> io;
   // A write to the file was tried, so its bytes may need sending to disk.
   const auto wrote = [&io] { return io && io->Wrote(); };
   try {
-    if (work == nullptr) throw FileFailure();
+    if (file == nullptr) throw FileFailure();
     // The file held since the start must still be the one its name refers
     // to: one put in its place (a board rewriting its file, say) is not
     // written, and the edits would not be seen under that name.
-    if (edits && !StillNamed(*user)) throw FileFailure();
-    if (edits) work->PrepareForWrites();
-    io.emplace(*work);
+    if (edits && !StillNamed(*user_file)) throw FileFailure();
+    if (edits) file->PrepareForWrites();
+    io.emplace(*file);
     if (edits) io->HoldLength();
     RecordWalk walk(
-        call.option, *io, out, tally,
+        invocation.option, *io, out, tally,
         [&system] { return system.TerminationPending(); },
         [&system] { return system.ResumedSinceLastAsked(); });
     (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;
-    if (wrote() && !work->Sync()) throw FileFailure();
-    const bool replaced = edits && !StillNamed(*user);
-    if (!work->Close() || replaced) throw FileFailure();
+    if (wrote() && !file->Sync()) throw FileFailure();
+    const bool replaced = edits && !StillNamed(*user_file);
+    if (!file->Close() || replaced) throw FileFailure();
   } catch (const FileFailure& failure) {
     // The edits made before the failure stay (and a record whose write
     // failed has had its old bytes put back), and reach the disk as well,
     // as far as the system still lets them.
-    if (work != nullptr && !synced && wrote()) (void)work->Sync();
+    if (file != nullptr && !synced && wrote()) (void)file->Sync();
     // A read that waited, ended by a termination signal: the run ends by
     // the signal as it would between two records, with no message.
     if (failure.by_signal()) return std::nullopt;
     out.WriteText("ERROR: File ");
-    out.WriteText(call.ShownPath());
+    out.WriteText(invocation.ShownPath());
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
     out.EndLine();
     return std::nullopt;

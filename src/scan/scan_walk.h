@@ -84,8 +84,8 @@ class RecordWalk final {
   bool stopped_ = false;
 };
 
-// Walks the user file found at the start (`user`; null when none was
-// found) and closes it, returning the counts; after the last write of a run
+// Walks the user file found at the start (`user_file`; null when none
+// was found) and closes it, returning the counts; after the last write of a run
 // that wrote, the file is synced to disk before it is closed. For the
 // writing options the file must be the one its name still refers to, when
 // the walk starts and again after it. Any failure, a missing file
@@ -95,7 +95,8 @@ class RecordWalk final {
 // the counts returned. One that ends a read that waited returns nothing,
 // with no message, after the sync.
 std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
-                                 const Invocation& call, FoundFile* user);
+                                 const Invocation& invocation,
+                                 FoundFile* user_file);
 
 }  // namespace nicktool
 
