@@ -111,8 +111,7 @@ TEST(AliasMatchesName, ComparesTheTextsWithTheirNulByte) {
     // The editor's own form of the match agrees wherever there is an
     // alias to match.
     if (AliasIsEmpty(c.alias)) continue;
-    EXPECT_EQ(ProcessOne("-LS", c.name, c.alias).tally.found,
-              c.match ? 1 : 0);
+    EXPECT_EQ(ProcessOne("-LS", c.name, c.alias).tally.found, c.match ? 1 : 0);
   }
 }
 
