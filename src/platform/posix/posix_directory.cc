@@ -15,31 +15,24 @@
 
 #include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
+#include "platform/temporary_name.h"
 
 namespace nicktool {
 
 namespace {
 
 // A name no entry is likely to have: random letters after `prefix`.
-std::string TemporaryName(std::string_view prefix) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char noise[12] = {};
-  if (getrandom(noise, sizeof noise, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof noise)) {
+std::string NewTemporaryName(std::string_view prefix) {
+  TemporaryNoise noise{};
+  if (getrandom(noise.data(), noise.size(), GRND_NONBLOCK) !=
+      static_cast<ssize_t>(noise.size())) {
     // Without the kernel's randomness the name still differs per process
     // and per try; O_EXCL keeps any clash from doing harm.
     static unsigned counter = 0;
-    const unsigned seed =
-        static_cast<unsigned>(getpid()) * 2654435761u + counter++;
-    for (size_t i = 0; i < sizeof noise; ++i) {
-      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
-                 static_cast<unsigned char>(i * 37);
-    }
+    noise = NoiseFromSeed(static_cast<unsigned>(getpid()) * 2654435761u +
+                          counter++);
   }
-  std::string name(prefix);
-  for (unsigned char byte : noise) name += kLetters[byte % 62];
-  return name;
+  return TemporaryName(prefix, noise);
 }
 
 // Opens a directory relative to `dir` (or by an absolute `name`): for
@@ -111,7 +104,7 @@ std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
 NewFile PosixDirectory::CreateTemporary(std::string_view prefix) {
   NewFile made;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName(prefix);
+    std::string name = NewTemporaryName(prefix);
     const int fd = openat(
         fd_.get(), name.c_str(),
         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "platform/temporary_name.h"
 #include "platform/windows/entry.h"
 #include "platform/windows/private_access.h"
 #include "platform/windows/text_codec.h"
@@ -63,27 +64,18 @@ bool Refused(DWORD error) {
          error == ERROR_NOT_SUPPORTED;
 }
 
-// A name no entry is likely to have: random letters between a fixed prefix
-// and suffix. CREATE_NEW keeps any clash from doing harm.
-std::wstring TemporaryName(const wchar_t* prefix) {
-  static constexpr wchar_t kLetters[] =
-      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char noise[12] = {};
-  if (!RtlGenRandom(noise, sizeof noise)) {
+// A name no entry is likely to have: random letters between `prefix` and
+// ".tmp". CREATE_NEW keeps any clash from doing harm.
+std::string NewTemporaryName(std::string_view prefix) {
+  TemporaryNoise noise{};
+  if (!RtlGenRandom(noise.data(), static_cast<ULONG>(noise.size()))) {
     // Without the system's randomness the name still differs per process,
     // per moment and per try.
     static unsigned counter = 0;
-    const unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
-                          (counter++ * 40503u);
-    for (size_t i = 0; i < sizeof noise; ++i) {
-      noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
-                 static_cast<unsigned char>(i * 37);
-    }
+    noise = NoiseFromSeed(GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                          (counter++ * 40503u));
   }
-  std::wstring name = prefix;
-  for (unsigned char byte : noise) name += kLetters[byte % 62];
-  name += L".tmp";
-  return name;
+  return TemporaryName(prefix, noise, ".tmp");
 }
 
 }  // namespace
@@ -166,20 +158,19 @@ std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
 NewFile WindowsDirectory::CreateTemporary(std::string_view prefix) {
   NewFile made;
   PrivateAccess access;
-  const std::wstring wide_prefix = Cp437ToWide(prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = TemporaryName(wide_prefix.c_str());
+    std::string name = NewTemporaryName(prefix);
     // Shared with a deletion only: nobody else reads or writes it while it
     // is open. WRITE_DAC: it is given the user file's access list.
     UniqueHandle file(
-        CreateFileW(Join(path_, name).c_str(),
+        CreateFileW(Join(path_, Cp437ToWide(name)).c_str(),
                     GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
                     FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid()) {
       made.result = Creation::kCreated;
       made.file = std::make_unique<WindowsFile>(std::move(file), true);
-      made.name = WideToCp437(name);
+      made.name = std::move(name);
       return made;
     }
     const DWORD error = GetLastError();
@@ -205,7 +196,8 @@ bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
       Lookup(to, Follow::kNoFollow).kind != EntryKind::kRegular) {
     return false;
   }
-  const std::wstring aside = Join(path_, TemporaryName(L".nicktool-replaced-"));
+  const std::wstring aside =
+      Join(path_, Cp437ToWide(NewTemporaryName(".nicktool-replaced-")));
   if (!MoveFileExW(new_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return false;
   }
