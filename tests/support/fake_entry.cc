@@ -53,13 +53,7 @@ class FakeEntry final : public Entry {
     } else {
       // A file's facts are the file's own now, whatever its names.
       info.kind = EntryKind::kRegular;
-      const auto names = system_.EntriesOf(id_);
-      info.links = names.size();
-      if (!names.empty()) {
-        info.owner = names.front()->owner;
-        info.group = names.front()->group;
-        info.mode = names.front()->mode;
-      }
+      system_.FileFactsOf(id_, &info);
     }
     return info;
   }

@@ -254,12 +254,7 @@ class FakeHandle final : public File {
     EntryInfo info;
     info.kind = EntryKind::kRegular;
     info.id = {names.empty() ? 1 : names.front()->volume, id_};
-    info.links = names.size();
-    if (!names.empty()) {
-      info.owner = names.front()->owner;
-      info.group = names.front()->group;
-      info.mode = names.front()->mode;
-    }
+    system_.FileFactsOf(id_, &info);
     return info;
   }
 

@@ -142,6 +142,15 @@ uint64_t FakeSystem::IdOf(const std::string& name) {
   return it->second.id;
 }
 
+void FakeSystem::FileFactsOf(uint64_t id, EntryInfo* info) {
+  const std::vector<FakeFile*> names = EntriesOf(id);
+  info->links = names.size();
+  if (names.empty()) return;
+  info->owner = names.front()->owner;
+  info->group = names.front()->group;
+  info->mode = names.front()->mode;
+}
+
 std::vector<FakeSystem::FakeFile*> FakeSystem::EntriesOf(uint64_t id) {
   std::vector<FakeFile*> found;
   for (auto& [name, file] : files) {

@@ -264,6 +264,9 @@ class FakeSystem final : public System {
   void SetData(uint64_t id, const std::string& data);
   // Every stored entry of the file `id`.
   std::vector<FakeFile*> EntriesOf(uint64_t id);
+  // Sets `info`'s link count, owner, group and mode to the file `id`'s own
+  // now, whatever its names (left as they are when it has none).
+  void FileFactsOf(uint64_t id, EntryInfo* info);
   // Keeps the data of a file that loses its last name.
   void Orphan(const std::string& name);
   // The read being made waits (read_waits_at); returns what it answers.
