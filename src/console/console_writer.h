@@ -58,6 +58,23 @@ class ConsoleWriter final {
     column_ += static_cast<int64_t>(total);
   }
 
+  // Where the output is redirected and the buffer has `bytes` bytes free,
+  // those bytes, for a caller to put text in straight (any bytes but NUL)
+  // and then pass the first of them on with Wrote; null otherwise, with
+  // nothing flushed. Good until the next call on the writer.
+  char* RoomInBuffer(size_t bytes) {
+    if (!redirected_ || kBufferSize - pending_size_ < bytes) return nullptr;
+    return pending_.get() + pending_size_;
+  }
+
+  // Takes the first `n` bytes put at RoomInBuffer() as written on the
+  // current line, one column each, as WriteRaw would. The caller has made
+  // sure that they fit on it (FitsOnLine).
+  void Wrote(size_t n) {
+    pending_size_ += n;
+    column_ += static_cast<int64_t>(n);
+  }
+
   // True when text items of `total` bytes in all, written now, would all
   // go on the current line: the fit rule ends no line before any of them.
   bool FitsOnLine(size_t total) const {

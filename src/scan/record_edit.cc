@@ -3,6 +3,7 @@
 #include "scan/record_edit.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace nicktool {
@@ -17,6 +18,20 @@ constexpr char kBlankAlias[kAliasWriteWidth] = {};
 // NUL byte shows as a blank there; redirected, it is left out).
 std::string_view Padding(std::string_view text, size_t width) {
   return kBlanks.substr(0, width - text.size());
+}
+
+// Puts a field as a redirected listing shows it, its text `text`
+// (FieldText) without the NUL byte and the padding after it, at `out`, and
+// returns the end: the field is copied whole and the blanks are put over it
+// from its text's end on, each in one fixed-size move, so up to twice
+// `kWidth` bytes from `out` are written over.
+template <size_t kWidth>
+char* PutBareField(std::string_view field, std::string_view text, char* out) {
+  static_assert(kBlanks.size() >= kWidth);
+  const size_t shown = text.empty() ? 0 : text.size() - 1;
+  std::memcpy(out, field.data(), kWidth);
+  std::memcpy(out + shown, kBlanks.data(), kWidth);
+  return out + kWidth - (text.empty() ? 0 : 1);
 }
 
 // A field's text (FieldText) without its closing NUL byte.
@@ -73,16 +88,10 @@ void RecordEditor::Edit(const RecordFields& record) {
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
   const std::string_view alias_text = FieldText(alias);
-  // Whether the name and the alias agree byte for byte, NUL included (their
-  // FieldText equal), where the option asks; from the alias's text alone: a
-  // text that ends at its NUL matches the name that starts with it, as the
-  // NUL ends the name's text there too; no text matches a name with none.
+  // Whether the name and the alias agree, where the option asks.
   const bool asks_match =
       option_.lists_only_matching || option_.clears == ClearRule::kMatching;
-  const bool match =
-      asks_match && (alias_text.empty() ? FieldText(name).empty()
-                                        : name[0] == alias_text[0] &&
-                                              name.starts_with(alias_text));
+  const bool match = asks_match && AliasEqualsName(name, alias);
   if (option_.lists_only_matching && !match) return;
   const std::string_view name_text = FieldText(name);
   const std::string_view name_padding = Padding(name_text, kNameWidth);
@@ -91,11 +100,22 @@ void RecordEditor::Edit(const RecordFields& record) {
   constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
   if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
     // Redirected, a NUL byte is left out and takes no column, and where the
-    // whole line fits no fit rule counts it: the texts go without theirs.
-    const std::string_view bare[] = {
-        "User: ",  WithoutNul(name_text),  name_padding,
-        "Alias: ", WithoutNul(alias_text), alias_padding};
-    out_.WriteItemsWithoutNuls(bare);
+    // whole line fits no fit rule counts it: the texts go without theirs,
+    // straight into the output where it has room.
+    constexpr size_t kRoom = 6 + 2 * kNameWidth + 7 + 2 * kAliasWidth;
+    if (char* const line = out_.RoomInBuffer(kRoom)) {
+      char* end = line;
+      std::memcpy(end, "User: ", 6);
+      end = PutBareField<kNameWidth>(name, name_text, end + 6);
+      std::memcpy(end, "Alias: ", 7);
+      end = PutBareField<kAliasWidth>(alias, alias_text, end + 7);
+      out_.Wrote(static_cast<size_t>(end - line));
+    } else {
+      const std::string_view bare[] = {
+          "User: ",  WithoutNul(name_text),  name_padding,
+          "Alias: ", WithoutNul(alias_text), alias_padding};
+      out_.WriteItemsWithoutNuls(bare);
+    }
   } else {
     const std::string_view columns[] = {"User: ",  name_text,  name_padding,
                                         "Alias: ", alias_text, alias_padding};

@@ -4,7 +4,10 @@
 #ifndef NICKTOOL_SCAN_RECORD_EDIT_H_
 #define NICKTOOL_SCAN_RECORD_EDIT_H_
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/console_writer.h"
@@ -29,10 +32,33 @@ struct RecordFields {
   std::string_view alias;  // kAliasWidth bytes
 };
 
+// Where the first NUL byte of `field` is; npos when it holds none. Eight
+// bytes at a time on a little-endian machine, the last eight overlapping
+// those before: in a word with a zero byte, the lowest flagged byte is the
+// first zero one (a flag above it may be false, none below it).
+inline size_t FirstNul(std::string_view field) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const size_t n = field.size();
+    if (n >= 8) {
+      constexpr uint64_t kOnes = 0x0101010101010101;
+      constexpr uint64_t kHighs = 0x8080808080808080;
+      for (size_t i = 0;; i += 8) {
+        const size_t at = std::min(i, n - 8);
+        uint64_t word;
+        std::memcpy(&word, field.data() + at, 8);
+        const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        if (zeros != 0) return at + std::countr_zero(zeros) / 8;
+        if (at == n - 8) return std::string_view::npos;
+      }
+    }
+  }
+  return field.find('\0');
+}
+
 // A field's text up to and including its first NUL byte; empty when the
 // field holds none.
 inline std::string_view FieldText(std::string_view field) {
-  const size_t nul = field.find('\0');
+  const size_t nul = FirstNul(field);
   if (nul == std::string_view::npos) return {};
   return field.substr(0, nul + 1);
 }
@@ -41,6 +67,18 @@ inline std::string_view FieldText(std::string_view field) {
 inline bool AliasIsEmpty(std::string_view alias) {
   const auto first = static_cast<unsigned char>(alias[0]);
   return first == 0 || first == kNoAliasMark;
+}
+
+// Whether a name and an alias agree byte for byte, NUL included (their
+// FieldText equal); from the alias's text alone: a text that ends at its NUL
+// matches the name that starts with it, as the NUL ends the name's text
+// there too; no text matches a name with none. `name` is at least as long
+// as `alias`.
+inline bool AliasEqualsName(std::string_view name, std::string_view alias) {
+  const std::string_view alias_text = FieldText(alias);
+  return alias_text.empty()
+             ? FieldText(name).empty()
+             : name[0] == alias_text[0] && name.starts_with(alias_text);
 }
 
 // The most output bytes one record's listing line can take: its six

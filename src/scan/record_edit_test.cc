@@ -33,6 +33,24 @@ TEST(FieldText, EndsAtAndIncludesTheFirstNul) {
   for (const auto& c : cases) {
     EXPECT_EQ(FieldText(c.field), c.text) << c.field;
   }
+  // Fields of the record's widths, and of a word or two, with the first NUL
+  // at every place or none, among bytes that a word-wise search could take
+  // for a NUL (a 1 after a NUL, bytes with the high bit set); a second NUL
+  // after the first.
+  for (const size_t width : {size_t{8}, size_t{9}, size_t{21}, size_t{36}}) {
+    for (const char fill : {'A', '\x01', '\x80', '\xFF'}) {
+      for (size_t nul = 0; nul <= width; ++nul) {
+        std::string field(width, fill);
+        if (nul < width) field[nul] = '\0';
+        if (nul + 2 < width) field[nul + 2] = '\0';
+        SCOPED_TRACE(testing::Message() << "width " << width << ", NUL at "
+                                        << nul << ", fill " << int{fill});
+        EXPECT_EQ(FirstNul(field), field.find('\0'));
+        EXPECT_EQ(FieldText(field),
+                  nul < width ? field.substr(0, nul + 1) : std::string());
+      }
+    }
+  }
 }
 
 TEST(AliasIsEmpty, FirstByteZeroOrTwenty) {
@@ -108,6 +126,7 @@ TEST(AliasMatchesName, ComparesTheTextsWithTheirNulByte) {
     SCOPED_TRACE(std::string(FieldText(c.name)) + " / " +
                  std::string(FieldText(c.alias)));
     EXPECT_EQ(AliasMatchesName(c.name, c.alias), c.match);
+    EXPECT_EQ(AliasEqualsName(c.name, c.alias), c.match);
     // The editor's own form of the match agrees wherever there is an
     // alias to match.
     if (AliasIsEmpty(c.alias)) continue;

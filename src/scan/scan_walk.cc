@@ -18,19 +18,79 @@ namespace {
 // How far into a record the walk reads: up to and including its size byte.
 constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
 
+// Whether the option neither lists nor writes the held record at
+// `fields`: it has no alias, or `only_matching` and its alias is not equal
+// to its name.
+bool PassedOver(const char* fields, bool only_matching) {
+  const std::string_view alias(fields + kAliasOffset, kAliasWidth);
+  if (AliasIsEmpty(alias)) return true;
+  return only_matching &&
+         !AliasEqualsName(std::string_view(fields + kNameOffset, kNameWidth),
+                          alias);
+}
+
+// A run of held records that the option neither lists nor writes.
+struct HeldRun {
+  int64_t passes = 0;      // its records, one of length 0 included
+  int64_t length = 0;      // its bytes in the file: the next record is there
+  bool ends_walk = false;  // its last record has length 0
+};
+
+// Walks the records passed over (PassedOver) from the first of `held` on,
+// up to the first one that is not, has length 0 (counted in the run) or is
+// not held up to its size byte.
+//
+// Records of the same length mostly follow one another, so from each
+// record the walk steps on by its length for as long as the size bytes stay
+// the same and the aliases empty: the place of each record is then known
+// before the size byte of the one before it is read, and the reads need not
+// wait on one another.
+HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
+  HeldRun run;
+  const char* fields = held.data();
+  int64_t left = static_cast<int64_t>(held.size());
+  while (left >= kRecordReach && PassedOver(fields, only_matching)) {
+    const char size = fields[kSizeOffset];
+    const int64_t length = static_cast<unsigned char>(size) * kSizeUnit;
+    ++run.passes;
+    if (length == 0) {  // it would be read again for ever
+      run.ends_walk = true;
+      break;
+    }
+    // Records that start at or before `last` are held up to their size byte.
+    const int64_t last = left - kRecordReach;
+    int64_t next = length;
+    while (next <= last && fields[next + kSizeOffset] == size &&
+           AliasIsEmpty(
+               std::string_view(fields + next + kAliasOffset, kAliasWidth))) {
+      ++run.passes;
+      next += length;
+    }
+    run.length += next;
+    if (next >= left) break;  // the next record starts past the held bytes
+    fields += next;
+    left -= next;
+  }
+  return run;
+}
+
 }  // namespace
 
-// A record's name and alias are copied out only when it has an alias; most
-// records have none, and the editor does nothing for them. Looking at the
-// held bytes gives the same bytes as reading them through Read would, and
-// leaves the end-of-file flag clear, as it is while the walk goes on.
+// A record's name and alias go to the editor only when the option may list
+// or write it; most records have no alias, and the editor does nothing for
+// them (nor, under an option that lists only aliases equal to their name,
+// for the others). They are copied out for an option that writes, whose
+// writes change the held bytes, and looked at in place for one that does
+// not. Looking at the held bytes gives the same bytes as reading them
+// through Read would, and leaves the end-of-file flag clear, as it is while
+// the walk goes on.
 //
-// The records between two with an alias write nothing and show nothing, so
-// the walk goes over such a run (which may be empty) without asking about
-// waits, then asks once at its end (before the record with an alias, at the
-// end of the held bytes, or at a length of 0): where the output was flushed
-// or the process stopped, the whole run is walked again from its first
-// record, from bytes read anew, and its passes are not counted twice.
+// The records between two that the editor deals with write nothing and show
+// nothing, so the walk goes over such a run (which may be empty) without
+// asking about waits, then asks once at its end (before the record dealt
+// with, at the end of the held bytes, or at a length of 0): where the output
+// was flushed or the process stopped, the whole run is walked again from its
+// first record, from bytes read anew, and its passes are not counted twice.
 bool RecordWalk::WalkHeld(int64_t& record) {
   std::array<char, kNameWidth> name;
   std::array<char, kAliasWidth> alias;
@@ -41,30 +101,16 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     return true;
   }
   for (;;) {
-    // A run of records with no alias, from `record` on.
+    // A run of records passed over, from `record` on.
     const int64_t run_start = record;
-    int64_t run_passes = 0;
-    const char* fields = held.data();
-    int64_t left = static_cast<int64_t>(held.size());
-    bool ends_walk = false;  // a record of length 0 ends the walk
-    int64_t at = record;     // kept here while the held bytes are read
-    while (left >= kRecordReach &&
-           AliasIsEmpty(std::string_view(fields + kAliasOffset, kAliasWidth))) {
-      const int64_t length =
-          static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-      ++run_passes;
-      if (length == 0) {  // it would be read again for ever
-        ends_walk = true;
-        break;
-      }
-      at += length;
-      const int64_t step = std::min(length, left);
-      fields += step;
-      left -= step;
-    }
-    record = at;
-    const bool at_alias = !ends_walk && left >= kRecordReach;
-    // Before a record with an alias room is made for its line as well.
+    const HeldRun run = WalkPassedOver(held, only_matching_);
+    record += run.length;
+    const int64_t in_held =
+        std::min(run.length, static_cast<int64_t>(held.size()));
+    const char* fields = held.data() + in_held;
+    const int64_t left = static_cast<int64_t>(held.size()) - in_held;
+    // At a record for the editor; before it, room is made for its line too.
+    const bool at_alias = !run.ends_walk && left >= kRecordReach;
     const bool waited =
         at_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
     if (waited) {
@@ -72,17 +118,22 @@ bool RecordWalk::WalkHeld(int64_t& record) {
       io_.Forget();
       return true;
     }
-    tally_.passes += run_passes;
-    if (ends_walk) return false;
+    tally_.passes += run.passes;
+    if (run.ends_walk) return false;
     if (!at_alias) return true;
 
     if (Stopping()) return false;
     const int64_t length =
         static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-    std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
-    std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
-    editor_.Edit({record, std::string_view(name.data(), kNameWidth),
-                  std::string_view(alias.data(), kAliasWidth)});
+    if (edits_) {
+      std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
+      std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
+      editor_.Edit({record, std::string_view(name.data(), kNameWidth),
+                    std::string_view(alias.data(), kAliasWidth)});
+    } else {
+      editor_.Edit({record, std::string_view(fields + kNameOffset, kNameWidth),
+                    std::string_view(fields + kAliasOffset, kAliasWidth)});
+    }
     ++tally_.passes;
     if (length == 0) return false;  // it would be read again for ever
     record += length;

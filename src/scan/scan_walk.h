@@ -28,17 +28,19 @@ namespace nicktool {
 // time the run may have waited: the output is flushed only between records
 // (room for a whole line is made before each), and where it was flushed, or
 // the process was stopped, since the held bytes were read, they are let go
-// and the record is read again, with the block from it on. Records with
-// no alias, which are neither listed nor written, are walked in runs: where
-// the output was flushed or the process stopped by the end of a run, the
-// run is read again from its first record.
+// and the record is read again, with the block from it on. Records that
+// are neither listed nor written (those with no alias, and under an option
+// that lists only aliases equal to their name, those whose alias is not)
+// are walked in runs: where the output was flushed or the process stopped
+// by the end of a run, the run is read again from its first record.
 class RecordWalk final {
  public:
-  // `stop_requested`, when given, is asked before each record that has an
-  // alias (the others are neither listed nor written); true ends the walk
-  // there, between two records. `resumed`, when given, is asked before each
-  // record that has an alias or is not held, and at the end of each run of
-  // held records with none: true when the process was stopped and
+  // `stop_requested`, when given, is asked before each record with an
+  // alias that is not passed over in a run (one that may be listed or
+  // written, or one not held); true ends the walk there, between two
+  // records. `resumed`, when given, is asked before
+  // each such record or one that is not held, and at the end of each run of
+  // held records passed over: true when the process was stopped and
   // continued since it was last asked (System::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally, std::function<bool()> stop_requested = {},
@@ -48,6 +50,7 @@ class RecordWalk final {
         tally_(tally),
         editor_(option, io, out, tally),
         edits_(WritesUserFile(option)),
+        only_matching_(option.lists_only_matching),
         stop_requested_(std::move(stop_requested)),
         resumed_(std::move(resumed)),
         flushes_seen_(out.flushes()) {}
@@ -78,6 +81,8 @@ class RecordWalk final {
   RecordEditor editor_;
   // The option may write to the file, which may move the held block.
   bool edits_;
+  // The option lists (and writes) only records whose alias equals the name.
+  bool only_matching_;
   std::function<bool()> stop_requested_;
   std::function<bool()> resumed_;
   int64_t flushes_seen_;

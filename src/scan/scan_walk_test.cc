@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The walk over held records: a stop of the process found at the end of a
-// run of records with no alias sends the walk back to the run's first
-// record, so a record the board changed meanwhile is seen as it is now.
+// run of records passed over (no alias, or under -LS one not equal to the
+// name) sends the walk back to the run's first record, so a record the
+// board changed meanwhile is seen as it is now.
 #include "scan/scan_walk.h"
 
 #include <gtest/gtest.h>
@@ -20,41 +21,55 @@ namespace {
 constexpr size_t kRecord = 180;
 
 TEST(RecordWalk, AStopFoundAfterARunReadsTheWholeRunAgain) {
-  // Records 0, 10, 20, ... have an alias. After record 20 is listed, the
-  // board gives record 25 an alias while the process is stopped.
-  const std::string data = PatternedUserFile({.count = 50, .other_every = 10});
-  for (const int64_t block :
-       {BlockFieldIo::kDefaultBlock, int64_t{1000}, int64_t{200}}) {
-    SCOPED_TRACE(testing::Message() << "block " << block);
-    FakeSystem system;
-    system.stdout_redirected = true;
-    system.AddFile("USER.BBS", data);
-    ScanTally tally;
-    {
-      std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
-      BlockFieldIo io(*file, block);
-      ConsoleWriter out(system);
-      // The walk is first asked after record 20 is listed at the end of
-      // the run that follows it (at record 30), or, record by record, at
-      // record 21.
-      bool stopped = false;
-      RecordWalk walk(*FindOption("-L"), io, out, tally, {}, [&] {
-        if (stopped || tally.found < 3) return false;
-        stopped = true;
-        system.files.at("USER.BBS")
-            .data.replace(25 * kRecord + kAliasOffset, kAliasWidth,
-                          BuildField("BOARD NEW", kAliasWidth));
-        return true;
-      });
-      EXPECT_TRUE(walk.Run());
-      EXPECT_TRUE(stopped);
-      out.Flush();
+  // Under -L records 0, 10, 20, ... have an alias; under -LS every record
+  // has one, and those of records 0, 10, 20, ... equal their names, so the
+  // others are passed over as well. After record 20 is listed, the board
+  // gives record 25 an alias that is listed while the process is stopped.
+  const struct {
+    const char* code;
+    UserFilePattern pattern;
+    const char* board_alias;
+  } cases[] = {
+      {"-L", {.count = 50, .other_every = 10}, "BOARD NEW"},
+      {"-LS", {.count = 50, .same_every = 10, .other_every = 1}, "USER 25"},
+  };
+  for (const auto& c : cases) {
+    const std::string data = PatternedUserFile(c.pattern);
+    for (const int64_t block :
+         {BlockFieldIo::kDefaultBlock, int64_t{1000}, int64_t{200}}) {
+      SCOPED_TRACE(testing::Message() << c.code << ", block " << block);
+      FakeSystem system;
+      system.stdout_redirected = true;
+      system.AddFile("USER.BBS", data);
+      ScanTally tally;
+      {
+        std::unique_ptr<File> file =
+            system.Open("USER.BBS", OpenMode::kReadOnly);
+        BlockFieldIo io(*file, block);
+        ConsoleWriter out(system);
+        // The walk is first asked after record 20 is listed at the end of
+        // the run that follows it (at record 30), or, record by record, at
+        // record 21.
+        bool stopped = false;
+        RecordWalk walk(*FindOption(c.code), io, out, tally, {}, [&] {
+          if (stopped || tally.found < 3) return false;
+          stopped = true;
+          system.files.at("USER.BBS")
+              .data.replace(25 * kRecord + kAliasOffset, kAliasWidth,
+                            BuildField(c.board_alias, kAliasWidth));
+          return true;
+        });
+        EXPECT_TRUE(walk.Run());
+        EXPECT_TRUE(stopped);
+        out.Flush();
+      }
+      EXPECT_NE(system.output.find("User: USER 25"), std::string::npos);
+      EXPECT_NE(system.output.find(std::string("Alias: ") + c.board_alias),
+                std::string::npos);
+      EXPECT_EQ(tally.found, 6);
+      // Each record counted once, and the pass past the end.
+      EXPECT_EQ(tally.passes, 51);
     }
-    EXPECT_NE(system.output.find("User: USER 25"), std::string::npos);
-    EXPECT_NE(system.output.find("Alias: BOARD NEW"), std::string::npos);
-    EXPECT_EQ(tally.found, 6);
-    // Each record counted once, and the pass past the end.
-    EXPECT_EQ(tally.passes, 51);
   }
 }
 
