@@ -25,13 +25,11 @@ BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)
 void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   // A read wider than a block still loads all of its bytes at once.
   const int64_t want = std::max(block_size_, at_least);
-  if (static_cast<int64_t>(buffer_.size()) < want) {
-    buffer_.resize(static_cast<size_t>(want));
-  }
+  if (capacity_ < want) Grow(want, 0);
   int64_t got = 0;
   while (got < want) {
     const int64_t n =
-        file_.ReadAt(offset + got, buffer_.data() + got, want - got);
+        file_.ReadAt(offset + got, buffer_.get() + got, want - got);
     if (n < 0) throw FileFailure(n == kEndedBySignal);
     if (n == 0) break;
     got += n;
@@ -40,6 +38,15 @@ void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   base_ = offset;
   loaded_ = true;
   buffer_reaches_end_ = got < want;
+}
+
+void BlockFieldIo::Grow(int64_t capacity, int64_t keep) {
+  std::unique_ptr<char[]> grown(new char[static_cast<size_t>(capacity)]);
+  if (keep > 0) {
+    std::memcpy(grown.get(), buffer_.get(), static_cast<size_t>(keep));
+  }
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
@@ -53,7 +60,7 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
   const int64_t end = base_ + size_;
   const int64_t available = std::clamp<int64_t>(end - offset, 0, n);
   if (available > 0) {
-    std::memcpy(out.data(), buffer_.data() + (offset - base_),
+    std::memcpy(out.data(), buffer_.get() + (offset - base_),
                 static_cast<size_t>(available));
   }
   if (available < n) {
@@ -76,17 +83,15 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
   if (buffer_reaches_end_ && offset + n > end) {
     // The write grew the file; any gap it left reads as NUL bytes.
     const int64_t grown = offset + n - base_;
-    if (static_cast<int64_t>(buffer_.size()) < grown) {
-      buffer_.resize(static_cast<size_t>(grown));
-    }
-    std::memset(buffer_.data() + size_, 0, static_cast<size_t>(grown - size_));
+    if (capacity_ < grown) Grow(grown, size_);
+    std::memset(buffer_.get() + size_, 0, static_cast<size_t>(grown - size_));
     size_ = grown;
     end = offset + n;
   }
   const int64_t from = std::max(offset, base_);
   const int64_t to = std::min(offset + n, end);
   if (from < to) {
-    std::memcpy(buffer_.data() + (from - base_), data.data() + (from - offset),
+    std::memcpy(buffer_.get() + (from - base_), data.data() + (from - offset),
                 static_cast<size_t>(to - from));
   }
 }

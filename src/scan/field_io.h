@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "platform/system.h"
 
@@ -105,7 +105,7 @@ class BlockFieldIo final : public FieldIo {
   // is outside it.
   std::span<const char> HeldFrom(int64_t offset) const override {
     if (!loaded_ || offset < base_ || offset >= base_ + size_) return {};
-    return std::span<const char>(buffer_.data() + (offset - base_),
+    return std::span<const char>(buffer_.get() + (offset - base_),
                                  static_cast<size_t>(base_ + size_ - offset));
   }
 
@@ -115,11 +115,16 @@ class BlockFieldIo final : public FieldIo {
  private:
   // Loads a block from `offset`, at least `at_least` bytes of it.
   void Load(int64_t offset, int64_t at_least);
+  // Makes the buffer `capacity` bytes long, keeping its first `keep` bytes.
+  void Grow(int64_t capacity, int64_t keep);
 
   File& file_;
   int64_t block_size_;
-  // The cached bytes are the file's bytes [base_, base_ + size_).
-  std::vector<char> buffer_;
+  // The cached bytes are the file's bytes [base_, base_ + size_), at the
+  // start of a buffer of `capacity_` bytes. Its other bytes are never looked
+  // at, so it is not cleared when made.
+  std::unique_ptr<char[]> buffer_;
+  int64_t capacity_ = 0;
   int64_t base_ = 0;
   int64_t size_ = 0;
   bool loaded_ = false;

@@ -94,8 +94,6 @@ void RecordEditor::Edit(const RecordFields& record) {
   const bool match = asks_match && AliasEqualsName(name, alias);
   if (option_.lists_only_matching && !match) return;
   const std::string_view name_text = FieldText(name);
-  const std::string_view name_padding = Padding(name_text, kNameWidth);
-  const std::string_view alias_padding = Padding(alias_text, kAliasWidth);
 
   constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
   if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
@@ -112,13 +110,14 @@ void RecordEditor::Edit(const RecordFields& record) {
       out_.Wrote(static_cast<size_t>(end - line));
     } else {
       const std::string_view bare[] = {
-          "User: ",  WithoutNul(name_text),  name_padding,
-          "Alias: ", WithoutNul(alias_text), alias_padding};
+          "User: ",  WithoutNul(name_text),  Padding(name_text, kNameWidth),
+          "Alias: ", WithoutNul(alias_text), Padding(alias_text, kAliasWidth)};
       out_.WriteItemsWithoutNuls(bare);
     }
   } else {
-    const std::string_view columns[] = {"User: ",  name_text,  name_padding,
-                                        "Alias: ", alias_text, alias_padding};
+    const std::string_view columns[] = {
+        "User: ",  name_text,  Padding(name_text, kNameWidth),
+        "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
     out_.WriteItems(columns);
   }
 

@@ -42,17 +42,39 @@ inline size_t FirstNul(std::string_view field) {
     if (n >= 8) {
       constexpr uint64_t kOnes = 0x0101010101010101;
       constexpr uint64_t kHighs = 0x8080808080808080;
-      for (size_t i = 0;; i += 8) {
-        const size_t at = std::min(i, n - 8);
+      const auto zeros_at = [&field](size_t at) {
         uint64_t word;
         std::memcpy(&word, field.data() + at, 8);
-        const uint64_t zeros = (word - kOnes) & ~word & kHighs;
-        if (zeros != 0) return at + std::countr_zero(zeros) / 8;
-        if (at == n - 8) return std::string_view::npos;
+        return (word - kOnes) & ~word & kHighs;
+      };
+      for (size_t at = 0; at < n - 8; at += 8) {
+        if (const uint64_t zeros = zeros_at(at); zeros != 0) {
+          return at + std::countr_zero(zeros) / 8;
+        }
       }
+      const uint64_t zeros = zeros_at(n - 8);
+      if (zeros == 0) return std::string_view::npos;
+      return n - 8 + std::countr_zero(zeros) / 8;
     }
   }
   return field.find('\0');
+}
+
+// Whether `field` holds a NUL byte; eight bytes at a time, the last eight
+// overlapping those before.
+inline bool HasNul(std::string_view field) {
+  const size_t n = field.size();
+  if (n < 8) return field.find('\0') != std::string_view::npos;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t zeros = 0;
+  for (size_t i = 0;; i += 8) {
+    const size_t at = std::min(i, n - 8);
+    uint64_t word;
+    std::memcpy(&word, field.data() + at, 8);
+    zeros |= (word - kOnes) & ~word & kHighs;
+    if (at == n - 8) return zeros != 0;
+  }
 }
 
 // A field's text up to and including its first NUL byte; empty when the
@@ -75,10 +97,12 @@ inline bool AliasIsEmpty(std::string_view alias) {
 // there too; no text matches a name with none. `name` is at least as long
 // as `alias`.
 inline bool AliasEqualsName(std::string_view name, std::string_view alias) {
+  // Most aliases differ from the name in their first byte: then only two
+  // empty texts agree.
+  if (name[0] != alias[0]) return !HasNul(alias) && !HasNul(name);
   const std::string_view alias_text = FieldText(alias);
-  return alias_text.empty()
-             ? FieldText(name).empty()
-             : name[0] == alias_text[0] && name.starts_with(alias_text);
+  return alias_text.empty() ? FieldText(name).empty()
+                            : name.starts_with(alias_text);
 }
 
 // The most output bytes one record's listing line can take: its six
