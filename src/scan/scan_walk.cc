@@ -120,7 +120,10 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     }
     tally_.passes += run.passes;
     if (run.ends_walk) return false;
-    if (!at_alias) return true;
+    // At the end of the held bytes: a stop asked for in a long run (a file
+    // of records passed over) ends the walk here, not at the next record
+    // dealt with.
+    if (!at_alias) return !Stopping();
 
     if (Stopping()) return false;
     const int64_t length =

@@ -37,11 +37,12 @@ class RecordWalk final {
  public:
   // `stop_requested`, when given, is asked before each record with an
   // alias that is not passed over in a run (one that may be listed or
-  // written, or one not held); true ends the walk there, between two
-  // records. `resumed`, when given, is asked before
-  // each such record or one that is not held, and at the end of each run of
-  // held records passed over: true when the process was stopped and
-  // continued since it was last asked (System::ResumedSinceLastAsked).
+  // written, or one not held), and at the end of the held bytes; true ends
+  // the walk there, between two records. `resumed`, when given, is asked
+  // before each record that is not passed over or not held, and at the end
+  // of each run of held records passed over: true when the process was
+  // stopped and continued since it was last asked
+  // (System::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally, std::function<bool()> stop_requested = {},
              std::function<bool()> resumed = {})

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/user_record.h"
 #include "support/fake_system.h"
@@ -70,6 +71,29 @@ TEST(RecordWalk, AStopFoundAfterARunReadsTheWholeRunAgain) {
       // Each record counted once, and the pass past the end.
       EXPECT_EQ(tally.passes, 51);
     }
+  }
+}
+
+TEST(RecordWalk, AStopAskedForInALongRunEndsTheWalkByTheHeldBytesEnd) {
+  // No record is listed, under -L for want of an alias, under -LS for want
+  // of one equal to its name; asked for from the start, the stop ends the
+  // walk by the end of the first block, not at the end of the file.
+  constexpr int64_t kBlock = 10 * kRecord;
+  for (const auto& [code, pattern] :
+       {std::pair<const char*, UserFilePattern>{"-L", {.count = 50}},
+        {"-LS", {.count = 50, .other_every = 1}}}) {
+    SCOPED_TRACE(code);
+    FakeSystem system;
+    system.stdout_redirected = true;
+    system.AddFile("USER.BBS", PatternedUserFile(pattern));
+    std::unique_ptr<File> file = system.Open("USER.BBS", OpenMode::kReadOnly);
+    BlockFieldIo io(*file, kBlock);
+    ConsoleWriter out(system);
+    ScanTally tally;
+    RecordWalk walk(*FindOption(code), io, out, tally, [] { return true; });
+    EXPECT_FALSE(walk.Run());
+    EXPECT_LE(tally.passes, 10);
+    EXPECT_EQ(tally.found, 0);
   }
 }
 
