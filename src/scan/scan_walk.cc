@@ -42,7 +42,7 @@ struct HeldRun {
 //
 // Records of the same length mostly follow one another, so from each
 // record the walk steps on by its length for as long as the size bytes stay
-// the same and the aliases empty: the place of each record is then known
+// the same and the records passed over: the place of each record is known
 // before the size byte of the one before it is read, and the reads need not
 // wait on one another.
 HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
@@ -61,8 +61,7 @@ HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
     const int64_t last = left - kRecordReach;
     int64_t next = length;
     while (next <= last && fields[next + kSizeOffset] == size &&
-           AliasIsEmpty(
-               std::string_view(fields + next + kAliasOffset, kAliasWidth))) {
+           PassedOver(fields + next, only_matching)) {
       ++run.passes;
       next += length;
     }
