@@ -13,13 +13,13 @@
 #include "cli/command_line.h"
 #include "console/console_writer.h"
 #include "console/run_failure.h"
+#include "files/user_file.h"
 #include "guard/abort_window.h"
 #include "guard/backup.h"
 #include "guard/edit_lock.h"
 #include "guard/leftovers.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
-#include "scan/user_file.h"
 
 namespace nicktool {
 

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "console/run_failure.h"
+#include "files/path_rules.h"
 #include "guard/backup_access.h"
 #include "guard/leftovers.h"
 #include "guard/temporary_file.h"
-#include "platform/path_rules.h"
 
 namespace nicktool {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/user_record.h"
-#include "scan/user_file.h"
+#include "files/user_file.h"
 
 namespace nicktool {
 

@@ -11,6 +11,7 @@
 #include "console/console_writer.h"
 #include "core/invocation.h"
 #include "core/option.h"
+#include "files/found_file.h"
 #include "platform/system.h"
 #include "scan/field_io.h"
 #include "scan/record_edit.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "files/user_file.h"
 #include "platform/posix/posix_system.h"
-#include "scan/user_file.h"
 #include "support/subprocess.h"
 
 namespace nicktool {

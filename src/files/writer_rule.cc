@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The writer rule, from the owners, groups and modes the walk's handles
 // report.
-#include "scan/writer_rule.h"
+#include "files/writer_rule.h"
 
 #include <algorithm>
 #include <optional>

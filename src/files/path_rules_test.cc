@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The path rules shared by every system and by the fake.
-#include "platform/path_rules.h"
+#include "files/path_rules.h"
 
 #include <gtest/gtest.h>
 

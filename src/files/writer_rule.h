@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The writer rule of the writing options: whoever could have changed the
 // user file's path must be able to write the file held themselves.
-#ifndef NICKTOOL_SCAN_WRITER_RULE_H_
-#define NICKTOOL_SCAN_WRITER_RULE_H_
+#ifndef NICKTOOL_FILES_WRITER_RULE_H_
+#define NICKTOOL_FILES_WRITER_RULE_H_
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ bool WritersMayWrite(System& system, const Writers& writers,
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_WRITER_RULE_H_
+#endif  // NICKTOOL_FILES_WRITER_RULE_H_

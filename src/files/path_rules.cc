@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The shared path rules: trailing blanks, backslashes, names ignoring case.
-#include "platform/path_rules.h"
+#include "files/path_rules.h"
 
 #include <algorithm>
 #include <vector>

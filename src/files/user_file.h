@@ -2,13 +2,14 @@
 // Finding the user file once: its path walked one name at a time through
 // directory handles, and the file opened once, for every later step to work
 // through.
-#ifndef NICKTOOL_SCAN_USER_FILE_H_
-#define NICKTOOL_SCAN_USER_FILE_H_
+#ifndef NICKTOOL_FILES_USER_FILE_H_
+#define NICKTOOL_FILES_USER_FILE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -57,4 +58,4 @@ bool StillNamed(FoundFile& found);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_USER_FILE_H_
+#endif  // NICKTOOL_FILES_USER_FILE_H_

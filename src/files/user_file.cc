@@ -4,14 +4,14 @@
 // handle, links read from their own handles and walked the same way; the
 // rules of the writing options judged from those facts once the file is
 // open; and the check that the file is still the one its name refers to.
-#include "scan/user_file.h"
+#include "files/user_file.h"
 
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "platform/path_rules.h"
-#include "scan/writer_rule.h"
+#include "files/path_rules.h"
+#include "files/writer_rule.h"
 
 namespace nicktool {
 

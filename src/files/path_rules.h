@@ -2,8 +2,8 @@
 // The rules every system applies to a path typed on the DOS-style command
 // line, and to each name of it looked up in a directory: written once here,
 // over the directory handles of the system seam.
-#ifndef NICKTOOL_PLATFORM_PATH_RULES_H_
-#define NICKTOOL_PLATFORM_PATH_RULES_H_
+#ifndef NICKTOOL_FILES_PATH_RULES_H_
+#define NICKTOOL_FILES_PATH_RULES_H_
 
 #include <optional>
 #include <string>
@@ -49,4 +49,4 @@ std::string NameToUse(Directory& directory, std::string_view name,
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_PATH_RULES_H_
+#endif  // NICKTOOL_FILES_PATH_RULES_H_
