@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "files/path_rules.h"
+#include "platform/letter_case.h"
+
 namespace nicktool {
 
 namespace {
@@ -55,11 +58,6 @@ constexpr std::array<WholeLineRow, 3> kWholeLineTable = {{
     {"--VERSION", WholeLineAnswer::kVersion},
 }};
 
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 CommandTail MakeCommandTail(const RawCommandLine& raw) {
@@ -68,11 +66,10 @@ CommandTail MakeCommandTail(const RawCommandLine& raw) {
   while (start < text.size() && text[start] == ' ') ++start;
   CommandTail tail;
   for (size_t i = start; i < text.size(); ++i) {
-    char c = text[i];
+    const char c = text[i];
     if (c == '\r' || c == '\0') break;
     tail.typed += c;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    tail.text += c;
+    tail.text += AsciiUpper(c);
   }
   if (raw.whole_path > start) {
     tail.whole_path = std::min(raw.whole_path - start, tail.text.size());
@@ -123,8 +120,12 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                            : std::string_view::npos;
   std::string_view path = t;
   std::string_view code = "-L";
+  size_t blanks_after_path = 0;
   if (blank != std::string_view::npos) {
-    path = t.substr(0, blank + 1);
+    // The path is kept without the blank, and without the blanks a path
+    // handed over whole may end in; they are counted.
+    path = TrimTrailingBlanks(t.substr(0, blank));
+    blanks_after_path = blank + 1 - path.size();
     code = t.substr(blank + 1);
   }
 
@@ -150,7 +151,8 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
           ? std::string_view(command_tail.typed)
           : std::string_view(command_tail.text);
   return Invocation{std::string(path),
-                    std::string(typed.substr(0, path.size())), *option};
+                    std::string(typed.substr(0, path.size())), *option,
+                    blanks_after_path};
 }
 
 }  // namespace nicktool

@@ -59,8 +59,9 @@ void PrintVersion(ConsoleWriter& out);
 
 // For a tail with no whole-line answer: answers the option codes that do no
 // work and returns nothing, after which the program ends; otherwise returns
-// the path (upper-cased and as typed) and the option's row, having printed
-// nothing.
+// the path (upper-cased and as typed, without trailing blanks), the blanks
+// that separated it from the option code and the option's row, having
+// printed nothing.
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                                    ConsoleWriter& out);
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/fake_system.h"
 
@@ -60,10 +61,11 @@ TEST(CommandTail, CountsAWholePathAfterTheTailRules) {
   }
 }
 
-TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
+TEST(Dispatch, SplitsAtTheFirstBlankAndCountsTheBlanksBeforeTheCode) {
   const struct {
     const char* tail;
-    const char* path;
+    const char* path;  // the path and the blanks that separate it from
+                       // the code
     const char* code;
     size_t whole_path = 0;
   } cases[] = {
@@ -82,6 +84,9 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
       {"MY  BBS/U.BBS -C", "MY  BBS/U.BBS ", "-C", 13},
       {"MY BBS/USER.BBS", "MY BBS/USER.BBS", "-L", 15},
       {"MY BBS/USER.BBS  ", "MY BBS/USER.BBS", "-L", 15},
+      // Blanks that end a path handed over whole are counted with the one
+      // that separates it from the code.
+      {"MY BBS/U.BBS   -C", "MY BBS/U.BBS   ", "-C", 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -90,7 +95,12 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
     const std::optional<Invocation> call =
         Dispatch({c.tail, c.whole_path}, out);
     ASSERT_TRUE(call.has_value());
-    EXPECT_EQ(call->user_file_path, c.path);
+    // The path itself is held without a trailing blank.
+    const std::string_view path = c.path;
+    EXPECT_EQ(call->user_file_path,
+              path.substr(0, path.find_last_not_of(' ') + 1));
+    EXPECT_EQ(call->user_file_path + std::string(call->blanks_after_path, ' '),
+              c.path);
     EXPECT_EQ(call->option.code, c.code);
     out.Flush();
     EXPECT_EQ(system.output, "");

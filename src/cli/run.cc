@@ -53,9 +53,8 @@ Next HoldSingleKeys(RunState& run) {
 
 // A backup name or copy command that cannot be had is a failure report.
 Next CheckBackupName(RunState& run) {
-  return BackupRefused(run.system, run.out, run.invocation.user_file_path)
-             ? Next::kEnd
-             : Next::kGoOn;
+  return BackupRefused(run.system, run.out, run.invocation) ? Next::kEnd
+                                                            : Next::kGoOn;
 }
 
 // The user file is found once, here, for every option, and worked through
@@ -70,7 +69,8 @@ Next FindUser(RunState& run) {
 
 // Another run editing the user file is reported and ends this one.
 Next TakeEditLock(RunState& run) {
-  return LockUserFile(run.out, run.invocation.ShownPath(), run.FoundUserFile())
+  return LockUserFile(run.out, run.invocation.user_file_path,
+                      run.FoundUserFile())
              ? Next::kGoOn
              : Next::kEnd;
 }

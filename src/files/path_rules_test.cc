@@ -32,6 +32,31 @@ TEST(NormalizeTypedPath, DropsTrailingBlanksAndReadsBackslashesAsSlashes) {
   }
 }
 
+TEST(PathNames, SplitsTheTypedPathAsTheWalkTakesItOnEitherSeparator) {
+  // What the walk takes name by name, and what the backup's last name is.
+  const struct {
+    const char* typed;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", {}},
+      {"USER.BBS", {"USER.BBS"}},
+      {"C:\\BBS\\USER.BBS ", {"C:", "BBS", "USER.BBS"}},
+      {"C:/BBS/USER.BBS", {"C:", "BBS", "USER.BBS"}},
+      {"\\BBS\\\\USER.BBS", {"BBS", "USER.BBS"}},  // doubled: one
+      {"//server/share/U", {"server", "share", "U"}},
+      {"MY BBS/U.BBS  ", {"MY BBS", "U.BBS"}},  // inner blanks stay
+      {"SUB/..\\.\\U", {"SUB", "..", ".", "U"}},
+      // A final separator leaves "." to take, which only a directory passes.
+      {"SUB\\", {"SUB", "."}},
+      {"SUB//", {"SUB", "."}},
+      {"/", {"."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathNames(NormalizeTypedPath(c.typed)), c.names)
+        << '"' << c.typed << '"';
+  }
+}
+
 // A directory that finds names ignoring letter case, as Windows does, and
 // lists them spelled as they are; or that cannot be listed.
 class CaseBlindDirectory final : public Directory {

@@ -7,6 +7,7 @@
 #include "files/user_file.h"
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -54,9 +55,8 @@ class Walk {
   std::optional<FoundFile> Find(std::string_view path);
 
  private:
-  // Puts the names of `path` before those still to take (empty names, of
-  // doubled separators, left out; a final separator kept as ".", so that
-  // only a directory passes there).
+  // Puts the names of `path` before those still to take, as PathNames
+  // gives them.
   void PushNames(std::string_view path);
   // Holds `directory` (described by `info`) as the one to walk from.
   void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info);
@@ -88,16 +88,9 @@ class Walk {
 };
 
 void Walk::PushNames(std::string_view path) {
-  std::vector<std::string> names;
-  while (!path.empty()) {
-    const size_t cut = path.find('/');
-    const std::string_view name = path.substr(0, cut);
-    if (!name.empty()) names.emplace_back(name);
-    if (cut == std::string_view::npos) break;
-    path.remove_prefix(cut + 1);
-    if (path.empty()) names.emplace_back(".");
-  }
-  names_.insert(names_.begin(), names.begin(), names.end());
+  std::vector<std::string> names = PathNames(path);
+  names_.insert(names_.begin(), std::make_move_iterator(names.begin()),
+                std::make_move_iterator(names.end()));
 }
 
 void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {

@@ -24,7 +24,7 @@ enum class FileUse {
 
 // Walks the typed path (trailing blanks dropped, a backslash read as a
 // slash) from the system's start directory. Each name is chosen by
-// MatchName (platform/path_rules.h) from the held directory's names and
+// MatchName (files/path_rules.h) from the held directory's names and
 // opened once as an Entry, never followed and never opened for I/O; every
 // fact comes from that handle. A link is read from its handle and its text
 // walked the same way (from the root where absolute, else from the link's
@@ -40,14 +40,14 @@ enum class FileUse {
 // (OthersMayWrite): a name that several entries match ignoring case, or an
 // entry on another file system than that directory, is not found. And
 // whoever may change the names of a directory in which a link or the file
-// itself was found (scan/writer_rule.h) must be able to write the file
+// itself was found (files/writer_rule.h) must be able to write the file
 // held; otherwise nothing is found, since they could have put there any
 // file they may move.
 //
 // The found directory and name are where the typed path's last name was
 // found (the link's own, where it ends in a link), for the backup beside it.
 // For kEditing the result's `reach` says who else could come to the file
-// the way the walk did (platform/system.h).
+// the way the walk did (files/found_file.h).
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
                                       FileUse use);
 

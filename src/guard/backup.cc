@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "console/run_failure.h"
 #include "files/path_rules.h"
@@ -23,10 +24,11 @@ namespace {
 
 // The longest copy command that could be run.
 constexpr size_t kMaxCommand = 124;
-// Characters cut from the end of the path: the blank and ".BBS".
-constexpr size_t kCutFromPath = 5;
-// The shortest last name a backup name can be made from.
-constexpr size_t kShortestName = kCutFromPath - 1;
+// Characters cut from the end of a name for its backup's name: ".BBS".
+constexpr size_t kCutFromName = 4;
+// Characters the copy command cuts from the end of the path as typed: the
+// blank and ".BBS".
+constexpr size_t kCutFromCommandPath = kCutFromName + 1;
 // Bytes the system is asked to copy at a time; between two pieces the copy
 // looks for a termination signal.
 constexpr int64_t kCopyPiece = int64_t{16} << 20;
@@ -46,19 +48,17 @@ struct CopyProgress {
   bool began = false;
 };
 
-// The length of the last name of a typed path as the system opens it: what
-// follows its root and its last separator, trailing blanks dropped.
+// The length of the last name of a typed path as the system opens it: its
+// last name (PathNames: "." where it ends in a separator), less the root
+// where the path has no separator ("C:DB" on Windows).
 size_t LastNameLength(System& system, std::string_view typed) {
   const std::string path = NormalizeTypedPath(typed);
-  std::string_view rest = path;
-  const size_t cut = rest.rfind('/');
-  if (cut != std::string_view::npos) {
-    rest.remove_prefix(cut + 1);
-  } else {
-    // A drive with no separator after it ("C:DB" on Windows).
-    rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
+  const std::vector<std::string> names = PathNames(path);
+  std::string_view last = names.empty() ? "" : std::string_view(names.back());
+  if (path.find('/') == std::string::npos) {
+    last.remove_prefix(std::min(system.RootLength(last), last.size()));
   }
-  return system.SpelledAsOpened(rest, NamePlace::kLast).size();
+  return system.SpelledAsOpened(last, NamePlace::kLast).size();
 }
 
 // Copies the whole of `from` into `to` from its first byte on, over
@@ -162,30 +162,34 @@ bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
 
 }  // namespace
 
-std::optional<std::string> BackupName(std::string_view user_file_path) {
-  if (user_file_path.size() < kCutFromPath) return std::nullopt;
-  std::string name(
-      user_file_path.substr(0, user_file_path.size() - kCutFromPath));
-  name += ".BAK";
-  return name;
+std::optional<std::string> BackupNameOf(std::string_view name) {
+  if (name.size() < kCutFromName) return std::nullopt;
+  std::string backup(name.substr(0, name.size() - kCutFromName));
+  backup += ".BAK";
+  return backup;
 }
 
-std::string BackupCommand(std::string_view user_file_path,
-                          std::string_view backup_name) {
+std::optional<std::string> BackupCommand(std::string_view path,
+                                         size_t blanks_after_path) {
+  std::string typed(path);
+  typed.append(blanks_after_path, ' ');
+  if (typed.size() < kCutFromCommandPath) return std::nullopt;
   std::string command = "COPY ";
-  command += user_file_path;
-  command += backup_name;
-  command += " >NUL";
+  command += typed;
+  command.append(typed, 0, typed.size() - kCutFromCommandPath);
+  command += ".BAK >NUL";
   return command;
 }
 
 bool BackupRefused(System& system, ConsoleWriter& out,
-                   std::string_view user_file_path) {
-  const std::optional<std::string> target = BackupName(user_file_path);
+                   const Invocation& invocation) {
+  const std::optional<std::string> command =
+      BackupCommand(invocation.user_file_path, invocation.blanks_after_path);
   // A last name shorter than four characters would give a backup name in
   // another directory.
-  if (!target || LastNameLength(system, user_file_path) < kShortestName ||
-      BackupCommand(user_file_path, *target).size() > kMaxCommand) {
+  if (!command ||
+      LastNameLength(system, invocation.user_file_path) < kCutFromName ||
+      command->size() > kMaxCommand) {
     ReportRunFailure(system, out, "Illegal function call");
     return true;
   }
@@ -197,7 +201,7 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
   if (user_file == nullptr) return true;
-  const std::optional<std::string> derived = BackupName(user_file->name + " ");
+  const std::optional<std::string> derived = BackupNameOf(user_file->name);
   if (!derived) return true;
   Directory& directory = *user_file->directory;
   File& file = *user_file->file;

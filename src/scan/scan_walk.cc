@@ -186,7 +186,7 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     // the signal as it would between two records, with no message.
     if (failure.by_signal()) return std::nullopt;
     out.WriteText("ERROR: File ");
-    out.WriteText(invocation.ShownPath());
+    out.WriteText(invocation.user_file_path);
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
     out.EndLine();
     return std::nullopt;
