@@ -26,6 +26,11 @@ struct Invocation {
   // its own, 0 where the command named no code. Only the backup's length
   // rule counts them (guard/backup.h).
   size_t blanks_after_path = 0;
+  // For --restore, the earlier copy's path, in the same one form: as
+  // messages show it (upper-cased), and with its own bytes, the name it is
+  // looked up by. Both empty for every other option.
+  std::string copy_path = {};
+  std::string copy_typed_path = {};
 };
 
 }  // namespace nicktool

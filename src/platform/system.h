@@ -314,6 +314,10 @@ struct RawCommandLine {
   // follows, its first byte is the blank that separates the path from the
   // option code. When 0, the tail is split at its first blank.
   size_t whole_path = 0;
+  // Double quotes reach the program in `text`, for it to take off a quoted
+  // path (Windows, whose programs read their command line raw); false where
+  // the system has taken them off itself (a POSIX shell).
+  bool quotes_in_text = false;
 };
 
 // What one look at the keyboard (or redirected standard input) found.
