@@ -24,47 +24,27 @@ std::string_view WithoutNul(std::string_view text) {
   return text.substr(0, text.empty() ? 0 : text.size() - 1);
 }
 
-// A record's writes, each with the bytes the record held there. When one
-// fails, every range written so far in the record (the failed one in full,
-// since part of it may be in the file) gets its old bytes back, as far as
-// the system still lets it, so the record is left whole; then the failure
-// goes on to the trap.
-class RecordWrites final {
- public:
-  explicit RecordWrites(FieldIo& io) : io_(io) {}
-
-  void Write(int64_t offset, std::string_view data, std::string_view old) {
-    written_[count_++] = {offset, old};
-    try {
-      io_.Write(offset, data);
-    } catch (const FileFailure&) {
-      PutBack();
-      throw;
-    }
-  }
-
- private:
-  struct Range {
-    int64_t offset;
-    std::string_view old;
-  };
-
-  void PutBack() {
-    for (size_t i = count_; i-- > 0;) {
-      try {
-        io_.Write(written_[i].offset, written_[i].old);
-      } catch (const FileFailure&) {
-        // Nothing more can be done for this range; the trap still reports.
-      }
-    }
-  }
-
-  FieldIo& io_;
-  std::array<Range, 2> written_{};
-  size_t count_ = 0;
-};
-
 }  // namespace
+
+void WriteListingColumns(ConsoleWriter& out, std::string_view name_text,
+                         std::string_view alias_text) {
+  const std::string_view name_padding = Padding(name_text, kNameWidth);
+  const std::string_view alias_padding = Padding(alias_text, kAliasWidth);
+
+  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
+  if (out.redirected() && out.FitsOnLine(kColumnsWidth)) {
+    // Redirected, a NUL byte is left out and takes no column, and where the
+    // whole line fits no fit rule counts it: the texts go without theirs.
+    const std::string_view bare[] = {
+        "User: ",  WithoutNul(name_text),  name_padding,
+        "Alias: ", WithoutNul(alias_text), alias_padding};
+    out.WriteItemsWithoutNuls(bare);
+  } else {
+    const std::string_view columns[] = {"User: ",  name_text,  name_padding,
+                                        "Alias: ", alias_text, alias_padding};
+    out.WriteItems(columns);
+  }
+}
 
 void RecordEditor::Edit(const RecordFields& record) {
   const std::string_view name = record.name;
@@ -84,23 +64,7 @@ void RecordEditor::Edit(const RecordFields& record) {
                                         : name[0] == alias_text[0] &&
                                               name.starts_with(alias_text));
   if (option_.lists_only_matching && !match) return;
-  const std::string_view name_text = FieldText(name);
-  const std::string_view name_padding = Padding(name_text, kNameWidth);
-  const std::string_view alias_padding = Padding(alias_text, kAliasWidth);
-
-  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
-  if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
-    // Redirected, a NUL byte is left out and takes no column, and where the
-    // whole line fits no fit rule counts it: the texts go without theirs.
-    const std::string_view bare[] = {
-        "User: ",  WithoutNul(name_text),  name_padding,
-        "Alias: ", WithoutNul(alias_text), alias_padding};
-    out_.WriteItemsWithoutNuls(bare);
-  } else {
-    const std::string_view columns[] = {"User: ",  name_text,  name_padding,
-                                        "Alias: ", alias_text, alias_padding};
-    out_.WriteItems(columns);
-  }
+  WriteListingColumns(out_, FieldText(name), alias_text);
 
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);
