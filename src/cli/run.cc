@@ -18,6 +18,7 @@
 #include "guard/backup.h"
 #include "guard/edit_lock.h"
 #include "guard/leftovers.h"
+#include "scan/restore.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
 
@@ -111,6 +112,16 @@ Next ScanUserFile(RunState& run) {
   return Next::kGoOn;
 }
 
+// The aliases put back from the earlier copy, then the report; the last
+// step of --restore, in the scan's place.
+Next RestoreFromCopy(RunState& run) {
+  const std::optional<RestoreTally> tally =
+      RunRestore(run.system, run.out, run.invocation, run.FoundUserFile());
+  if (!tally || run.system.TerminationPending()) return Next::kEnd;
+  PrintRestoreReport(*tally, run.out);
+  return Next::kGoOn;
+}
+
 // The most steps a run can take: one of each below.
 constexpr size_t kMostSteps = 9;
 
@@ -139,7 +150,7 @@ Steps StepsFor(const OptionRow& row) {
   if (row.makes_backup) steps.Add(BackUpUserFile);
   steps.Add(EndIfTerminated);
   if (row.opens_abort_window) steps.Add(OpenAbortWindow);
-  steps.Add(ScanUserFile);
+  steps.Add(row.restores ? RestoreFromCopy : ScanUserFile);
   return steps;
 }
 

@@ -46,9 +46,13 @@ Reach ReachOf(const std::vector<Searched>& searched, int64_t file_group) {
 // The walk's state: the names still to take, and the directory held.
 class Walk {
  public:
-  Walk(System& system, FileUse use)
+  // `judged`, when not null, is the file the writer rule is asked of in
+  // place of the file found, and which the file found must not be.
+  Walk(System& system, FileUse use, const EntryInfo* judged)
       : system_(system),
-        editing_(use == FileUse::kEditing),
+        editing_(use != FileUse::kReading),
+        read_write_(use == FileUse::kEditing),
+        judged_(judged),
         running_user_(system.CurrentUser()) {}
 
   // Walks `path` (separated by '/'); the found file, or nothing.
@@ -68,7 +72,9 @@ class Walk {
                                    const EntryInfo& info, OpenMode mode);
 
   System& system_;
-  const bool editing_;
+  const bool editing_;     // the writing options' rules apply
+  const bool read_write_;  // opened for writing where allowed
+  const EntryInfo* const judged_;
   const int64_t running_user_;
   std::deque<std::string> names_;
   size_t typed_left_ = 0;  // how many of the last names_ are typed ones
@@ -115,7 +121,7 @@ std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
 std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
                                      const EntryInfo& info) {
   std::unique_ptr<File> file;
-  if (editing_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
+  if (read_write_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
   if (!file) file = OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
   return file;
 }
@@ -200,9 +206,14 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
+    if (judged_ != nullptr &&
+        (judged_->kind != EntryKind::kRegular || judged_->id == held.id)) {
+      return std::nullopt;
+    }
     if (editing_) {
+      const EntryInfo& written = judged_ != nullptr ? *judged_ : held;
       for (const Writers& writers : writers_) {
-        if (!WritersMayWrite(system_, writers, held)) return std::nullopt;
+        if (!WritersMayWrite(system_, writers, written)) return std::nullopt;
       }
     }
     if (!typed_directory_) return std::nullopt;
@@ -216,10 +227,12 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 }  // namespace
 
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
-                                      FileUse use) {
+                                      FileUse use, const EntryInfo* user_file) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
-  return Walk(system, use).Find(path);
+  if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;
+  return Walk(system, use, use == FileUse::kCopy ? user_file : nullptr)
+      .Find(path);
 }
 
 bool StillNamed(FoundFile& found) {

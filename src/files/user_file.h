@@ -20,6 +20,10 @@ enum class FileUse {
   kEditing,  // the writing options: opened read-write where allowed, else
              // read-only (the writes then fail where they come), and the
              // path must pass the ownership rule below
+  kCopy,     // an earlier copy of the user file, for --restore: found under
+             // kEditing's rules but opened read-only, with the ownership
+             // rule asked of the user file instead, and never the user
+             // file itself
 };
 
 // Walks the typed path (trailing blanks dropped, a backslash read as a
@@ -48,8 +52,14 @@ enum class FileUse {
 // found (the link's own, where it ends in a link), for the backup beside it.
 // For kEditing the result's `reach` says who else could come to the file
 // the way the walk did (files/found_file.h).
+//
+// For kCopy, `user_file` (what its open handle says of the user file) is
+// the file that whoever may change those directories' names must be able to
+// write: a copy that they could have put there decides what is written into
+// the user file. A file of the same identity as the user file is not found.
 std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
-                                      FileUse use);
+                                      FileUse use,
+                                      const EntryInfo* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);
