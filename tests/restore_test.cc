@@ -256,6 +256,43 @@ TEST(RestoreTest, PutsBackExactlyTheClearedAliasesThatStillMatch) {
   }
 }
 
+TEST(RestoreTest, UndoesEachClearingRunAndKeepsTheBoardsChanges) {
+  const std::string original = UserFileOf(BundledSampleRecords());
+  for (const char* code : {"-C", "-CS", "-LSC"}) {
+    SCOPED_TRACE(code);
+    FakeSystem clearing;
+    clearing.command_line = std::string("USER.BBS ") + code;
+    // A terminal on which no key comes: the window of -C runs out.
+    clearing.stdin_redirected = false;
+    clearing.AddFile(kUserFile, original);
+    RunProgram(clearing);
+    const std::string cleared = clearing.files.at(kUserFile).data;
+    ASSERT_TRUE(clearing.files.at(kCopy).data == original);
+    ASSERT_FALSE(clearing.writes.empty());
+    // The board: a new password for JOHN DOE (bytes this program never
+    // reads), a new alias for the first user cleared, a user who signs up.
+    std::string board = cleared;
+    Put(board, 1, 100, "NEW PASSWORD");
+    const size_t anew =
+        static_cast<size_t>(clearing.writes.front().offset) / kRecord;
+    Put(board, anew, kAliasOffset, BuildField("ANEW", kAliasWidth));
+    board += BuildRecord({.name = "NEW USER", .alias = ""});
+
+    const RestoreRun run(board, original);
+    std::string want = board;
+    for (const auto& w : clearing.writes) {
+      const size_t index = static_cast<size_t>(w.offset) / kRecord;
+      if (index == anew) continue;
+      Put(want, index, kAliasOffset,
+          original.substr(index * kRecord + kAliasOffset, kAliasWriteWidth));
+    }
+    EXPECT_TRUE(run.user_file() == want);
+    EXPECT_EQ(run.system.writes.size(), clearing.writes.size() - 1);
+    EXPECT_NE(run.system.output.find(" users and restored "),
+              std::string::npos);
+  }
+}
+
 // The lines of a run that puts back every alias of Copy().
 std::string AllRestored() {
   return Restored("SYSOP", "SYSOP") + Restored("JOHN DOE", "JD") +
