@@ -533,11 +533,16 @@ TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
 
 // --- A failure at every operation, a signal at every operation -----------
 
-// Records on both sides of the first 256 KiB block's end, one in three with
-// an alias, and two new users after the copy's end.
+// Records on both sides of the first 256 KiB block's end, a few with an
+// alias: the record at index 1456 starts in the first block and has its
+// alias in the second, so a failure of that read comes between two writes.
+// Two new users follow the copy's end.
 const std::string& SweepCopy() {
   static const std::string data = PatternedUserFile(
-      {.count = 1500, .same_every = 9, .other_every = 9, .other_at = 4});
+      {.count = 1500,
+       .other_every = 150,
+       .other_at = 7,
+       .replaced = {{1456, {.name = "ALICE COOPER", .alias = "ALICE"}}}});
   return data;
 }
 const std::string& SweepUserFile() {
@@ -578,7 +583,7 @@ bool IsTrapMessage(const std::string& tail, const std::string& path) {
 
 TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
   const RestoreRun clean(SweepUserFile(), SweepCopy());
-  ASSERT_GT(clean.system.writes.size(), 300u);
+  ASSERT_EQ(clean.system.writes.size(), 11u);
   const std::vector<std::string>& ops = clean.system.operations;
   ASSERT_GE(std::count_if(ops.begin(), ops.end(),
                           [](const std::string& op) {
