@@ -39,12 +39,12 @@ char* CopyLeavingOutNuls(const char* from, const char* to, char* out) {
 
 }  // namespace
 
-ConsoleWriter::ConsoleWriter(System& system)
-    : system_(system),
-      redirected_(system.StdoutRedirected()),
-      width_(system.LineWidth()),
+ConsoleWriter::ConsoleWriter(Console& console)
+    : console_(console),
+      redirected_(console.StdoutRedirected()),
+      width_(console.LineWidth()),
       pending_(new char[kBufferSize]) {
-  const bool utf8 = system.ConsoleUtf8();
+  const bool utf8 = console.ConsoleUtf8();
   // Each form is built as a std::string: assigning a literal here trips a
   // false -Wrestrict in GCC 12 at -O3.
   for (int b = 0; b < 256; ++b) {
@@ -95,7 +95,7 @@ void ConsoleWriter::WriteRaw(std::string_view text) {
 void ConsoleWriter::AppendPastTheRoom(const char* bytes, size_t n) {
   Flush();
   if (n > kBufferSize) {
-    system_.Write(std::string_view(bytes, n));
+    (void)console_.Write(std::string_view(bytes, n));
     ++flushes_;
     return;
   }
@@ -147,7 +147,7 @@ void ConsoleWriter::EndNativeLine() {
 
 void ConsoleWriter::Flush() {
   if (pending_size_ > 0) {
-    system_.Write(std::string_view(pending_.get(), pending_size_));
+    (void)console_.Write(std::string_view(pending_.get(), pending_size_));
     pending_size_ = 0;
     ++flushes_;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_rules.h"
 #include "console/console_writer.h"
 #include "platform/system.h"
 
@@ -27,7 +28,8 @@ std::string BackupCommand(std::string_view user_file_path,
 // than four characters, which would put the backup in another directory, or a
 // copy command too long), after printing the "Illegal function call" report;
 // the run then ends. False, printing nothing, otherwise.
-[[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
+[[nodiscard]] bool BackupRefused(FileSystem& files, const KeyWait& wait,
+                                 ConsoleWriter& out,
                                  std::string_view user_file_path);
 
 // Makes the backup, once BackupRefused has let the path through; the
@@ -50,9 +52,10 @@ std::string BackupCommand(std::string_view user_file_path,
 // call"; a termination signal during the copy prints nothing. Any other
 // failed copy is silent and returns true, so the program carries on.
 // Throws std::bad_alloc when no copy buffer can be had, before any file
-// is made.
-[[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              FoundFile* user_file);
+// is made. The report's wait is `wait`'s, and its process's pending end is
+// what interrupts the copy.
+[[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
+                              ConsoleWriter& out, FoundFile* user_file);
 
 }  // namespace nicktool
 

@@ -77,7 +77,7 @@ enum class Reservation {
 
 // ReadAt's and CopyRangeFrom's answer when the call waited (on a /proc
 // file, a network or FUSE file) and a hang-up or termination signal came
-// meanwhile (System::TerminationPending): nothing more was read, and the run
+// meanwhile (Process::TerminationPending): nothing more was read, and the run
 // is to end by that signal rather than report a failure.
 inline constexpr int64_t kEndedBySignal = -3;
 

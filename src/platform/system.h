@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one seam between the program and the operating system: everything the
-// program asks of the system goes through System and File, so the whole
-// program can run against the real system or against an in-memory fake.
+// The one seam between the program and the operating system, in facets:
+// everything the program asks of the system goes through them and through
+// the handles (file.h, directory.h), so the whole program can run against
+// the real system or against an in-memory fake.
 #ifndef NICKTOOL_PLATFORM_SYSTEM_H_
 #define NICKTOOL_PLATFORM_SYSTEM_H_
 
@@ -57,23 +58,25 @@ struct RawCommandLine {
 };
 
 // What one look at the keyboard (or redirected standard input) found.
-enum class KeyPoll { kNone, kKey, kEndOfInput };
+enum class KeyPoll {
+  kNone,
+  kKey,
+  kEndOfInput,  // redirected input has ended, or the console is closing
+  kUnanswered,  // the console did not answer (a failed wait or read): the
+                // abort window polls on; a wait for one key ends
+};
 
-class System {
+// Standard output: where it goes, how wide its lines are, and two ways of
+// writing to it. Errors writing standard output are never reported.
+class Console {
  public:
-  System() = default;
-  System(const System&) = delete;
-  System& operator=(const System&) = delete;
-  virtual ~System() = default;
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  virtual ~Console() = default;
 
-  // The raw command tail: the text after the program name, as the system
-  // hands it over (on POSIX see CommandLineFromArguments).
-  virtual RawCommandLine CommandLine() = 0;
-
-  // True when standard output (standard input) is not a terminal. Decided
-  // once, at start.
+  // True when standard output is not a terminal. Decided once, at start.
   virtual bool StdoutRedirected() = 0;
-  virtual bool StdinRedirected() = 0;
 
   // The output line width in columns, read once at start; 80 when unknown.
   virtual int LineWidth() = 0;
@@ -81,37 +84,84 @@ class System {
   // True when the console takes UTF-8 (the locale's character set).
   virtual bool ConsoleUtf8() = 0;
 
-  // Writes `bytes` to standard output now, all of them unless nobody is
-  // reading. Nothing is buffered here (the console writer is the program's
-  // one output buffer); errors writing standard output are not reported.
-  // Once TerminationPending(), only what standard output takes at once is
-  // written and the rest dropped, with everything after it, so a reader
-  // that takes nothing cannot hold the run's end up and what it got is the
-  // output's start.
-  virtual void Write(std::string_view bytes) = 0;
+  // Writes `bytes` to standard output now, waiting on the reader for as
+  // long as it takes. Nothing is buffered here (the console writer is the
+  // program's one output buffer). Returns how many bytes standard output is
+  // done with: all of them, also when the write failed (nobody is reading:
+  // the rest is lost), or fewer when the write was cut short (a signal came
+  // while the reader was waited on): the caller goes on with the rest.
+  virtual size_t Write(std::string_view bytes) = 0;
+
+  // Writes only as much of `bytes` as standard output takes at once,
+  // without waiting on the reader (a pipe's atomic amount at a time).
+  // Returns how many bytes standard output is done with: fewer than all
+  // when it took no more at once; all when the write failed (the rest is
+  // lost, as Write loses it). On Windows, whose anonymous pipes offer no
+  // write that returns at once, this is Write.
+  virtual size_t WriteAtOnce(std::string_view bytes) = 0;
+};
+
+// The keyboard, or standard input where it is redirected.
+class Keyboard {
+ public:
+  Keyboard() = default;
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  virtual ~Keyboard() = default;
+
+  // True when standard input is not a terminal. Decided once, at start.
+  virtual bool StdinRedirected() = 0;
 
   // Brackets a stretch of key polls: on a terminal, input is switched to
   // single keys without echo or signal keys, and switched back at the end.
-  // EndKeyPoll() is safe to call when BeginKeyPoll() was not.
-  virtual void BeginKeyPoll() = 0;
+  // BeginKeyPoll() returns true when it switched them on now (false when
+  // they were on already, or input is no terminal). EndKeyPoll() is safe to
+  // call when BeginKeyPoll() was not.
+  virtual bool BeginKeyPoll() = 0;
   virtual void EndKeyPoll() = 0;
 
   // Waits at most `wait_ns` nanoseconds for a key and takes it. A key that
-  // sends several bytes is taken whole. kEndOfInput only for redirected
-  // input that has ended.
+  // sends several bytes is taken whole.
   virtual KeyPoll PollKey(int64_t wait_ns) = 0;
 
-  // The failure report's wait: discards keys typed ahead, pauses briefly,
-  // then blocks until one key is pressed, without echo. Terminal settings
-  // are restored before it returns.
-  virtual void WaitForAnyKey() = 0;
+  // Drops the keys typed so far and not yet taken.
+  virtual void DropTypedAhead() = 0;
+};
+
+// Time as the run sees it.
+class Clock {
+ public:
+  Clock() = default;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  virtual ~Clock() = default;
+
+  // A monotonic clock in nanoseconds.
+  virtual int64_t NowNs() = 0;
+
+  // Sleeps for `ns` nanoseconds; a hang-up or termination signal
+  // (Process::TerminationPending) may end it sooner.
+  virtual void Pause(int64_t ns) = 0;
 
   // True when the process was stopped and continued (SIGCONT) since the
   // last call; false on a system where a program is not stopped so.
   virtual bool ResumedSinceLastAsked() = 0;
+};
 
-  // A monotonic clock in nanoseconds.
-  virtual int64_t NowNs() = 0;
+// Where the file walk starts, how the system spells the names it opens,
+// and who is running.
+class FileSystem {
+ public:
+  FileSystem() = default;
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+  virtual ~FileSystem() = default;
+
+  // The directory a path starts from: its root where `path` (separated by
+  // '/') begins with one, else the current directory. `*rest` gets the part
+  // of `path` after the root. Null when it cannot be opened.
+  virtual std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                               std::string_view* rest) = 0;
 
   // How many leading characters of `path` (separated by '/') name its
   // root: "/" on POSIX; on Windows also a drive ("C:", "C:/") or a share
@@ -128,12 +178,6 @@ class System {
     return std::string(name);
   }
 
-  // The directory a path starts from: its root where `path` (separated by
-  // '/') begins with one, else the current directory. `*rest` gets the part
-  // of `path` after the root. Null when it cannot be opened.
-  virtual std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                               std::string_view* rest) = 0;
-
   // The running user's number; -1 on a system without numbered owners.
   virtual int64_t CurrentUser() = 0;
 
@@ -143,12 +187,22 @@ class System {
     (void)user;
     return std::nullopt;
   }
+};
+
+// The process's life: a request to end, and its end.
+class Process {
+ public:
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  virtual ~Process() = default;
 
   // True once a hang-up or termination signal has come. The program then
   // finishes the step it is in (the record being edited, say), writes its
-  // buffered output, closes its files and calls EndByTermination(). A
-  // signal that was ignored when the program started stays ignored and
-  // never sets this.
+  // buffered output (only what standard output takes at once, see
+  // EndingOutput), closes its files and calls EndByTermination(). A signal
+  // that was ignored when the program started stays ignored and never sets
+  // this.
   virtual bool TerminationPending() = 0;
 
   // After Finish(): when TerminationPending(), ends the process by that
@@ -162,6 +216,30 @@ class System {
   virtual void Finish() = 0;
 };
 
+// A system as a run takes it: each facet, and the command line it handed
+// over. Each step is given only the facets it uses.
+struct System {
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+  FileSystem& files;
+  Process& process;
+  RawCommandLine command_line;
+};
+
+// The real system: the platform's object behind the facets, kept for the
+// run by whoever holds this.
+class Platform {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
+
+  // Its facets and the command line it was made with.
+  virtual System Facets() = 0;
+};
+
 // The line end of this system's own text: "\n" on POSIX, "\r\n" on Windows.
 // Defined by the platform layer the build chose, for text that follows the
 // system's habits rather than the program's (the version lines).
@@ -169,7 +247,7 @@ std::string_view NativeLineEnd();
 
 // The real system the program runs on, given main's arguments. Defined by the
 // platform layer the build chose.
-std::unique_ptr<System> MakeSystem(int argc, char** argv);
+std::unique_ptr<Platform> MakeSystem(int argc, char** argv);
 
 }  // namespace nicktool
 

@@ -50,21 +50,23 @@ class WindowsConsole final {
 
   // Switches console input to single keys: no processed input (Ctrl-C is
   // the key 3), no echo, no line input. Only on a console; a second call
-  // does nothing.
-  void EnterKeyMode();
+  // does nothing. True when it switched them on.
+  bool EnterKeyMode();
   // Restores the mode EnterKeyMode() found; safe to call any time.
   void LeaveKeyMode();
 
-  // See System::PollKey. Redirected input: from a pipe, a byte only when
-  // one is waiting (a broken pipe is the end of input); from anything else,
-  // a read of one byte (nothing read is the end of input). An absent handle
-  // is the end of input at once.
+  // See Keyboard::PollKey. The console: kUnanswered when it is closing or
+  // its wait or read failed. Redirected input: from a pipe, a byte only
+  // when one is waiting (a broken pipe is the end of input); from anything
+  // else, a read of one byte (nothing read is the end of input). An absent
+  // handle is the end of input at once.
   KeyPoll PollKey(int64_t wait_ns);
 
-  // See System::WaitForAnyKey: on the console only, the short pause, keys
-  // typed so far discarded, then a wait for one key. The wait ends without
-  // a key when the console is closing (see ConsoleApi::WaitForInput).
-  void WaitForAnyKey();
+  // See Keyboard::DropTypedAhead: on the console only.
+  void DropTypedAhead();
+
+  // See Clock::Pause: a sleep of whole milliseconds (at most a minute).
+  void Pause(int64_t ns);
 
  private:
   // Reads the waiting console input records: true when one was a key,
