@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/count_format.h"
-#include "console/cp437.h"
+#include "core/cp437.h"
 
 namespace nicktool {
 
