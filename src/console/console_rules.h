@@ -26,7 +26,7 @@ class EndingOutput final : public Console {
 
   bool StdoutRedirected() override { return console_.StdoutRedirected(); }
   int LineWidth() override { return console_.LineWidth(); }
-  bool ConsoleUtf8() override { return console_.ConsoleUtf8(); }
+  GlyphForm Glyphs() override { return console_.Glyphs(); }
   // Writes `bytes` by the rule above; returns bytes.size().
   size_t Write(std::string_view bytes) override;
   size_t WriteAtOnce(std::string_view bytes) override {

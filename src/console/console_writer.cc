@@ -44,7 +44,7 @@ ConsoleWriter::ConsoleWriter(Console& console)
       redirected_(console.StdoutRedirected()),
       width_(console.LineWidth()),
       pending_(new char[kBufferSize]) {
-  const bool utf8 = console.ConsoleUtf8();
+  const GlyphForm glyphs = console.Glyphs();
   // Each form is built as a std::string: assigning a literal here trips a
   // false -Wrestrict in GCC 12 at -O3.
   for (int b = 0; b < 256; ++b) {
@@ -52,8 +52,11 @@ ConsoleWriter::ConsoleWriter(Console& console)
       console_form_[b] = std::string(1, ' ');
     } else if (b >= 0x20 && b <= 0x7E) {
       console_form_[b] = std::string(1, static_cast<char>(b));
-    } else if (utf8) {
+    } else if (glyphs == GlyphForm::kUtf8) {
       console_form_[b] = Utf8Encode(Cp437Glyph(static_cast<unsigned char>(b)));
+    } else if (glyphs == GlyphForm::kPcBytes) {
+      console_form_[b] = b < 0x20 ? std::string{'\0', static_cast<char>(b)}
+                                  : std::string(1, static_cast<char>(b));
     } else {
       console_form_[b] = std::string(1, '?');
     }

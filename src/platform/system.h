@@ -66,6 +66,18 @@ enum class KeyPoll {
                 // abort window polls on; a wait for one key ends
 };
 
+// How a terminal on standard output is given the PC's glyphs: the console
+// writer's form of every byte of an item it shows.
+enum class GlyphForm {
+  kQuestionMark,  // it takes plain ASCII only: a byte outside the printable
+                  // ASCII range is shown as "?" (NUL as a blank)
+  kUtf8,          // it takes UTF-8 (the locale's character set): each glyph
+                  // in UTF-8
+  kPcBytes,       // it takes the PC's own bytes and shows each as its glyph
+                  // (the Windows console): a byte below 0x20 comes after a
+                  // NUL, which tells it from the line ends' control bytes
+};
+
 // Standard output: where it goes, how wide its lines are, and two ways of
 // writing to it. Errors writing standard output are never reported.
 class Console {
@@ -81,8 +93,8 @@ class Console {
   // The output line width in columns, read once at start; 80 when unknown.
   virtual int LineWidth() = 0;
 
-  // True when the console takes UTF-8 (the locale's character set).
-  virtual bool ConsoleUtf8() = 0;
+  // How a terminal on standard output is given the PC's glyphs.
+  virtual GlyphForm Glyphs() = 0;
 
   // Writes `bytes` to standard output now, waiting on the reader for as
   // long as it takes. Nothing is buffered here (the console writer is the

@@ -228,7 +228,9 @@ class FakeSystem final : public Console,
 
   bool StdoutRedirected() override { return stdout_redirected; }
   int LineWidth() override { return line_width; }
-  bool ConsoleUtf8() override { return utf8; }
+  GlyphForm Glyphs() override {
+    return utf8 ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
   size_t Write(std::string_view bytes) override {
     Take(bytes);
     return bytes.size();

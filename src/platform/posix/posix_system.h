@@ -35,7 +35,9 @@ class PosixSystem final : public Platform,
   // Console: standard output.
   bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
   int LineWidth() override { return terminal_.width(); }
-  bool ConsoleUtf8() override { return utf8_; }
+  GlyphForm Glyphs() override {
+    return utf8_ ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
   size_t Write(std::string_view bytes) override;
   size_t WriteAtOnce(std::string_view bytes) override;
 

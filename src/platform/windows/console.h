@@ -42,10 +42,11 @@ class WindowsConsole final {
   // 80.
   int width() const { return width_; }
 
-  // Writes `bytes` to standard output: on the console as the UTF-8 text the
-  // console writer made for it (WriteConsoleW, so no byte acts as a control
-  // code), else as they are (WriteFile). Errors are ignored; an absent
-  // handle takes nothing.
+  // Writes `bytes` to standard output: on the console as the PC's bytes the
+  // console writer made for it (GlyphForm::kPcBytes), turned into UTF-16
+  // for WriteConsoleW, so no byte of an item acts as a control code; else
+  // as they are (WriteFile). Errors are ignored; an absent handle takes
+  // nothing.
   void Write(std::string_view bytes);
 
   // Switches console input to single keys: no processed input (Ctrl-C is
@@ -83,7 +84,7 @@ class WindowsConsole final {
   int width_ = 80;
   bool key_mode_ = false;
   DWORD saved_mode_ = 0;
-  Utf8ToWide decoder_;
+  PcBytesToWide decoder_;
   std::wstring wide_;
 };
 

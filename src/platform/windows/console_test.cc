@@ -52,9 +52,11 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
   {
     FakeConsoleApi api;
     WindowsConsole console(api);
-    console.Write("A\xE2\x98");  // U+263A cut after two of its bytes
-    console.Write("\xBA\r\n");
-    EXPECT_EQ(api.console_text, L"A\u263A\r\n");
+    // The PC's bytes: byte 1 (after its NUL, cut from it between two
+    // pieces) is U+263A, 0xB1 U+2592; the line end stays a line end.
+    console.Write(std::string("A\xB1\0", 3));
+    console.Write("\x01\r\n");
+    EXPECT_EQ(api.console_text, L"A\u2592\u263A\r\n");
     EXPECT_EQ(api.file_bytes, "");
   }
   {

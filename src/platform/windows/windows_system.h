@@ -35,10 +35,10 @@ class WindowsSystem final : public Platform,
   // Console: the console or a redirected handle.
   bool StdoutRedirected() override { return console_.stdout_redirected(); }
   int LineWidth() override { return console_.width(); }
-  // The console gets UTF-8 from the console writer, which this system turns
-  // into UTF-16 for WriteConsoleW, so every byte shows as its PC glyph
-  // whatever the console's code page.
-  bool ConsoleUtf8() override { return true; }
+  // The console gets the PC's bytes from the console writer, which this
+  // system turns into UTF-16 for WriteConsoleW by the code-page-437 table,
+  // so every byte shows as its PC glyph whatever the console's code page.
+  GlyphForm Glyphs() override { return GlyphForm::kPcBytes; }
   size_t Write(std::string_view bytes) override {
     console_.Write(bytes);
     return bytes.size();
