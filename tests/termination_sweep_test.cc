@@ -5,12 +5,13 @@
 // records written, no report follows, an interrupted backup leaves the
 // earlier one as it was, and the run ends by the signal. Also the signal
 // in the abort window, a read that waits until the signal comes, the
-// system's copy stopped at the piece the signal came in, and the editing
-// lock held by another run.
+// system's copy stopped at the piece the signal came in, the editing lock
+// held by another run, and the output once the signal came.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/run.h"
@@ -339,6 +340,39 @@ TEST(EditLockTest, InUseMessageFollowsTheFitRule) {
   EXPECT_EQ(AfterBanner(system.output), "ERROR: File " + path +
                                             "\r\n is being changed by another "
                                             "run.\r\n\r\n");
+}
+
+TEST(EndingOutputTest, OnceTheSignalCameOnlyWhatTheReaderTakesAtOnceGoesOut) {
+  // A clearing run listing many pieces, and a reader that takes only `room`
+  // bytes at once after the signal came.
+  const auto run = [](int64_t signal_at, std::optional<size_t> room) {
+    FakeSystem system;
+    system.command_line = std::string(kUserFile) + " -CS";
+    system.AddFile(kUserFile,
+                   PatternedUserFile({.count = 5000, .same_every = 1}));
+    system.signal_at = signal_at;
+    system.room_at_once = room;
+    RunProgram(system);
+    EXPECT_EQ(system.ended_by_termination, signal_at > 0);
+    return std::pair(system.writes, system.output_pieces);
+  };
+  // The signal comes with a write of the user file well into the walk: the
+  // record in progress is finished, and its line still waits in the buffer.
+  const std::vector<FakeSystem::WriteRecord> writes =
+      run(0, std::nullopt).first;
+  ASSERT_GT(writes.size(), 2000u);
+  const int64_t signal_at = writes[2000].step;
+  // With room for everything, what goes out after the signal is the last
+  // piece; with less, only its start, and nothing after.
+  const std::vector<size_t> whole = run(signal_at, std::nullopt).second;
+  ASSERT_GE(whole.size(), 2u);
+  ASSERT_GT(whole.back(), 100u);
+  for (const size_t room : {size_t{0}, size_t{100}}) {
+    SCOPED_TRACE(room);
+    std::vector<size_t> expected(whole.begin(), whole.end() - 1);
+    if (room > 0) expected.push_back(room);
+    EXPECT_EQ(run(signal_at, room).second, expected);
+  }
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ Reach ReachOf(const std::vector<Searched>& searched, int64_t file_group) {
 // The walk's state: the names still to take, and the directory held.
 class Walk {
  public:
-  Walk(System& system, FileUse use)
-      : system_(system),
+  Walk(FileSystem& files, FileUse use)
+      : system_(files),
         editing_(use == FileUse::kEditing),
-        running_user_(system.CurrentUser()) {}
+        running_user_(files.CurrentUser()) {}
 
   // Walks `path` (separated by '/'); the found file, or nothing.
   std::optional<FoundFile> Find(std::string_view path);
@@ -67,7 +67,7 @@ class Walk {
   std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
                                    const EntryInfo& info, OpenMode mode);
 
-  System& system_;
+  FileSystem& system_;
   const bool editing_;
   const int64_t running_user_;
   std::deque<std::string> names_;
@@ -215,11 +215,11 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
                                       FileUse use) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
-  return Walk(system, use).Find(path);
+  return Walk(files, use).Find(path);
 }
 
 bool StillNamed(FoundFile& found) {

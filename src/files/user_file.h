@@ -48,7 +48,7 @@ enum class FileUse {
 // found (the link's own, where it ends in a link), for the backup beside it.
 // For kEditing the result's `reach` says who else could come to the file
 // the way the walk did (files/found_file.h).
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
                                       FileUse use);
 
 // True when the name the user file was found by still refers to the file

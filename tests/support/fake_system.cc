@@ -185,14 +185,36 @@ void FakeSystem::Orphan(const std::string& name) {
   if (names == 1) orphans_[id] = it->second;
 }
 
-void FakeSystem::BeginKeyPoll() {
-  if (stdin_redirected) return;
+void FakeSystem::Take(std::string_view bytes) {
+  if (auto hook = at_output_piece.find(output_pieces.size());
+      hook != at_output_piece.end()) {
+    hook->second(*this);
+  }
+  output.append(bytes);
+  output_pieces.push_back(bytes.size());
+}
+
+size_t FakeSystem::WriteAtOnce(std::string_view bytes) {
+  size_t taken = bytes.size();
+  if (room_at_once) {
+    taken = std::min(taken, *room_at_once);
+    *room_at_once -= taken;
+  }
+  if (taken > 0) Take(bytes.substr(0, taken));
+  return taken;
+}
+
+bool FakeSystem::BeginKeyPoll() {
+  if (stdin_redirected) return false;
+  const bool was_on = key_mode;
   key_mode = true;
   ++key_mode_entries;
+  return !was_on;
 }
 
 KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
   if (!output_at_first_poll) output_at_first_poll = output;
+  if (keys.empty() && any_key_waits > 0) return KeyPoll::kKey;
   if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
     now_ns = std::max(now_ns, keys.front().at_ns);
     const KeyPoll kind = keys.front().kind;
@@ -203,10 +225,10 @@ KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
   return KeyPoll::kNone;
 }
 
-void FakeSystem::WaitForAnyKey() {
+void FakeSystem::DropTypedAhead() {
   ++any_key_waits;
   output_at_any_key_wait = output;
-  if (!keys.empty()) keys.pop_front();
+  while (!keys.empty() && keys.front().at_ns <= now_ns) keys.pop_front();
 }
 
 std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// An in-memory System for tests: files and directories held as named
-// entries (with owners, modes, links and access lists), scripted keys, a
-// clock that moves only when told or when the program waits, recorded
-// output, and a failure or a short write injected at any chosen operation.
+// An in-memory system for tests, every facet of the seam in one object:
+// files and directories held as named entries (with owners, modes, links
+// and access lists), scripted keys, a clock that moves only when told or
+// when the program waits, recorded output, and a failure or a short write
+// injected at any chosen operation.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
@@ -18,7 +19,11 @@
 
 namespace nicktool {
 
-class FakeSystem final : public System {
+class FakeSystem final : public Console,
+                         public Keyboard,
+                         public Clock,
+                         public FileSystem,
+                         public Process {
  public:
   // The running user, and the owner of every entry not given another.
   static constexpr int64_t kUser = 1000;
@@ -130,6 +135,9 @@ class FakeSystem final : public System {
   // is taken: a reader that stalls the run there while the stage changes
   // (a board editing a record, say).
   std::map<size_t, std::function<void(FakeSystem&)>> at_output_piece;
+  // How many bytes in all the reader takes at once (WriteAtOnce), as a pipe
+  // with that much room that nobody reads; nothing for no limit.
+  std::optional<size_t> room_at_once;
 
   // --- A crash ---
   // The disk behind the stored files keeps each directory's entries (its
@@ -159,7 +167,7 @@ class FakeSystem final : public System {
   // The size of each piece the output was written in, in order.
   std::vector<size_t> output_pieces;
   // The output already written when the first key poll was made, and when
-  // the last wait for any key began.
+  // the last wait for any key dropped the keys typed ahead.
   std::optional<std::string> output_at_first_poll;
   std::optional<std::string> output_at_any_key_wait;
   // Every file and directory operation, in order, as "open USER.BBS rw",
@@ -174,6 +182,9 @@ class FakeSystem final : public System {
   int special_opens = 0;
   bool key_mode = false;
   int key_mode_entries = 0;
+  // How many times keys typed ahead were dropped: once in each wait for any
+  // key. A poll after that finds a key at once where none is scripted (the
+  // operator answers the prompt).
   int any_key_waits = 0;
   int finish_calls = 0;
   // Whether the program left the keyboard in key mode when it finished.
@@ -209,25 +220,30 @@ class FakeSystem final : public System {
   std::vector<std::string> OtherFiles(
       const std::vector<std::string>& keep) const;
 
-  RawCommandLine CommandLine() override { return {command_line, whole_path}; }
-  bool StdoutRedirected() override { return stdout_redirected; }
-  bool StdinRedirected() override { return stdin_redirected; }
-  int LineWidth() override { return line_width; }
-  bool ConsoleUtf8() override { return utf8; }
-  void Write(std::string_view bytes) override {
-    if (auto hook = at_output_piece.find(output_pieces.size());
-        hook != at_output_piece.end()) {
-      hook->second(*this);
-    }
-    output.append(bytes);
-    output_pieces.push_back(bytes.size());
+  // The run's view of this fake: every facet, and the command line staged.
+  // Implicit, so that a test runs the program on the fake as it stands.
+  operator System() {  // NOLINT(google-explicit-constructor)
+    return {*this, *this, *this, *this, *this, {command_line, whole_path}};
   }
-  void BeginKeyPoll() override;
+
+  bool StdoutRedirected() override { return stdout_redirected; }
+  int LineWidth() override { return line_width; }
+  GlyphForm Glyphs() override {
+    return utf8 ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
+  size_t Write(std::string_view bytes) override {
+    Take(bytes);
+    return bytes.size();
+  }
+  size_t WriteAtOnce(std::string_view bytes) override;
+  bool StdinRedirected() override { return stdin_redirected; }
+  bool BeginKeyPoll() override;
   void EndKeyPoll() override { key_mode = false; }
   KeyPoll PollKey(int64_t wait_ns) override;
-  void WaitForAnyKey() override;
-  bool ResumedSinceLastAsked() override;
+  void DropTypedAhead() override;
   int64_t NowNs() override { return now_ns; }
+  void Pause(int64_t ns) override { now_ns += ns; }
+  bool ResumedSinceLastAsked() override;
   size_t RootLength(std::string_view path) override {
     return !path.empty() && path.front() == '/' ? 1 : 0;
   }
@@ -301,6 +317,8 @@ class FakeSystem final : public System {
   };
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
+  // Takes one piece of output.
+  void Take(std::string_view bytes);
   // The disk from the first operation on; a copy of it made at the crash.
   std::optional<Disk> disk_;
   std::optional<Disk> crashed_;
