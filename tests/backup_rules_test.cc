@@ -75,7 +75,7 @@ TEST(BackupReachTest, AnOlderBackupOpenToThoseWhoCannotReachTheFileIsLeft) {
   for (const unsigned backup_mode : {0644u, 0600u}) {
     SCOPED_TRACE(backup_mode);
     FakeSystem fake;
-    fake.create_refused = true;
+    fake.Refuse(OpKind::kCreate);
     fake.files["BBS"] = FakeSystem::DirectoryOf();
     fake.files["BBS"].mode = 0700;
     fake.AddFile("BBS/USER.BBS", SampleUserFile());
@@ -111,8 +111,8 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
       fake.command_line = std::string("USER.BBS ") + code;
       fake.AddFile("USER.BBS", SampleUserFile());
       fake.AddFile("USER.BAK", "earlier backup");
-      fake.dir_sync_refused = c.dir_sync_refused;
-      fake.syncfs_refused = c.syncfs_refused;
+      if (c.dir_sync_refused) fake.Refuse(OpKind::kDirSync);
+      if (c.syncfs_refused) fake.Refuse(OpKind::kSyncFs);
       RunProgram(fake);
       // The new copy has the name either way: the older backup is gone.
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
@@ -230,8 +230,8 @@ TEST(LeftoverTest, OnlyUnderTheLockAndEmptiedWhereItCannotBeRemoved) {
     const std::string left =
         TemporaryPrefix({1, fake.IdOf("USER.BBS")}) + "Ab3dE";
     fake.AddFile(left, "records");
-    fake.locked_by_another = c.locked_by_another;
-    fake.remove_refused = c.remove_refused;
+    if (c.locked_by_another) fake.Refuse(OpKind::kLock);
+    if (c.remove_refused) fake.Refuse(OpKind::kRemove);
     RunProgram(fake);
     ASSERT_EQ(fake.files.count(left), 1u);
     EXPECT_EQ(fake.files[left].data, c.after);

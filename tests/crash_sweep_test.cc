@@ -57,24 +57,24 @@ struct Stage {
 const Stage kStages[] = {
     {"Usual", [](FakeSystem&) {}},
     // The directory refuses new files: the copy goes into USER.BAK itself.
-    {"InPlace", [](FakeSystem& s) { s.create_refused = true; }},
+    {"InPlace", [](FakeSystem& s) { s.Refuse(OpKind::kCreate); }},
     // ... where the older backup is open to more than the user file, so it
     // gets no copy, silently.
     {"InPlaceWider",
      [](FakeSystem& s) {
-       s.create_refused = true;
+       s.Refuse(OpKind::kCreate);
        if (auto it = s.files.find(kBackupFile); it != s.files.end()) {
          it->second.mode = 0644;
        }
      },
      false},
     // The directory's sync fails; the file system's sync stands in.
-    {"DirSyncRefused", [](FakeSystem& s) { s.dir_sync_refused = true; }},
+    {"DirSyncRefused", [](FakeSystem& s) { s.Refuse(OpKind::kDirSync); }},
     // Both fail: the new backup's name may not be on the disk.
     {"NoSyncOfTheName",
      [](FakeSystem& s) {
-       s.dir_sync_refused = true;
-       s.syncfs_refused = true;
+       s.Refuse(OpKind::kDirSync);
+       s.Refuse(OpKind::kSyncFs);
      }},
 };
 

@@ -71,7 +71,7 @@ Outcome RunWithFault(
   system.stdin_redirected = false;
   system.AddFile(kUserFile, UserFile());
   system.AddFile(kBackupFile, kEarlierBackup);
-  system.fail_at = fail_at;
+  if (fail_at > 0) system.FailAt(fail_at);
   stage(system);
   Outcome outcome;
   outcome.exit_status = RunProgram(system);
@@ -269,8 +269,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       SCOPED_TRACE(short_write ? "short write" : "failure");
       const Outcome run =
           short_write
-              ? RunWithFault(code, 0,
-                             [k](FakeSystem& s) { s.short_write_at = k; })
+              ? RunWithFault(code, 0, [k](FakeSystem& s) { s.ShortAt(k); })
               : RunWithFault(code, k);
       ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
       EXPECT_EQ(run.operations[k - 1], failed);
@@ -332,7 +331,7 @@ TEST_P(FaultSweep, CleanRunSyncsInOrder) {
 // `prefix`; 0 for none.
 TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
   const auto refuse_create = [](FakeSystem& system) {
-    system.create_refused = true;
+    system.Refuse(OpKind::kCreate);
   };
   for (const char* code : {"-C", "-CS", "-LSC"}) {
     SCOPED_TRACE(code);

@@ -197,7 +197,7 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       c.stage(s);
     };
     const std::unique_ptr<FakeSystem> staged_run =
@@ -254,7 +254,7 @@ TEST(InPlaceBackupTest, OnlyABackupNoMoreOpenThanTheUserFileIsWritten) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       s.files["USER.BBS"].mode = 0640;
       s.files["USER.BAK"].mode = 0640;
       c.stage(s);
@@ -304,13 +304,13 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       // An older backup longer than the copy: its tail must not stay.
       s.files["USER.BAK"].data = std::string(2000, 'x');
       s.reservation = c.reservation;
     };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      if (*c.fails != '\0') system.fail_at = StepOf(clean.operations, c.fails);
+      if (*c.fails != '\0') system.FailAt(StepOf(clean.operations, c.fails));
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -343,9 +343,9 @@ TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {
        {"write .nicktool-backup-", "sync .nicktool-backup-", "rename "}) {
     SCOPED_TRACE(fails);
     Staged staged;
-    staged.stage = [](FakeSystem& s) { s.remove_refused = true; };
+    staged.stage = [](FakeSystem& s) { s.Refuse(OpKind::kRemove); };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      system.fail_at = StepOf(clean.operations, fails);
+      system.FailAt(StepOf(clean.operations, fails));
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -388,7 +388,7 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
        [](FakeSystem& s) {
          s.files["USER.BBS"].mode = 0644;
          s.files["USER.BBS"].access_list = "user:2001:r";
-         s.access_lists_refused = true;
+         s.Refuse(OpKind::kCopyAcl);
        },
        0600, FakeSystem::kGroup, ""},
   };

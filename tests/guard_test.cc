@@ -227,14 +227,27 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
+    const auto stage = [&](FakeSystem& fake) {
+      fake.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
+      fake.stdin_redirected = false;
+      fake.AddFile("C:/BBS/USER.BBS", SampleUserFile());
+    };
     FakeSystem fake;
-    fake.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
-    fake.stdin_redirected = false;
-    fake.AddFile("C:/BBS/USER.BBS", SampleUserFile());
+    stage(fake);
     RunProgram(fake);
 
     EXPECT_EQ(Copied(fake), c.backup);
-    EXPECT_EQ(fake.key_mode_at_copy, c.warning);
+    // The keyboard as the copy's file is made, looked at in a second run.
+    bool key_mode_at_copy = false;
+    if (const int64_t create = IndexOf(fake, "create ") + 1; create > 0) {
+      FakeSystem again;
+      stage(again);
+      again.at_step[create] = [&](FakeSystem& s) {
+        key_mode_at_copy = s.key_mode;
+      };
+      RunProgram(again);
+    }
+    EXPECT_EQ(key_mode_at_copy, c.warning);
     EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_EQ(fake.files.count("C:/BBS/USER.BAK"), c.backup ? 1u : 0u);
     if (c.backup) {
@@ -288,7 +301,7 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
     SCOPED_TRACE(failed);
     FakeSystem fake;
     stage(fake);
-    fake.fail_at = step;
+    fake.FailAt(step);
     RunProgram(fake);
     EXPECT_EQ(fake.output, reference.output);
     EXPECT_EQ(fake.files["USER.BBS"].data, reference.files["USER.BBS"].data);

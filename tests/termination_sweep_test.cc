@@ -46,7 +46,7 @@ struct SignalRun {
     system.AddFile(kUserFile, UserFile());
     system.AddFile(kBackupFile, kEarlierBackup);
     system.signal_at = signal_at;
-    system.fail_at = fail_at;
+    if (fail_at > 0) system.FailAt(fail_at);
     exit_status = RunProgram(system);
   }
 };
@@ -220,7 +220,7 @@ TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
     system.stdin_redirected = false;
     system.AddFile(kUserFile, UserFile());
     system.AddFile(kBackupFile, kEarlierBackup);
-    system.read_waits_at = at;
+    system.WaitAt(at);
     system.signal_at_ns = 5'000'000'000;
     EXPECT_EQ(RunProgram(system), 0);
     EXPECT_TRUE(system.ended_by_termination);
@@ -307,7 +307,7 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
     FakeSystem system;
     system.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
     system.AddFile("C:/BBS/USER.BBS", UserFile());
-    system.locked_by_another = true;
+    system.Refuse(OpKind::kLock);
     EXPECT_EQ(RunProgram(system), 0);
     if (!c.locks) {
       EXPECT_NE(system.output.find("Found "), std::string::npos);
@@ -334,7 +334,7 @@ TEST(EditLockTest, InUseMessageFollowsTheFitRule) {
   FakeSystem system;
   system.command_line = path + " -SW";
   system.AddFile(path, UserFile());
-  system.locked_by_another = true;
+  system.Refuse(OpKind::kLock);
   RunProgram(system);
   EXPECT_EQ(AfterBanner(system.output), "ERROR: File " + path +
                                             "\r\n is being changed by another "

@@ -272,7 +272,7 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
        "MNT/BBS/USER.BBS", true},
       {"no /proc: a directory no one else may change",
        [](FakeSystem& s) {
-         s.reopen_not_offered = true;
+         s.Refuse(OpKind::kAsFile);
          s.files["BOARDS/BBS"] = Directory(0, 0, 0755);
          s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0600);
        },
@@ -339,7 +339,7 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
        "BOARDS/BBS/USER.BBS", false},
       {"no /proc: a group-writable directory",
        [](FakeSystem& s) {
-         s.reopen_not_offered = true;
+         s.Refuse(OpKind::kAsFile);
          s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
        },
        "BOARDS/BBS/USER.BBS", false, /*listed=*/false},

@@ -55,27 +55,27 @@ TEST(TemporaryFileTest, OnlyACommitGivesTheCopyTheTargetsName) {
   } kCases[] = {
       {"dropped", {}, std::nullopt, kEarlier, nullptr},
       {"dropped where removal is refused",
-       [](Stage& s) { s.fake.remove_refused = true; }, std::nullopt, kEarlier,
+       [](Stage& s) { s.fake.Refuse(OpKind::kRemove); }, std::nullopt, kEarlier,
        ""},
       {"committed", {}, CommitResult::kDone, kCopy, nullptr},
       {"committed, made durable by the file system's sync",
-       [](Stage& s) { s.fake.dir_sync_refused = true; }, CommitResult::kDone,
+       [](Stage& s) { s.fake.Refuse(OpKind::kDirSync); }, CommitResult::kDone,
        kCopy, nullptr},
       {"committed, but neither sync went",
        [](Stage& s) {
-         s.fake.dir_sync_refused = true;
-         s.fake.syncfs_refused = true;
+         s.fake.Refuse(OpKind::kDirSync);
+         s.fake.Refuse(OpKind::kSyncFs);
        },
        CommitResult::kNotDurable, kCopy, nullptr},
       {"a copy not on disk does not take the name",
-       [](Stage& s) { s.fake.fail_at = s.NextStep(); },
-       CommitResult::kNotRenamed, kEarlier, nullptr},
-      {"the rename refused", [](Stage& s) { s.fake.rename_refused = true; },
+       [](Stage& s) { s.fake.FailAt(s.NextStep()); }, CommitResult::kNotRenamed,
+       kEarlier, nullptr},
+      {"the rename refused", [](Stage& s) { s.fake.Refuse(OpKind::kRename); },
        CommitResult::kNotRenamed, kEarlier, nullptr},
       {"the rename and the removal refused",
        [](Stage& s) {
-         s.fake.rename_refused = true;
-         s.fake.remove_refused = true;
+         s.fake.Refuse(OpKind::kRename);
+         s.fake.Refuse(OpKind::kRemove);
        },
        CommitResult::kNotRenamed, kEarlier, ""},
   };
