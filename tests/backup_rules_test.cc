@@ -117,11 +117,12 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
       // The new copy has the name either way: the older backup is gone.
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
       const int64_t rename =
-          StepOf(fake.operations, "rename .nicktool-backup-");
-      const int64_t dirsync = StepOf(fake.operations, "dirsync ");
+          StepOf(fake.log, OpKind::kRename, ".nicktool-backup-");
+      const int64_t dirsync = StepOf(fake.log, OpKind::kDirSync);
       const int64_t syncfs =
-          StepOf(fake.operations, "syncfs .nicktool-backup-");
-      const int64_t closed = StepOf(fake.operations, "close .nicktool-backup-");
+          StepOf(fake.log, OpKind::kSyncFs, ".nicktool-backup-");
+      const int64_t closed =
+          StepOf(fake.log, OpKind::kClose, ".nicktool-backup-");
       ASSERT_GT(rename, 0);
       EXPECT_LT(rename, dirsync);
       // The file system's sync only where the directory's failed, through
@@ -250,8 +251,8 @@ TEST(BackupTargetTest, AUserFileNamedLikeItsBackupIsKeptWhateverItsNames) {
     const uint64_t id = fake.IdOf("X.BAK");
     if (second_name) fake.files["OTHER"] = fake.files["X.BAK"];
     RunProgram(fake);
-    EXPECT_EQ(StepOf(fake.operations, "create "), 0);
-    EXPECT_EQ(StepOf(fake.operations, "rename "), 0);
+    EXPECT_EQ(StepOf(fake.log, OpKind::kCreate), 0);
+    EXPECT_EQ(StepOf(fake.log, OpKind::kRename), 0);
     EXPECT_EQ(fake.IdOf("X.BAK"), id);
     EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
     EXPECT_NE(fake.files["X.BAK"].data, SampleUserFile());

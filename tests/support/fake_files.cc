@@ -89,9 +89,8 @@ class FakeHandle final : public File {
     system_.SetData(id_, data);
     system_.Wrote(id_, offset, std::string(bytes, put));
     if (records_) {
-      system_.writes.push_back(
-          {name_, offset, std::string(bytes, put),
-           static_cast<int64_t>(system_.operations.size())});
+      system_.writes.push_back({name_, offset, std::string(bytes, put),
+                                static_cast<int64_t>(system_.log.size())});
     }
     return put;
   }

@@ -107,9 +107,9 @@ void FakeSystem::AnswerAt(int64_t step, Answer given) {
 
 Answer FakeSystem::Step(Op op) {
   if (!disk_) StartDisk();
-  op.step = static_cast<int64_t>(operations.size()) + 1;
-  operations.push_back(op.Text());
+  op.step = static_cast<int64_t>(log.size()) + 1;
   const int64_t number = op.step;
+  log.push_back(op);
   if (crash_at == number) {
     crashed_ = disk_;
     crashed_->live = files;

@@ -161,10 +161,10 @@ class FakeSystem final : public System {
   // the last wait for any key began.
   std::optional<std::string> output_at_first_poll;
   std::optional<std::string> output_at_any_key_wait;
-  // Every file and directory operation, in order, as "open USER.BBS rw",
-  // "read USER.BBS 0 36", "write ...", "create .nicktool-backup-1",
-  // "rename ...", "lock USER.BBS" and so on.
-  std::vector<std::string> operations;
+  // Every file and directory operation, in order, as it was made (its
+  // `step` its 1-based number); the questions tests ask of it are in
+  // fake_log.h.
+  std::vector<Op> log;
   // Writes through the opens of an existing file (the user file), in
   // order; the backup's are not kept here.
   std::vector<WriteRecord> writes;
