@@ -31,9 +31,11 @@ constexpr char kIllegalCall[] =
     "\r\nIllegal function call in line No line number in module NICKTOOL at "
     "address 0A3C:01F2\r\n";
 
-// Enough records that the walk needs a second block read (blocks are 256 KiB
-// long); the record at index 1456 starts in the first block and has its
-// alias in the second, so a failure of that read comes between two edits.
+// Over 256 KiB of records, edited near the start and near the end, so that
+// the walk reads the file in more than one block (at its usual block size or
+// any smaller one) and some of its reads come between two edits; the sweep
+// checks that they do. With 256 KiB blocks, the record at index 1456 starts
+// in the first block and has its alias in the second.
 std::string MakeUserFile() {
   return PatternedUserFile(
       {.count = 1459,
@@ -234,6 +236,15 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       << "the fixture must give this option something to write";
   ASSERT_EQ(clean.backup, backs_up ? UserFile() : kEarlierBackup);
   ASSERT_TRUE(clean.left.empty());
+  if (!clean.writes.empty()) {
+    bool read_between_edits = false;
+    for (int n = 1; const int64_t read = WalkReadStep(clean.log, kUserFile, n);
+         ++n) {
+      read_between_edits |=
+          read > clean.writes.front().step && read < clean.writes.back().step;
+    }
+    EXPECT_TRUE(read_between_edits) << "the fixture must be read in pieces";
+  }
 
   const auto total = static_cast<int64_t>(clean.log.size());
   // Every step of the lookup, the lock, the copy and the walk is swept.

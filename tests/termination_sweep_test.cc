@@ -26,8 +26,9 @@ constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
 constexpr char kEarlierBackup[] = "an earlier backup";
 
-// Records on both sides of the first 256 KiB block's end, many with an
-// alias, one in three of those equal to its name.
+// Over 256 KiB of records, so the walk reads them in more than one block (at
+// its usual block size or any smaller one), many with an alias, one in three
+// of those equal to its name.
 const std::string& UserFile() {
   static const std::string data = PatternedUserFile(
       {.count = 1500, .same_every = 7, .other_every = 7, .other_at = 3});
