@@ -2,7 +2,9 @@
 // An in-memory System for tests: files and directories held as named
 // entries (with owners, modes, links and access lists), scripted keys, a
 // clock that moves only when told or when the program waits, recorded
-// output, and a failure or a short write injected at any chosen operation.
+// output, a typed log of every file and directory operation, and one knob
+// that decides how each operation is answered (made, failed, refused, cut
+// short or left waiting).
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
