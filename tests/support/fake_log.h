@@ -67,7 +67,7 @@ struct Op {
   // Its 1-based number in the run.
   int64_t step = 0;
 
-  // As one line, for a trace: "read USER.BBS 0 262144", "asfile X rw".
+  // As one line, for a trace: "read USER.BBS 0 180", "asfile X rw".
   std::string Text() const;
 };
 
