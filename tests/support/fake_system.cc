@@ -90,10 +90,26 @@ std::vector<std::string> FakeSystem::OtherFiles(
   return left;
 }
 
-bool FakeSystem::Step(std::string description) {
+void FakeSystem::When(OpKind kind, Answer given, std::string name) {
+  answer = [earlier = std::move(answer), kind, given,
+            name = std::move(name)](const Op& op) {
+    if (Matches(op, kind, name)) return given;
+    return earlier ? earlier(op) : Answer::kMade;
+  };
+}
+
+void FakeSystem::AnswerAt(int64_t step, Answer given) {
+  answer = [earlier = std::move(answer), step, given](const Op& op) {
+    if (op.step == step) return given;
+    return earlier ? earlier(op) : Answer::kMade;
+  };
+}
+
+Answer FakeSystem::Step(Op op) {
   if (!disk_) StartDisk();
-  operations.push_back(std::move(description));
-  const auto number = static_cast<int64_t>(operations.size());
+  op.step = static_cast<int64_t>(log.size()) + 1;
+  const int64_t number = op.step;
+  log.push_back(op);
   if (crash_at == number) {
     crashed_ = disk_;
     crashed_->live = files;
@@ -102,8 +118,8 @@ bool FakeSystem::Step(std::string description) {
     hook->second(*this);
   }
   if (signal_at == number) signal_came = true;
-  return fail_at == number || short_write_at == number ||
-         (crash_at > 0 && number >= crash_at);
+  if (crash_at > 0 && number >= crash_at) return Answer::kFailed;
+  return answer ? answer(op) : Answer::kMade;
 }
 
 const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {
@@ -235,7 +251,10 @@ std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,
                                                  std::string_view* rest) {
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
-  if (Step(absolute ? "start /" : "start .")) return nullptr;
+  if (Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."}) !=
+      Answer::kMade) {
+    return nullptr;
+  }
   return MakeFakeDirectory(*this, absolute ? "/" : "");
 }
 
