@@ -15,6 +15,7 @@
 
 #include "cli/run.h"
 #include "core/user_record.h"
+#include "support/fake_log.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
@@ -437,11 +438,11 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
     EXPECT_EQ(run.system.special_opens, 0);
     EXPECT_EQ(run.system.open_handles, 0);
     // The copy is opened for reading only, and nothing is ever made.
-    for (const std::string& op : run.system.operations) {
-      EXPECT_FALSE(op.starts_with("asfile") && op.find(".BAK") != op.npos &&
-                   op.ends_with(" rw"))
-          << op;
-      EXPECT_FALSE(op.starts_with("create")) << op;
+    for (const Op& op : run.system.log) {
+      EXPECT_FALSE(op.kind == OpKind::kAsFile &&
+                   op.name.find(".BAK") != std::string::npos && op.for_writing)
+          << op.Text();
+      EXPECT_NE(op.kind, OpKind::kCreate) << op.Text();
     }
   }
 }
@@ -457,23 +458,12 @@ TEST(RestoreTest, ACopyThatMayNotBeWrittenIsReadAllTheSame) {
 
 TEST(RestoreTest, AnotherRunsLockStopsItBeforeTheCopyIsLookedFor) {
   const RestoreRun run(Cleared(Copy()), Copy(),
-                       [](FakeSystem& s) { s.locked_by_another = true; });
+                       [](FakeSystem& s) { s.Refuse(OpKind::kLock); });
   EXPECT_EQ(run.after_banner(),
             "ERROR: File USER.BBS is being changed by another run.\r\n\r\n");
-  EXPECT_EQ(run.system.operations.back(), "lock USER.BBS");
+  ASSERT_FALSE(run.system.log.empty());
+  EXPECT_EQ(run.system.log.back().Text(), "lock USER.BBS");
   EXPECT_TRUE(run.system.writes.empty());
-}
-
-// The number of the `nth` (1-based) operation of `system` that starts with
-// `prefix`; 0 when there is none.
-int64_t NthOperation(const FakeSystem& system, const std::string& prefix,
-                     int nth = 1) {
-  for (size_t i = 0; i < system.operations.size(); ++i) {
-    if (system.operations[i].starts_with(prefix) && --nth == 0) {
-      return static_cast<int64_t>(i) + 1;
-    }
-  }
-  return 0;
 }
 
 TEST(RestoreTest, AUserFileCutOrReplacedDuringTheRunIsNotReported) {
@@ -584,20 +574,18 @@ bool IsTrapMessage(const std::string& tail, const std::string& path) {
 TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
   const RestoreRun clean(SweepUserFile(), SweepCopy());
   ASSERT_EQ(clean.system.writes.size(), 11u);
-  const std::vector<std::string>& ops = clean.system.operations;
-  ASSERT_GE(std::count_if(ops.begin(), ops.end(),
-                          [](const std::string& op) {
-                            return op.starts_with("read USER.BAK");
-                          }),
-            2);
+  const std::vector<Op>& ops = clean.system.log;
+  ASSERT_GE(CountOf(ops, OpKind::kRead, kCopy), 2);
   for (int64_t k = 1; k <= static_cast<int64_t>(ops.size()); ++k) {
-    const std::string& failed = ops[k - 1];
-    SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);
+    const Op& failed = ops[k - 1];
+    SCOPED_TRACE("fail at " + std::to_string(k) + ": " + failed.Text());
     std::vector<bool> short_writes = {false};
-    if (failed.starts_with("write USER.BBS")) short_writes.push_back(true);
+    if (Matches(failed, OpKind::kWrite, "USER.BBS")) {
+      short_writes.push_back(true);
+    }
     for (const bool short_write : short_writes) {
       const RestoreRun run(SweepUserFile(), SweepCopy(), [&](FakeSystem& s) {
-        (short_write ? s.short_write_at : s.fail_at) = k;
+        short_write ? s.ShortAt(k) : s.FailAt(k);
       });
       const FakeSystem& s = run.system;
       EXPECT_EQ(run.exit_status, 0);
@@ -606,7 +594,7 @@ TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
       EXPECT_EQ(s.files.size(), 2u);
       // The clean run's writes up to the failure; after a failed write only
       // the old bytes of its record, put back.
-      const bool write_failed = failed.starts_with("write USER.BBS");
+      const bool write_failed = Matches(failed, OpKind::kWrite, "USER.BBS");
       size_t written = 0;
       for (const auto& w : s.writes) {
         if (write_failed && w.step >= k) {
@@ -634,7 +622,7 @@ TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
       }
       // What was written reached the disk before the file was closed.
       if (written > 0) {
-        const int64_t sync = NthOperation(s, "sync USER.BBS");
+        const int64_t sync = StepOf(s.log, OpKind::kSync, "USER.BBS");
         EXPECT_GT(sync, s.writes.back().step);
       }
       // The output: the clean run's, or its start and the one message,
@@ -647,9 +635,9 @@ TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
       EXPECT_EQ(before.find("Found "), std::string::npos);
       EXPECT_EQ(RestoredNames(before).size(), written);
       const std::string tail = s.output.substr(message);
-      if (failed.find("USER.BAK") != std::string::npos) {
+      if (failed.Text().find("USER.BAK") != std::string::npos) {
         EXPECT_TRUE(IsTrapMessage(tail, "USER.BAK")) << tail;
-      } else if (failed.find("USER.BBS") != std::string::npos) {
+      } else if (failed.Text().find("USER.BBS") != std::string::npos) {
         EXPECT_TRUE(IsTrapMessage(tail, "USER.BBS")) << tail;
       } else {
         EXPECT_TRUE(IsTrapMessage(tail, "USER.BAK") ||
@@ -665,9 +653,9 @@ TEST(RestoreSweep, EverySignalPointFinishesTheRecordInProgress) {
   const std::string copy = PatternedUserFile({.count = 200, .other_every = 1});
   const RestoreRun clean(Cleared(copy), copy);
   ASSERT_EQ(clean.system.writes.size(), 200u);
-  const std::vector<std::string>& ops = clean.system.operations;
+  const std::vector<Op>& ops = clean.system.log;
   for (int64_t k = 1; k <= static_cast<int64_t>(ops.size()); ++k) {
-    SCOPED_TRACE("signal at " + std::to_string(k) + ": " + ops[k - 1]);
+    SCOPED_TRACE("signal at " + std::to_string(k) + ": " + ops[k - 1].Text());
     const RestoreRun run(Cleared(copy), copy,
                          [k](FakeSystem& s) { s.signal_at = k; });
     const FakeSystem& s = run.system;
@@ -693,7 +681,7 @@ TEST(RestoreSweep, EverySignalPointFinishesTheRecordInProgress) {
     EXPECT_LE(after_signal, 1u);
     EXPECT_EQ(RestoredNames(s.output), names);
     if (!s.writes.empty()) {
-      EXPECT_GT(NthOperation(s, "sync USER.BBS"), s.writes.back().step);
+      EXPECT_GT(StepOf(s.log, OpKind::kSync, "USER.BBS"), s.writes.back().step);
     }
   }
 }
@@ -702,10 +690,10 @@ TEST(RestoreSweep, AReadOfTheCopyThatWaitsEndsByTheSignal) {
   const RestoreRun clean(SweepUserFile(), SweepCopy());
   for (int nth : {1, 2}) {
     SCOPED_TRACE(nth);
-    const int64_t at = NthOperation(clean.system, "read USER.BAK", nth);
+    const int64_t at = StepOf(clean.system.log, OpKind::kRead, kCopy, nth);
     ASSERT_GT(at, 0);
     const RestoreRun run(SweepUserFile(), SweepCopy(), [at](FakeSystem& s) {
-      s.read_waits_at = at;
+      s.WaitAt(at);
       s.signal_at_ns = 5'000'000'000;
     });
     const FakeSystem& s = run.system;
@@ -716,7 +704,7 @@ TEST(RestoreSweep, AReadOfTheCopyThatWaitsEndsByTheSignal) {
     EXPECT_EQ(s.output.find("Found "), std::string::npos);
     EXPECT_EQ(s.writes.empty(), nth == 1);
     if (!s.writes.empty()) {
-      EXPECT_GT(NthOperation(s, "sync USER.BBS"), s.writes.back().step);
+      EXPECT_GT(StepOf(s.log, OpKind::kSync, "USER.BBS"), s.writes.back().step);
     }
   }
 }

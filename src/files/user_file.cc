@@ -48,12 +48,12 @@ class Walk {
  public:
   // `judged`, when not null, is the file the writer rule is asked of in
   // place of the file found, and which the file found must not be.
-  Walk(System& system, FileUse use, const EntryInfo* judged)
-      : system_(system),
+  Walk(FileSystem& files, FileUse use, const EntryInfo* judged)
+      : system_(files),
         editing_(use != FileUse::kReading),
         read_write_(use == FileUse::kEditing),
         judged_(judged),
-        running_user_(system.CurrentUser()) {}
+        running_user_(files.CurrentUser()) {}
 
   // Walks `path` (separated by '/'); the found file, or nothing.
   std::optional<FoundFile> Find(std::string_view path);
@@ -71,7 +71,7 @@ class Walk {
   std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
                                    const EntryInfo& info, OpenMode mode);
 
-  System& system_;
+  FileSystem& system_;
   const bool editing_;     // the writing options' rules apply
   const bool read_write_;  // opened for writing where allowed
   const EntryInfo* const judged_;
@@ -226,12 +226,12 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
                                       FileUse use, const EntryInfo* user_file) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
   if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;
-  return Walk(system, use, use == FileUse::kCopy ? user_file : nullptr)
+  return Walk(files, use, use == FileUse::kCopy ? user_file : nullptr)
       .Find(path);
 }
 

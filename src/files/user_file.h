@@ -57,7 +57,7 @@ enum class FileUse {
 // the file that whoever may change those directories' names must be able to
 // write: a copy that they could have put there decides what is written into
 // the user file. A file of the same identity as the user file is not found.
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
                                       FileUse use,
                                       const EntryInfo* user_file = nullptr);
 

@@ -28,7 +28,7 @@ Writers WritersOf(const EntryInfo& directory, int64_t running_user);
 // group write, anyone by world write, and a directory's owner also through
 // the groups the system says they are in. False where that cannot be told
 // (the owner's groups unknown).
-bool WritersMayWrite(System& system, const Writers& writers,
+bool WritersMayWrite(FileSystem& files, const Writers& writers,
                      const EntryInfo& file);
 
 }  // namespace nicktool

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_rules.h"
 #include "console/console_writer.h"
 #include "core/invocation.h"
 #include "files/found_file.h"
@@ -34,7 +35,8 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // would put the backup in another directory, or a copy command longer than
 // 124 characters), after printing the "Illegal function call" report; the
 // run then ends. False, printing nothing, otherwise.
-[[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
+[[nodiscard]] bool BackupRefused(FileSystem& files, const KeyWait& wait,
+                                 ConsoleWriter& out,
                                  const Invocation& invocation);
 
 // Makes the backup, once BackupRefused has let the path through; the
@@ -57,9 +59,10 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // call"; a termination signal during the copy prints nothing. Any other
 // failed copy is silent and returns true, so the program carries on.
 // Throws std::bad_alloc when no copy buffer can be had, before any file
-// is made.
-[[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              FoundFile* user_file);
+// is made. The report's wait is `wait`'s, and its process's pending end is
+// what interrupts the copy.
+[[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
+                              ConsoleWriter& out, FoundFile* user_file);
 
 }  // namespace nicktool
 

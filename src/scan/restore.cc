@@ -30,9 +30,10 @@ void PrintNotFound(ConsoleWriter& out, std::string_view shown_path) {
 class RestoreWalk final {
  public:
   // A failure of a read of the copy sets `copy_failed` before it goes on.
-  RestoreWalk(System& system, ConsoleWriter& out, FieldIo& io, FieldIo& copy_io,
-              RestoreTally& tally, bool& copy_failed)
-      : system_(system),
+  RestoreWalk(Process& process, Clock& clock, ConsoleWriter& out, FieldIo& io,
+              FieldIo& copy_io, RestoreTally& tally, bool& copy_failed)
+      : process_(process),
+        clock_(clock),
         out_(out),
         io_(io),
         copy_io_(copy_io),
@@ -55,7 +56,8 @@ class RestoreWalk final {
   // Lists the record and writes the copy's alias into it.
   void Restore(int64_t record, const RecordPair& pair);
 
-  System& system_;
+  Process& process_;
+  Clock& clock_;
   ConsoleWriter& out_;
   FieldIo& io_;
   FieldIo& copy_io_;
@@ -68,7 +70,7 @@ bool RestoreWalk::WaitedSinceLastAsked() {
   out_.MakeRoom(kRecordLineBytes);
   const int64_t flushes = out_.flushes();
   // Both are asked each time, so that neither carries an old wait over.
-  const bool resumed = system_.ResumedSinceLastAsked();
+  const bool resumed = clock_.ResumedSinceLastAsked();
   const bool waited = flushes != flushes_seen_ || resumed;
   flushes_seen_ = flushes;
   return waited;
@@ -106,7 +108,7 @@ void RestoreWalk::Run() {
   std::array<char, kSizeWidth> size, copy_size;
   int64_t record = 0;  // offset of the current record in both files
   while (!io_.AtEnd()) {
-    if (system_.TerminationPending()) return;
+    if (process_.TerminationPending()) return;
     if (WaitedSinceLastAsked()) {
       io_.Forget();
       copy_io_.Forget();
@@ -154,7 +156,8 @@ RestoreDecision DecideRestore(const RecordPair& pair) {
   return RestoreDecision::kRestore;
 }
 
-std::optional<RestoreTally> RunRestore(System& system, ConsoleWriter& out,
+std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
+                                       Clock& clock, ConsoleWriter& out,
                                        const Invocation& invocation,
                                        FoundFile* user_file) {
   RestoreTally tally;
@@ -170,7 +173,7 @@ std::optional<RestoreTally> RunRestore(System& system, ConsoleWriter& out,
     const EntryInfo user_info = file->Info();
     if (user_info.kind != EntryKind::kRegular) throw FileFailure();
     copy_failed = true;
-    copy = FindUserFile(system, invocation.copy_typed_path, FileUse::kCopy,
+    copy = FindUserFile(files, invocation.copy_typed_path, FileUse::kCopy,
                         &user_info);
     if (!copy) throw FileFailure();
     copy_failed = false;
@@ -181,7 +184,7 @@ std::optional<RestoreTally> RunRestore(System& system, ConsoleWriter& out,
     io.emplace(*file);
     io->HoldLength();
     copy_io.emplace(*copy->file);
-    RestoreWalk(system, out, *io, *copy_io, tally, copy_failed).Run();
+    RestoreWalk(process, clock, out, *io, *copy_io, tally, copy_failed).Run();
     copy_failed = true;
     if (!copy->file->Close()) throw FileFailure();
     copy_failed = false;

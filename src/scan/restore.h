@@ -65,7 +65,8 @@ RestoreDecision DecideRestore(const RecordPair& pair);
 // returns nothing. A termination signal ends the walk between two records
 // (the counts are returned); one that ends a read that waited returns
 // nothing, with no message.
-std::optional<RestoreTally> RunRestore(System& system, ConsoleWriter& out,
+std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
+                                       Clock& clock, ConsoleWriter& out,
                                        const Invocation& invocation,
                                        FoundFile* user_file);
 

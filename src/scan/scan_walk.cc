@@ -148,7 +148,8 @@ bool RecordWalk::Run() {
   return !stopped_;
 }
 
-std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
+std::optional<ScanTally> RunScan(Process& process, Clock& clock,
+                                 ConsoleWriter& out,
                                  const Invocation& invocation,
                                  FoundFile* user_file) {
   ScanTally tally;
@@ -169,8 +170,8 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     if (edits) io->HoldLength();
     RecordWalk walk(
         invocation.option, *io, out, tally,
-        [&system] { return system.TerminationPending(); },
-        [&system] { return system.ResumedSinceLastAsked(); });
+        [&process] { return process.TerminationPending(); },
+        [&clock] { return clock.ResumedSinceLastAsked(); });
     (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;

@@ -40,7 +40,7 @@ class RecordWalk final {
   // there, between two records. `resumed`, when given, is asked before each
   // record that has an alias or is not held, and at the end of each run of
   // held records with none: true when the process was stopped and
-  // continued since it was last asked (System::ResumedSinceLastAsked).
+  // continued since it was last asked (Clock::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally, std::function<bool()> stop_requested = {},
              std::function<bool()> resumed = {})
@@ -91,11 +91,12 @@ class RecordWalk final {
 // writing options the file must be the one its name still refers to, when
 // the walk starts and again after it. Any failure, a missing file
 // included, prints the one not-found message and returns nothing; the
-// program then ends. A termination signal (System::TerminationPending) ends
+// program then ends. A termination signal (Process::TerminationPending) ends
 // the walk between two records; the file is still synced and closed, and
 // the counts returned. One that ends a read that waited returns nothing,
 // with no message, after the sync.
-std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
+std::optional<ScanTally> RunScan(Process& process, Clock& clock,
+                                 ConsoleWriter& out,
                                  const Invocation& invocation,
                                  FoundFile* user_file);
 

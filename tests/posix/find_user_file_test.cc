@@ -18,7 +18,7 @@ namespace nicktool {
 namespace {
 
 // The real system, made once for the test program.
-System& RealSystem() {
+FileSystem& RealSystem() {
   static char name[] = "nicktool";
   static char* argv[] = {name, nullptr};
   static PosixSystem system(1, argv);
