@@ -75,7 +75,7 @@ TEST(BackupReachTest, AnOlderBackupOpenToThoseWhoCannotReachTheFileIsLeft) {
   for (const unsigned backup_mode : {0644u, 0600u}) {
     SCOPED_TRACE(backup_mode);
     FakeSystem fake;
-    fake.create_refused = true;
+    fake.Refuse(OpKind::kCreate);
     fake.files["BBS"] = FakeSystem::DirectoryOf();
     fake.files["BBS"].mode = 0700;
     fake.AddFile("BBS/USER.BBS", SampleUserFile());
@@ -111,17 +111,18 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
       fake.command_line = std::string("USER.BBS ") + code;
       fake.AddFile("USER.BBS", SampleUserFile());
       fake.AddFile("USER.BAK", "earlier backup");
-      fake.dir_sync_refused = c.dir_sync_refused;
-      fake.syncfs_refused = c.syncfs_refused;
+      if (c.dir_sync_refused) fake.Refuse(OpKind::kDirSync);
+      if (c.syncfs_refused) fake.Refuse(OpKind::kSyncFs);
       RunProgram(fake);
       // The new copy has the name either way: the older backup is gone.
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
       const int64_t rename =
-          StepOf(fake.operations, "rename .nicktool-backup-");
-      const int64_t dirsync = StepOf(fake.operations, "dirsync ");
+          StepOf(fake.log, OpKind::kRename, ".nicktool-backup-");
+      const int64_t dirsync = StepOf(fake.log, OpKind::kDirSync);
       const int64_t syncfs =
-          StepOf(fake.operations, "syncfs .nicktool-backup-");
-      const int64_t closed = StepOf(fake.operations, "close .nicktool-backup-");
+          StepOf(fake.log, OpKind::kSyncFs, ".nicktool-backup-");
+      const int64_t closed =
+          StepOf(fake.log, OpKind::kClose, ".nicktool-backup-");
       ASSERT_GT(rename, 0);
       EXPECT_LT(rename, dirsync);
       // The file system's sync only where the directory's failed, through
@@ -230,8 +231,8 @@ TEST(LeftoverTest, OnlyUnderTheLockAndEmptiedWhereItCannotBeRemoved) {
     const std::string left =
         TemporaryPrefix({1, fake.IdOf("USER.BBS")}) + "Ab3dE";
     fake.AddFile(left, "records");
-    fake.locked_by_another = c.locked_by_another;
-    fake.remove_refused = c.remove_refused;
+    if (c.locked_by_another) fake.Refuse(OpKind::kLock);
+    if (c.remove_refused) fake.Refuse(OpKind::kRemove);
     RunProgram(fake);
     ASSERT_EQ(fake.files.count(left), 1u);
     EXPECT_EQ(fake.files[left].data, c.after);
@@ -250,8 +251,8 @@ TEST(BackupTargetTest, AUserFileNamedLikeItsBackupIsKeptWhateverItsNames) {
     const uint64_t id = fake.IdOf("X.BAK");
     if (second_name) fake.files["OTHER"] = fake.files["X.BAK"];
     RunProgram(fake);
-    EXPECT_EQ(StepOf(fake.operations, "create "), 0);
-    EXPECT_EQ(StepOf(fake.operations, "rename "), 0);
+    EXPECT_EQ(StepOf(fake.log, OpKind::kCreate), 0);
+    EXPECT_EQ(StepOf(fake.log, OpKind::kRename), 0);
     EXPECT_EQ(fake.IdOf("X.BAK"), id);
     EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos);
     EXPECT_NE(fake.files["X.BAK"].data, SampleUserFile());

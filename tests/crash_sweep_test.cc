@@ -57,24 +57,24 @@ struct Stage {
 const Stage kStages[] = {
     {"Usual", [](FakeSystem&) {}},
     // The directory refuses new files: the copy goes into USER.BAK itself.
-    {"InPlace", [](FakeSystem& s) { s.create_refused = true; }},
+    {"InPlace", [](FakeSystem& s) { s.Refuse(OpKind::kCreate); }},
     // ... where the older backup is open to more than the user file, so it
     // gets no copy, silently.
     {"InPlaceWider",
      [](FakeSystem& s) {
-       s.create_refused = true;
+       s.Refuse(OpKind::kCreate);
        if (auto it = s.files.find(kBackupFile); it != s.files.end()) {
          it->second.mode = 0644;
        }
      },
      false},
     // The directory's sync fails; the file system's sync stands in.
-    {"DirSyncRefused", [](FakeSystem& s) { s.dir_sync_refused = true; }},
+    {"DirSyncRefused", [](FakeSystem& s) { s.Refuse(OpKind::kDirSync); }},
     // Both fail: the new backup's name may not be on the disk.
     {"NoSyncOfTheName",
      [](FakeSystem& s) {
-       s.dir_sync_refused = true;
-       s.syncfs_refused = true;
+       s.Refuse(OpKind::kDirSync);
+       s.Refuse(OpKind::kSyncFs);
      }},
 };
 
@@ -95,7 +95,7 @@ constexpr const char* kKeptNames[] = {"only what was synced",
 
 struct Outcome {
   Files files;  // as the run left them
-  std::vector<std::string> operations;
+  std::vector<Op> log;
   // What the crash left, in the order of kEveryKept.
   std::vector<Files> left;
 };
@@ -111,7 +111,7 @@ Outcome RunCase(const Case& c, const Files& files, int64_t crash_at) {
   c.stage->set(system);
   system.crash_at = crash_at;
   (void)RunProgram(system);
-  Outcome outcome{system.files, system.operations, {}};
+  Outcome outcome{system.files, system.log, {}};
   if (crash_at > 0) {
     for (const Kept kept : kEveryKept) {
       outcome.left.push_back(system.CrashedFiles(kept));
@@ -264,7 +264,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
   const std::string done = clean.files.at(kUserFile).data;
   const std::string clean_backup =
       clean.files.count(kBackupFile) ? clean.files.at(kBackupFile).data : "";
-  const auto total = static_cast<int64_t>(clean.operations.size());
+  const auto total = static_cast<int64_t>(clean.log.size());
   ASSERT_GT(total, 0);
 
   int edits_kept = 0;
@@ -272,7 +272,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
   int temporaries_killed = 0;
   for (int64_t k = 1; k <= total; ++k) {
     SCOPED_TRACE("crash at " + std::to_string(k) + ": " +
-                 clean.operations[k - 1]);
+                 clean.log[k - 1].Text());
     const Outcome crashed = RunCase(c, start, k);
     for (size_t i = 0; i < crashed.left.size(); ++i) {
       SCOPED_TRACE(kKeptNames[i]);
@@ -302,12 +302,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
   if (std::string(c.code) == "-SW") {
     EXPECT_GT(half_swaps_kept, 0);
   }
-  if (clean.operations.end() !=
-      std::find_if(clean.operations.begin(), clean.operations.end(),
-                   [](const std::string& op) {
-                     return op.starts_with(std::string("rename ") +
-                                           kTemporaryPrefix);
-                   })) {
+  if (StepOf(clean.log, OpKind::kRename, kTemporaryPrefix) > 0) {
     EXPECT_GT(temporaries_killed, 0);
   }
 }

@@ -192,6 +192,18 @@ std::vector<DispatchCase> Cases() {
       {"PathAndCodeInOneArgument",
        {"user.bbs -ls"},
        NotFoundMessage("USER.BBS")},
+      // --restore takes a path; the user file is looked for first.
+      {"RestoreWithoutPath", {kPath, "--restore"}, NotUnderstood("--RESTORE")},
+      {"RestoreWithBlankOnly",
+       {kPath, "--restore", " "},
+       NotUnderstood("--RESTORE")},
+      {"RestoreJoinedToItsPath",
+       {kPath, "--restoreX.BAK"},
+       NotUnderstood("--RESTOREX.BAK")},
+      {"RestoreReachesTheUserFile",
+       {kPath, "--restore", "c:\\bbs\\user.bak"},
+       NotFoundMessage(kPath)},
+      {"RestoreAsPath", {"--restore", "x"}, NotUnderstood("X")},
   };
 }
 

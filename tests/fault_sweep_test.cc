@@ -31,9 +31,11 @@ constexpr char kIllegalCall[] =
     "\r\nIllegal function call in line No line number in module NICKTOOL at "
     "address 0A3C:01F2\r\n";
 
-// Enough records that the walk needs a second block read (blocks are 256 KiB
-// long); the record at index 1456 starts in the first block and has its
-// alias in the second, so a failure of that read comes between two edits.
+// Over 256 KiB of records, edited near the start and near the end, so that
+// the walk reads the file in more than one block (at its usual block size or
+// any smaller one) and some of its reads come between two edits; the sweep
+// checks that they do. With 256 KiB blocks, the record at index 1456 starts
+// in the first block and has its alias in the second.
 std::string MakeUserFile() {
   return PatternedUserFile(
       {.count = 1459,
@@ -54,7 +56,7 @@ struct Outcome {
   std::string user_file;
   std::string backup;
   std::vector<FakeSystem::WriteRecord> writes;  // to the user file
-  std::vector<std::string> operations;
+  std::vector<Op> log;
   std::vector<std::string> left;  // files beside the two, with their data
   bool key_mode_at_finish = false;
   int open_handles = 0;
@@ -71,7 +73,7 @@ Outcome RunWithFault(
   system.stdin_redirected = false;
   system.AddFile(kUserFile, UserFile());
   system.AddFile(kBackupFile, kEarlierBackup);
-  system.fail_at = fail_at;
+  if (fail_at > 0) system.FailAt(fail_at);
   stage(system);
   Outcome outcome;
   outcome.exit_status = RunProgram(system);
@@ -81,7 +83,7 @@ Outcome RunWithFault(
   for (const auto& w : system.writes) {
     if (w.file == kUserFile) outcome.writes.push_back(w);
   }
-  outcome.operations = system.operations;
+  outcome.log = system.log;
   for (const std::string& name : system.OtherFiles({kUserFile, kBackupFile})) {
     outcome.left.push_back(name + ": " + system.files[name].data);
   }
@@ -143,7 +145,7 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run, int64_t k,
   // a failed write come only the old bytes of the record that was being
   // edited, written back.
   const bool write_failed =
-      k > 0 && run.operations[k - 1].starts_with("write USER.BBS");
+      k > 0 && Matches(run.log[k - 1], OpKind::kWrite, kUserFile);
   std::vector<FakeSystem::WriteRecord> earlier;
   for (const auto& w : run.writes) {
     if (!write_failed || w.step < k) {
@@ -173,31 +175,35 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run, int64_t k,
   // What was made durable was made so in order: a copy renamed into place
   // was synced before, and its directory after; a user file written to is
   // synced before its last close.
-  const std::vector<std::string>& ops = run.operations;
-  for (size_t i = 0; i < ops.size(); ++i) {
+  const std::vector<Op>& log = run.log;
+  for (const Op& rename : log) {
     // A rename that failed (the one chosen) made nothing to sync.
-    if (!ops[i].starts_with("rename .nicktool-backup-") ||
-        static_cast<int64_t>(i) + 1 == k) {
+    if (!Matches(rename, OpKind::kRename, ".nicktool-backup-") ||
+        rename.step == k) {
       continue;
     }
-    const std::string temp = ops[i].substr(7, ops[i].find(' ', 7) - 7);
-    EXPECT_NE(std::find(ops.begin(), ops.begin() + i, "sync " + temp),
-              ops.begin() + i)
-        << ops[i];
-    EXPECT_TRUE(std::any_of(ops.begin() + i, ops.end(), [](const auto& op) {
-      return op.starts_with("dirsync ");
-    })) << ops[i];
+    const auto synced = std::find_if(
+        log.begin(), log.begin() + (rename.step - 1), [&](const Op& op) {
+          return op.kind == OpKind::kSync && op.name == rename.name;
+        });
+    EXPECT_NE(synced, log.begin() + (rename.step - 1)) << rename.Text();
+    EXPECT_GT(LastStepOf(log, OpKind::kDirSync), rename.step) << rename.Text();
   }
   if (!earlier.empty()) {
     // After its last write, before it is closed (a close after a failure
     // is the handle's own, at the end).
-    const auto last_write = static_cast<size_t>(run.writes.back().step);
-    const auto sync = std::find(ops.begin() + last_write, ops.end(),
-                                std::string("sync USER.BBS"));
-    EXPECT_NE(sync, ops.end());
-    EXPECT_EQ(std::find(ops.begin() + last_write, sync,
-                        std::string("close USER.BBS")),
-              sync);
+    const int64_t last_write = run.writes.back().step;
+    const auto user_file = [&](OpKind kind) {
+      const auto found =
+          std::find_if(log.begin() + last_write, log.end(), [&](const Op& op) {
+            return op.kind == kind && op.name == kUserFile;
+          });
+      return found == log.end() ? int64_t{0} : found->step;
+    };
+    const int64_t sync = user_file(OpKind::kSync);
+    EXPECT_GT(sync, 0);
+    const int64_t close = user_file(OpKind::kClose);
+    EXPECT_TRUE(close == 0 || close > sync) << close;
   }
 
   // The output: the clean run's whole, or its start then the trap's
@@ -230,56 +236,57 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       << "the fixture must give this option something to write";
   ASSERT_EQ(clean.backup, backs_up ? UserFile() : kEarlierBackup);
   ASSERT_TRUE(clean.left.empty());
+  if (!clean.writes.empty()) {
+    bool read_between_edits = false;
+    for (int n = 1; const int64_t read = WalkReadStep(clean.log, kUserFile, n);
+         ++n) {
+      read_between_edits |=
+          read > clean.writes.front().step && read < clean.writes.back().step;
+    }
+    EXPECT_TRUE(read_between_edits) << "the fixture must be read in pieces";
+  }
 
-  const auto total = static_cast<int64_t>(clean.operations.size());
+  const auto total = static_cast<int64_t>(clean.log.size());
   // Every step of the lookup, the lock, the copy and the walk is swept.
-  for (const char* kind :
-       {"start ", "names ", "entry ", "asfile ", "read ", "close "}) {
-    EXPECT_TRUE(std::any_of(
-        clean.operations.begin(), clean.operations.end(),
-        [&](const std::string& op) { return op.starts_with(kind); }))
-        << kind;
+  for (const OpKind kind : {OpKind::kStart, OpKind::kNames, OpKind::kEntry,
+                            OpKind::kAsFile, OpKind::kRead, OpKind::kClose}) {
+    EXPECT_GT(CountOf(clean.log, kind), 0) << static_cast<int>(kind);
   }
   if (backs_up) {
-    for (const char* kind :
-         {"lock ", "info ", "create ", "mode ", "acl ", "rename ", "dirsync ",
-          "sync .nicktool-backup-", "sync USER.BBS"}) {
-      EXPECT_TRUE(std::any_of(
-          clean.operations.begin(), clean.operations.end(),
-          [&](const std::string& op) { return op.starts_with(kind); }))
-          << kind;
+    for (const OpKind kind :
+         {OpKind::kLock, OpKind::kInfo, OpKind::kCreate, OpKind::kMode,
+          OpKind::kCopyAcl, OpKind::kRename, OpKind::kDirSync}) {
+      EXPECT_GT(CountOf(clean.log, kind), 0) << static_cast<int>(kind);
     }
+    EXPECT_GT(CountOf(clean.log, OpKind::kSync, ".nicktool-backup-"), 0);
+    EXPECT_GT(CountOf(clean.log, OpKind::kSync, kUserFile), 0);
   }
   // The operation number of the walk's first read (the copy's come before).
-  const auto first_walk_read =
-      std::find_if(clean.operations.begin(), clean.operations.end(),
-                   [](const std::string& op) {
-                     return op.starts_with("read USER.BBS 0 262144");
-                   });
-  const auto walk_start =
-      static_cast<int64_t>(first_walk_read - clean.operations.begin()) + 1;
+  const int64_t walk_start = WalkReadStep(clean.log, kUserFile);
+  ASSERT_GT(walk_start, 0);
   for (int64_t k = 1; k <= total; ++k) {
-    const std::string& failed = clean.operations[k - 1];
-    SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed);
+    const Op& failed = clean.log[k - 1];
+    SCOPED_TRACE("fail_at " + std::to_string(k) + ": " + failed.Text());
     // Each operation fails; a write of the user file also writes only
     // part of its bytes and then fails.
     std::vector<bool> short_writes = {false};
-    if (failed.starts_with("write USER.BBS")) short_writes.push_back(true);
+    if (Matches(failed, OpKind::kWrite, kUserFile)) {
+      short_writes.push_back(true);
+    }
     for (const bool short_write : short_writes) {
       SCOPED_TRACE(short_write ? "short write" : "failure");
       const Outcome run =
           short_write
-              ? RunWithFault(code, 0,
-                             [k](FakeSystem& s) { s.short_write_at = k; })
+              ? RunWithFault(code, 0, [k](FakeSystem& s) { s.ShortAt(k); })
               : RunWithFault(code, k);
-      ASSERT_GE(run.operations.size(), static_cast<size_t>(k));
-      EXPECT_EQ(run.operations[k - 1], failed);
+      ASSERT_GE(run.log.size(), static_cast<size_t>(k));
+      EXPECT_EQ(run.log[k - 1].Text(), failed.Text());
       ExpectNothingLost(clean, run, k, backs_up);
       // A length that could not be read, or a block of the walk that could
       // not, ends the walk: no record is written after it (a run that went
       // on regardless would still end like the clean one).
-      if (failed.starts_with("size USER.BBS") ||
-          (k > walk_start && failed.starts_with("read USER.BBS"))) {
+      if (Matches(failed, OpKind::kSize, kUserFile) ||
+          (k > walk_start && Matches(failed, OpKind::kRead, kUserFile))) {
         for (const auto& w : run.writes) {
           EXPECT_LT(w.step, k) << "written at " << w.offset << " after it";
         }
@@ -291,10 +298,8 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       for (const auto& w : run.writes) {
         alias_writes += w.step < k && w.bytes.size() == 20;
       }
-      if (failed.starts_with("write USER.BBS") && alias_writes > 0) {
-        EXPECT_TRUE(std::any_of(
-            run.operations.begin() + k, run.operations.end(),
-            [](const std::string& op) { return op == "sync USER.BBS"; }));
+      if (Matches(failed, OpKind::kWrite, kUserFile) && alias_writes > 0) {
+        EXPECT_GT(LastStepOf(run.log, OpKind::kSync, kUserFile), k);
       }
     }
   }
@@ -306,21 +311,24 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
 TEST_P(FaultSweep, CleanRunSyncsInOrder) {
   const std::string code = GetParam();
   const Outcome clean = RunWithFault(code, 0);
-  const auto at = [&](const std::string& prefix) {
-    for (size_t i = 0; i < clean.operations.size(); ++i) {
-      if (clean.operations[i].starts_with(prefix)) return int64_t(i);
-    }
-    return int64_t{-1};
-  };
+  const std::vector<Op>& log = clean.log;
   if (code == "-C" || code == "-CS" || code == "-LSC") {
-    EXPECT_LT(at("write .nicktool-backup-"), at("sync .nicktool-backup-"));
-    EXPECT_LT(at("sync .nicktool-backup-"), at("rename .nicktool-backup-"));
-    EXPECT_LT(at("rename .nicktool-backup-"), at("dirsync"));
-    EXPECT_LT(at("dirsync"), at("read USER.BBS 0 262144"));
+    const char* temp = ".nicktool-backup-";
+    EXPECT_LT(0, StepOf(log, OpKind::kWrite, temp));
+    EXPECT_LT(StepOf(log, OpKind::kWrite, temp),
+              StepOf(log, OpKind::kSync, temp));
+    EXPECT_LT(StepOf(log, OpKind::kSync, temp),
+              StepOf(log, OpKind::kRename, temp));
+    EXPECT_LT(StepOf(log, OpKind::kRename, temp),
+              StepOf(log, OpKind::kDirSync));
+    EXPECT_LT(StepOf(log, OpKind::kDirSync), WalkReadStep(log, kUserFile));
   }
   if (!clean.writes.empty()) {
-    EXPECT_LT(at("write USER.BBS"), at("sync USER.BBS"));
-    EXPECT_LT(at("sync USER.BBS"), at("close USER.BBS"));
+    EXPECT_LT(0, StepOf(log, OpKind::kWrite, kUserFile));
+    EXPECT_LT(StepOf(log, OpKind::kWrite, kUserFile),
+              StepOf(log, OpKind::kSync, kUserFile));
+    EXPECT_LT(StepOf(log, OpKind::kSync, kUserFile),
+              StepOf(log, OpKind::kClose, kUserFile));
   }
 }
 
@@ -328,11 +336,9 @@ TEST_P(FaultSweep, CleanRunSyncsInOrder) {
 // existing backup file. A failure before that file is emptied is as silent
 // as any failed copy; one after it has lost the earlier backup, so the run
 // stops with the run-time failure report before the walk.
-// The 1-based number of the first of `operations` that starts with
-// `prefix`; 0 for none.
 TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
   const auto refuse_create = [](FakeSystem& system) {
-    system.create_refused = true;
+    system.Refuse(OpKind::kCreate);
   };
   for (const char* code : {"-C", "-CS", "-LSC"}) {
     SCOPED_TRACE(code);
@@ -344,22 +350,15 @@ TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
 
     // The copy changes the older backup from its first write to the sync
     // after its length is set; before that only its space is set aside.
-    int64_t first_write = -1;
-    int64_t sync = -1;
-    for (size_t k = 1; k <= clean.operations.size(); ++k) {
-      const std::string& op = clean.operations[k - 1];
-      if (first_write < 0 && op.starts_with("write USER.BAK")) {
-        first_write = static_cast<int64_t>(k);
-      }
-      if (op == "sync USER.BAK") sync = static_cast<int64_t>(k);
-    }
+    const int64_t first_write = StepOf(clean.log, OpKind::kWrite, kBackupFile);
+    const int64_t sync = LastStepOf(clean.log, OpKind::kSync, kBackupFile);
     ASSERT_GT(first_write, 0);
     ASSERT_GT(sync, first_write);
-    ASSERT_GT(StepOf(clean.operations, "truncate USER.BAK"), first_write);
-    ASSERT_LT(StepOf(clean.operations, "reserve USER.BAK"), first_write);
-    for (size_t k = 1; k <= clean.operations.size(); ++k) {
-      const std::string& failed = clean.operations[k - 1];
-      SCOPED_TRACE(failed);
+    ASSERT_GT(StepOf(clean.log, OpKind::kTruncate, kBackupFile), first_write);
+    ASSERT_LT(StepOf(clean.log, OpKind::kReserve, kBackupFile), first_write);
+    for (size_t k = 1; k <= clean.log.size(); ++k) {
+      const Op& failed = clean.log[k - 1];
+      SCOPED_TRACE(failed.Text());
       const auto at = static_cast<int64_t>(k);
       const Outcome run = RunWithFault(code, at, refuse_create);
       ExpectNothingLost(clean, run, at, true, /*backup_may_be_cut=*/true);
@@ -369,7 +368,8 @@ TEST(InPlaceBackupSweep, AFailureAfterTheFirstWriteEmptiesTheBackup) {
         EXPECT_EQ(AfterBanner(run.output), kIllegalCall);
         EXPECT_EQ(run.backup, "");
         EXPECT_TRUE(run.user_file == UserFile());
-      } else if (at < first_write && failed.ends_with("USER.BAK")) {
+      } else if (at < first_write &&
+                 (failed.name == kBackupFile || failed.to == kBackupFile)) {
         // Before the first write: silently no copy (or, where only a look
         // at the name failed, the copy all the same), and the run goes on
         // with the older backup as it was.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -60,18 +61,18 @@ TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
   const struct {
     const char* what;
     const char* command;
-    const char* at;    // the operation the replacement comes just before
+    OpKind at;         // the operation on USER.BBS the replacement precedes
     bool held_edited;  // the file found at the start was edited
   } kCases[] = {
       // Before the walk (for -C, as its window ends): the look at the
       // name before the first read already sees the new file.
-      {"in the window, clear all", "USER.BBS -C", "lookup USER.BBS", false},
-      {"before the walk, clear same", "USER.BBS -CS", "lookup USER.BBS", false},
-      {"before the walk, swap", "USER.BBS -SW", "lookup USER.BBS", false},
+      {"in the window, clear all", "USER.BBS -C", OpKind::kLookup, false},
+      {"before the walk, clear same", "USER.BBS -CS", OpKind::kLookup, false},
+      {"before the walk, swap", "USER.BBS -SW", OpKind::kLookup, false},
       // During the walk: its edits went into the file found at the start,
       // and the check after the last write ends the run without a summary.
-      {"during the walk, clear same", "USER.BBS -CS", "write USER.BBS", true},
-      {"during the walk, swap", "USER.BBS -SW", "write USER.BBS", true},
+      {"during the walk, clear same", "USER.BBS -CS", OpKind::kWrite, true},
+      {"during the walk, swap", "USER.BBS -SW", OpKind::kWrite, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -80,13 +81,12 @@ TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
       // The last such operation before the walk's first read, or the
       // first one after it.
-      const int64_t walk = StepOf(clean.operations, "read USER.BBS 0 262144");
+      const int64_t walk = WalkReadStep(clean.log, "USER.BBS");
       int64_t at = 0;
-      for (int64_t i = 1; i <= static_cast<int64_t>(clean.operations.size());
-           ++i) {
-        if (!clean.operations[i - 1].starts_with(c.at)) continue;
-        if (i < walk || at == 0) at = i;
-        if (i > walk) break;
+      for (const Op& op : clean.log) {
+        if (!Matches(op, c.at, "USER.BBS")) continue;
+        if (op.step < walk || at == 0) at = op.step;
+        if (op.step > walk) break;
       }
       ASSERT_GT(at, 0);
       system.at_step[at] = [&](FakeSystem& s) {
@@ -133,7 +133,7 @@ TEST(BackupTargetTest, NoCopyOverTheUserFileItselfOrADirectory) {
     // The run clears as it would without a backup, and no file was made.
     EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos)
         << run.output;
-    EXPECT_EQ(StepOf(run.operations, "create "), 0);
+    EXPECT_EQ(StepOf(run.log, OpKind::kCreate), 0);
     EXPECT_TRUE(run.OtherFiles({"USER.BBS", "USER.BAK", "X.BAK"}).empty());
   }
 }
@@ -142,7 +142,7 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
   // The name was a file when looked at and is a directory by the rename.
   Staged staged;
   staged.hooks = [](FakeSystem& system, const FakeSystem& clean) {
-    system.at_step[StepOf(clean.operations, "rename ")] = [](FakeSystem& s) {
+    system.at_step[StepOf(clean.log, OpKind::kRename)] = [](FakeSystem& s) {
       s.files["USER.BAK"] = FakeSystem::DirectoryOf();
     };
   };
@@ -150,7 +150,7 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
       RunStaged("USER.BBS -CS", staged);
   const FakeSystem& run = *staged_run;
   EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
-  EXPECT_EQ(StepOf(run.operations, "overwrite "), 0);
+  EXPECT_EQ(StepOf(run.log, OpKind::kOverwrite), 0);
   EXPECT_TRUE(run.files.at("USER.BAK").directory);
   for (const std::string& left : run.OtherFiles({"USER.BBS"})) {
     EXPECT_EQ(run.files.at(left).data, "") << left;
@@ -197,7 +197,7 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       c.stage(s);
     };
     const std::unique_ptr<FakeSystem> staged_run =
@@ -212,7 +212,7 @@ TEST(InPlaceBackupTest, OnlyAPlainFileOfTheRightOwnerIsWritten) {
     if (c.written) {
       EXPECT_EQ(run.files.at("USER.BAK").data, SampleUserFile());
     } else {
-      EXPECT_EQ(StepOf(run.operations, "truncate USER.BAK"), 0);
+      EXPECT_EQ(StepOf(run.log, OpKind::kTruncate, "USER.BAK"), 0);
     }
   }
 }
@@ -254,7 +254,7 @@ TEST(InPlaceBackupTest, OnlyABackupNoMoreOpenThanTheUserFileIsWritten) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       s.files["USER.BBS"].mode = 0640;
       s.files["USER.BAK"].mode = 0640;
       c.stage(s);
@@ -273,9 +273,10 @@ TEST(InPlaceBackupTest, OnlyABackupNoMoreOpenThanTheUserFileIsWritten) {
     EXPECT_EQ(backup.mode, before.files.at("USER.BAK").mode);
     EXPECT_EQ(backup.group, before.files.at("USER.BAK").group);
     EXPECT_EQ(backup.access_list, before.files.at("USER.BAK").access_list);
-    for (const char* change : {"mode USER.BAK", "group USER.BAK",
-                               "acl USER.BAK", "owner USER.BAK"}) {
-      EXPECT_EQ(StepOf(run.operations, change), 0) << change;
+    for (const OpKind change :
+         {OpKind::kMode, OpKind::kGroup, OpKind::kCopyAcl, OpKind::kOwner}) {
+      EXPECT_EQ(StepOf(run.log, change, "USER.BAK"), 0)
+          << static_cast<int>(change);
     }
   }
 }
@@ -284,33 +285,33 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
   const struct {
     const char* what;
     Reservation reservation;
-    const char* fails;  // "" for none
+    std::optional<OpKind> fails;  // of USER.BAK
     bool stops;
     const char* backup_after;  // nullptr: the user file's bytes
   } kCases[] = {
-      {"space refused: the older backup as it was", Reservation::kRefused, "",
-       false, "earlier backup"},
-      {"no reservations offered: copied without", Reservation::kNotOffered, "",
-       false, nullptr},
+      {"space refused: the older backup as it was", Reservation::kRefused,
+       std::nullopt, false, "earlier backup"},
+      {"no reservations offered: copied without", Reservation::kNotOffered,
+       std::nullopt, false, nullptr},
       {"a write failing after the space was set aside", Reservation::kReserved,
-       "write USER.BAK", true, ""},
+       OpKind::kWrite, true, ""},
       {"a write failing where none could be set aside",
-       Reservation::kNotOffered, "write USER.BAK", true, ""},
-      {"the length not set", Reservation::kReserved, "truncate USER.BAK", true,
+       Reservation::kNotOffered, OpKind::kWrite, true, ""},
+      {"the length not set", Reservation::kReserved, OpKind::kTruncate, true,
        ""},
-      {"the sync failing", Reservation::kReserved, "sync USER.BAK", true, ""},
+      {"the sync failing", Reservation::kReserved, OpKind::kSync, true, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     Staged staged;
     staged.stage = [&](FakeSystem& s) {
-      s.create_refused = true;
+      s.Refuse(OpKind::kCreate);
       // An older backup longer than the copy: its tail must not stay.
       s.files["USER.BAK"].data = std::string(2000, 'x');
       s.reservation = c.reservation;
     };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      if (*c.fails != '\0') system.fail_at = StepOf(clean.operations, c.fails);
+      if (c.fails) system.FailAt(StepOf(clean.log, *c.fails, "USER.BAK"));
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -328,7 +329,7 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
           AfterBanner(run.output),
           std::regex(RunFailureReportPattern("Illegal function call"))))
           << run.output;
-      EXPECT_EQ(StepOf(run.operations, "read USER.BBS 0 262144"), 0);
+      EXPECT_FALSE(Walked(run.log, "USER.BBS"));
       EXPECT_EQ(run.files.at("USER.BBS").data, SampleUserFile());
     } else {
       EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
@@ -339,13 +340,18 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
 TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {
   // A directory that refuses removals (append-only): a failed copy's file
   // stays, but with nothing of the user file in it.
-  for (const char* fails :
-       {"write .nicktool-backup-", "sync .nicktool-backup-", "rename "}) {
-    SCOPED_TRACE(fails);
+  const struct {
+    OpKind kind;
+    const char* name;
+  } kFailing[] = {{OpKind::kWrite, ".nicktool-backup-"},
+                  {OpKind::kSync, ".nicktool-backup-"},
+                  {OpKind::kRename, ""}};
+  for (const auto& fails : kFailing) {
+    SCOPED_TRACE(static_cast<int>(fails.kind));
     Staged staged;
-    staged.stage = [](FakeSystem& s) { s.remove_refused = true; };
+    staged.stage = [](FakeSystem& s) { s.Refuse(OpKind::kRemove); };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      system.fail_at = StepOf(clean.operations, fails);
+      system.FailAt(StepOf(clean.log, fails.kind, fails.name));
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);
@@ -388,7 +394,7 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
        [](FakeSystem& s) {
          s.files["USER.BBS"].mode = 0644;
          s.files["USER.BBS"].access_list = "user:2001:r";
-         s.access_lists_refused = true;
+         s.Refuse(OpKind::kCopyAcl);
        },
        0600, FakeSystem::kGroup, ""},
   };
@@ -405,8 +411,8 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
     EXPECT_EQ(backup.group, c.group);
     EXPECT_EQ(backup.access_list, c.access_list);
     // All of it before the first byte went in.
-    EXPECT_LT(StepOf(run.operations, "acl .nicktool-backup-"),
-              StepOf(run.operations, "write .nicktool-backup-"));
+    EXPECT_LT(StepOf(run.log, OpKind::kCopyAcl, ".nicktool-backup-"),
+              StepOf(run.log, OpKind::kWrite, ".nicktool-backup-"));
   }
 }
 

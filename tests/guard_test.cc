@@ -19,33 +19,11 @@ namespace nicktool {
 namespace {
 
 bool Opened(const FakeSystem& fake, const std::string& file) {
-  for (const std::string& op : fake.operations) {
-    if (op.starts_with("asfile " + file)) return true;
-  }
-  return false;
-}
-
-// The walk read the user file: a read of the scan's block size.
-bool Scanned(const FakeSystem& fake, const std::string& file) {
-  for (const std::string& op : fake.operations) {
-    if (op.starts_with("read " + file + " 0 262144")) return true;
-  }
-  return false;
+  return StepOf(fake.log, OpKind::kAsFile, file) > 0;
 }
 
 bool Copied(const FakeSystem& fake) {
-  for (const std::string& op : fake.operations) {
-    if (op.starts_with("create ")) return true;
-  }
-  return false;
-}
-
-// Where `prefix` first stands in the run's operations; -1 for nowhere.
-int64_t IndexOf(const FakeSystem& fake, const std::string& prefix) {
-  for (size_t i = 0; i < fake.operations.size(); ++i) {
-    if (fake.operations[i].starts_with(prefix)) return static_cast<int64_t>(i);
-  }
-  return -1;
+  return StepOf(fake.log, OpKind::kCreate) > 0;
 }
 
 // The report line for `message` with any address in it, as a pattern.
@@ -93,7 +71,7 @@ TEST(AbortWindowTest, KeyWithinTheWindowAbortsWithNothingWritten) {
     EXPECT_EQ(*run.fake.output_at_first_poll, run.fake.output);
     // The program ends when the key comes, not when the window runs out.
     EXPECT_EQ(run.fake.now_ns, c.key.at_ns);
-    EXPECT_FALSE(Scanned(run.fake, "USER.BBS"));
+    EXPECT_FALSE(Walked(run.fake.log, "USER.BBS"));
     EXPECT_TRUE(run.fake.writes.empty());
     EXPECT_EQ(run.fake.files["USER.BBS"].data, run.original);
     // The backup was made before the window opened.
@@ -129,6 +107,7 @@ TEST(AbortWindowTest, NoKeyUntilExpiryClearsEveryAlias) {
                          "cleared 2 aliases.\r\n"),
               std::string::npos)
         << after;
+    EXPECT_TRUE(Walked(run.fake.log, "USER.BBS"));
     // The window lasts its full length and the wait does not overshoot it.
     EXPECT_GE(run.fake.now_ns, kAbortWindowNs);
     EXPECT_LE(run.fake.now_ns, kAbortWindowNs + kPollWaitNs);
@@ -227,25 +206,41 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
+    const auto stage = [&](FakeSystem& fake) {
+      fake.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
+      fake.stdin_redirected = false;
+      fake.AddFile("C:/BBS/USER.BBS", SampleUserFile());
+    };
     FakeSystem fake;
-    fake.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
-    fake.stdin_redirected = false;
-    fake.AddFile("C:/BBS/USER.BBS", SampleUserFile());
+    stage(fake);
     RunProgram(fake);
 
     EXPECT_EQ(Copied(fake), c.backup);
-    EXPECT_EQ(fake.key_mode_at_copy, c.warning);
+    // The keyboard as the copy's file is made, looked at in a second run.
+    bool key_mode_at_copy = false;
+    if (const int64_t create = StepOf(fake.log, OpKind::kCreate); create > 0) {
+      FakeSystem again;
+      stage(again);
+      again.at_step[create] = [&](FakeSystem& s) {
+        key_mode_at_copy = s.key_mode;
+      };
+      RunProgram(again);
+    }
+    EXPECT_EQ(key_mode_at_copy, c.warning);
     EXPECT_FALSE(fake.key_mode_at_finish);
     EXPECT_EQ(fake.files.count("C:/BBS/USER.BAK"), c.backup ? 1u : 0u);
     if (c.backup) {
       // The user file opened once, locked, then copied beside itself and
       // the copy renamed into place, all before the walk reads it.
-      const int64_t open = IndexOf(fake, "asfile C:/BBS/USER.BBS rw");
-      const int64_t lock = IndexOf(fake, "lock C:/BBS/USER.BBS");
-      const int64_t create = IndexOf(fake, "create C:/BBS/.nicktool-backup-");
-      const int64_t rename = IndexOf(fake, "rename C:/BBS/.nicktool-backup-");
-      const int64_t walk = IndexOf(fake, "read C:/BBS/USER.BBS 0 262144");
-      EXPECT_LE(0, open);
+      const int64_t open = StepOf(fake.log, OpKind::kAsFile, "C:/BBS/USER.BBS");
+      const int64_t lock = StepOf(fake.log, OpKind::kLock, "C:/BBS/USER.BBS");
+      const int64_t create =
+          StepOf(fake.log, OpKind::kCreate, "C:/BBS/.nicktool-backup-");
+      const int64_t rename =
+          StepOf(fake.log, OpKind::kRename, "C:/BBS/.nicktool-backup-");
+      const int64_t walk = WalkReadStep(fake.log, "C:/BBS/USER.BBS");
+      ASSERT_LT(0, open);
+      EXPECT_TRUE(fake.log[open - 1].for_writing);
       EXPECT_LT(open, lock);
       EXPECT_LT(lock, create);
       EXPECT_LT(create, rename);
@@ -276,19 +271,19 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
   EXPECT_EQ(reference.files["USER.BAK"].owner, FakeSystem::kUser);
   EXPECT_EQ(reference.files["USER.BAK"].group, 2000);
   EXPECT_EQ(reference.files["USER.BAK"].mode, 0664u);
-  const int64_t create = IndexOf(reference, "create ");
-  const int64_t rename = IndexOf(reference, "rename ");
-  ASSERT_LT(0, create);
+  const int64_t create = StepOf(reference.log, OpKind::kCreate);
+  const int64_t rename = StepOf(reference.log, OpKind::kRename);
+  ASSERT_LT(1, create);
   ASSERT_LT(create, rename);
 
   // Each step of the copy in turn, from the new file to its rename.
   int still_copied = 0;
-  for (int64_t step = create + 1; step <= rename + 1; ++step) {
-    const std::string& failed = reference.operations[step - 1];
-    SCOPED_TRACE(failed);
+  for (int64_t step = create; step <= rename; ++step) {
+    const Op& failed = reference.log[step - 1];
+    SCOPED_TRACE(failed.Text());
     FakeSystem fake;
     stage(fake);
-    fake.fail_at = step;
+    fake.FailAt(step);
     RunProgram(fake);
     EXPECT_EQ(fake.output, reference.output);
     EXPECT_EQ(fake.files["USER.BBS"].data, reference.files["USER.BBS"].data);
@@ -301,12 +296,14 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
     // user's; one that cannot be given its group or its access list is
     // made with fewer rights. Any other failure leaves no copy.
     const struct {
-      const char* step;
+      OpKind step;
       unsigned mode;
-    } kStillCopied[] = {{"owner ", 0664}, {"group ", 0604}, {"acl ", 0600}};
+    } kStillCopied[] = {{OpKind::kOwner, 0664},
+                        {OpKind::kGroup, 0604},
+                        {OpKind::kCopyAcl, 0600}};
     bool copied = false;
     for (const auto& c : kStillCopied) {
-      if (!failed.starts_with(c.step)) continue;
+      if (failed.kind != c.step) continue;
       copied = true;
       ++still_copied;
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
@@ -355,7 +352,7 @@ TEST(BackupRunTest, PathLengthRefusalsComeBeforeTheUserFileIsTouched) {
     if (c.refused) {
       EXPECT_TRUE(std::regex_match(after, ReportLine("Illegal function call")))
           << after;
-      EXPECT_TRUE(fake.operations.empty());
+      EXPECT_TRUE(fake.log.empty());
     } else {
       EXPECT_EQ(after.find("Illegal function call"), std::string::npos);
       EXPECT_TRUE(Opened(fake, c.path));
@@ -380,14 +377,15 @@ TEST(BackupRunTest, RunningOutOfMemoryGivesTheReportAndWritesNothing) {
   reference.command_line = fake.command_line;
   reference.AddFile("USER.BBS", SampleUserFile());
   RunProgram(reference);
-  fake.at_step[IndexOf(reference, "create ") + 1] = [](FakeSystem&) {
+  ASSERT_TRUE(Walked(reference.log, "USER.BBS"));
+  fake.at_step[StepOf(reference.log, OpKind::kCreate)] = [](FakeSystem&) {
     throw std::bad_alloc();
   };
   EXPECT_EQ(RunProgram(fake), 0);
   EXPECT_TRUE(
       std::regex_match(AfterBanner(fake.output), ReportLine("Out of memory")))
       << fake.output;
-  EXPECT_FALSE(Scanned(fake, "USER.BBS"));
+  EXPECT_FALSE(Walked(fake.log, "USER.BBS"));
   EXPECT_TRUE(fake.writes.empty());
   EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
   EXPECT_EQ(fake.finish_calls, 1);
@@ -429,7 +427,7 @@ TEST(FailureReportTest, PromptsAndWaitsOnlyWhenNothingIsRedirected) {
       EXPECT_EQ(*fake.output_at_any_key_wait + "\r\n", fake.output);
     }
     EXPECT_FALSE(fake.key_mode_at_finish);
-    EXPECT_TRUE(fake.operations.empty());
+    EXPECT_TRUE(fake.log.empty());
   }
 }
 

@@ -337,8 +337,8 @@ TEST(ScanTrapTest, ReadOnlyFileListsUpToTheFirstWriteThenTraps) {
     // The one open falls back from read-write to read-only, and the walk
     // runs on the read-only handle.
     std::vector<std::string> opens;
-    for (const std::string& op : fake.operations) {
-      if (op.rfind("asfile ", 0) == 0) opens.push_back(op);
+    for (const Op& op : fake.log) {
+      if (op.kind == OpKind::kAsFile) opens.push_back(op.Text());
     }
     EXPECT_EQ(opens, (std::vector<std::string>{"asfile USER.BBS rw",
                                                "asfile USER.BBS ro"}));

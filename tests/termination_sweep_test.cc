@@ -5,12 +5,13 @@
 // records written, no report follows, an interrupted backup leaves the
 // earlier one as it was, and the run ends by the signal. Also the signal
 // in the abort window, a read that waits until the signal comes, the
-// system's copy stopped at the piece the signal came in, and the editing
-// lock held by another run.
+// system's copy stopped at the piece the signal came in, the editing lock
+// held by another run, and the output once the signal came.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/run.h"
@@ -26,8 +27,9 @@ constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
 constexpr char kEarlierBackup[] = "an earlier backup";
 
-// Records on both sides of the first 256 KiB block's end, many with an
-// alias, one in three of those equal to its name.
+// Over 256 KiB of records, so the walk reads them in more than one block (at
+// its usual block size or any smaller one), many with an alias, one in three
+// of those equal to its name.
 const std::string& UserFile() {
   static const std::string data = PatternedUserFile(
       {.count = 1500, .same_every = 7, .other_every = 7, .other_at = 3});
@@ -46,18 +48,10 @@ struct SignalRun {
     system.AddFile(kUserFile, UserFile());
     system.AddFile(kBackupFile, kEarlierBackup);
     system.signal_at = signal_at;
-    system.fail_at = fail_at;
+    if (fail_at > 0) system.FailAt(fail_at);
     exit_status = RunProgram(system);
   }
 };
-
-// Whether the walk read the user file (a read of its block size).
-bool Walked(const FakeSystem& system, const std::string& file = kUserFile) {
-  for (const std::string& op : system.operations) {
-    if (op.starts_with("read " + file + " 0 262144")) return true;
-  }
-  return false;
-}
 
 // The record each write belongs to, by its offset (writes are at a record's
 // name, offset 0, or its alias, offset 72).
@@ -71,23 +65,16 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
   const std::string code = GetParam();
   const SignalRun clean(code, 0);
   ASSERT_FALSE(clean.system.ended_by_termination);
-  const std::vector<std::string>& operations = clean.system.operations;
+  const std::vector<Op>& log = clean.system.log;
   // The number of the copy's last data operation: a signal up to there
   // stops the copy, a later one lets it finish.
-  int64_t copy_data_done = 0;
+  const int64_t copy_data_done =
+      LastStepOf(log, OpKind::kWrite, ".nicktool-backup-");
   // The number of the copy's very last operation.
-  int64_t copy_done = 0;
-  for (size_t i = 0; i < operations.size(); ++i) {
-    if (operations[i].starts_with("write .nicktool-backup-")) {
-      copy_data_done = static_cast<int64_t>(i) + 1;
-    }
-    if (operations[i].starts_with("dirsync ")) {
-      copy_done = static_cast<int64_t>(i) + 1;
-    }
-  }
+  const int64_t copy_done = LastStepOf(log, OpKind::kDirSync);
 
-  for (int64_t k = 1; k <= static_cast<int64_t>(operations.size()); ++k) {
-    SCOPED_TRACE("signal at " + std::to_string(k) + ": " + operations[k - 1]);
+  for (int64_t k = 1; k <= static_cast<int64_t>(log.size()); ++k) {
+    SCOPED_TRACE("signal at " + std::to_string(k) + ": " + log[k - 1].Text());
     const SignalRun run(code, k);
     const FakeSystem& s = run.system;
     EXPECT_EQ(run.exit_status, 0);
@@ -107,8 +94,8 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     ASSERT_LE(s.writes.size(), clean.system.writes.size());
     std::set<int64_t> records, after_signal;
     size_t write_number = 0;
-    for (size_t i = 0; i < s.operations.size(); ++i) {
-      if (!s.operations[i].starts_with("write USER.BBS")) continue;
+    for (size_t i = 0; i < s.log.size(); ++i) {
+      if (!Matches(s.log[i], OpKind::kWrite, kUserFile)) continue;
       const FakeSystem::WriteRecord& w = s.writes[write_number];
       EXPECT_EQ(w.offset, clean.system.writes[write_number].offset);
       EXPECT_EQ(w.bytes, clean.system.writes[write_number].bytes);
@@ -133,13 +120,13 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
     if (k <= copy_data_done) {
       EXPECT_TRUE(backup == kEarlierBackup);
       EXPECT_TRUE(s.writes.empty());
-      EXPECT_FALSE(Walked(s));
+      EXPECT_FALSE(Walked(s.log, kUserFile));
     } else {
       EXPECT_TRUE(backup == clean.system.files.at(kBackupFile).data);
       // A signal while the finished copy is put in its place ends the run
       // right after the backup, before the walk reads the user file.
       if (k <= copy_done) {
-        EXPECT_FALSE(Walked(s));
+        EXPECT_FALSE(Walked(s.log, kUserFile));
       }
     }
     EXPECT_EQ(s.files.size(), 2u);  // nothing else made
@@ -159,11 +146,11 @@ TEST(TerminationTest, ASignalAndAFailedWriteStillLeaveTheRecordWhole) {
     SCOPED_TRACE(code);
     const SignalRun clean(code, 0);
     int swept = 0;
-    for (size_t i = 0; i < clean.system.operations.size() && swept < 40; ++i) {
-      if (!clean.system.operations[i].starts_with("write USER.BBS")) continue;
+    for (size_t i = 0; i < clean.system.log.size() && swept < 40; ++i) {
+      if (!Matches(clean.system.log[i], OpKind::kWrite, kUserFile)) continue;
       ++swept;
       const auto at = static_cast<int64_t>(i) + 1;
-      SCOPED_TRACE(clean.system.operations[i]);
+      SCOPED_TRACE(clean.system.log[i].Text());
       const SignalRun run(code, at - 1, at);
       const FakeSystem& s = run.system;
       EXPECT_TRUE(s.ended_by_termination);
@@ -183,19 +170,6 @@ TEST(TerminationTest, ASignalAndAFailedWriteStillLeaveTheRecordWhole) {
   }
 }
 
-// The number of the `nth` (1-based) operation of `system` that starts with
-// `prefix` and ends with `suffix`; 0 when there is none.
-int64_t NthOperation(const FakeSystem& system, const std::string& prefix,
-                     int nth, const std::string& suffix = "") {
-  for (size_t i = 0; i < system.operations.size(); ++i) {
-    const std::string& op = system.operations[i];
-    if (op.starts_with(prefix) && op.ends_with(suffix) && --nth == 0) {
-      return static_cast<int64_t>(i) + 1;
-    }
-  }
-  return 0;
-}
-
 TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
   // A read that waits for bytes (a /proc, network or FUSE file) until the
   // signal comes: the walk's second block, or the copy's read of the user
@@ -203,24 +177,20 @@ TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
   // no report, the edits before it whole and synced, every file closed.
   const struct {
     const char* code;
-    const char* read;  // the waiting read: the nth such operation
-    int nth;
-  } kCases[] = {{"-L", " 262144", 2},
-                {"-SW", " 262144", 2},
-                {"-CS", " 262144", 2},
-                {"-CS", " 1048576", 1}};
+    bool copy;  // the waiting read: the copy's first, else the walk's second
+  } kCases[] = {{"-L", false}, {"-SW", false}, {"-CS", false}, {"-CS", true}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.code) + c.read);
+    SCOPED_TRACE(std::string(c.code) + (c.copy ? " copy" : " walk"));
     const SignalRun clean(c.code, 0);
-    const int64_t at =
-        NthOperation(clean.system, "read USER.BBS ", c.nth, c.read);
+    const int64_t at = c.copy ? CopyReadStep(clean.system.log, kUserFile)
+                              : WalkReadStep(clean.system.log, kUserFile, 2);
     ASSERT_GT(at, 0);
     FakeSystem system;
     system.command_line = std::string(kUserFile) + " " + c.code;
     system.stdin_redirected = false;
     system.AddFile(kUserFile, UserFile());
     system.AddFile(kBackupFile, kEarlierBackup);
-    system.read_waits_at = at;
+    system.WaitAt(at);
     system.signal_at_ns = 5'000'000'000;
     EXPECT_EQ(RunProgram(system), 0);
     EXPECT_TRUE(system.ended_by_termination);
@@ -237,16 +207,16 @@ TEST(TerminationTest, AReadThatWaitsEndsByTheSignal) {
     for (size_t i = 0; i < system.writes.size(); ++i) {
       EXPECT_EQ(system.writes[i].offset, clean.system.writes[i].offset);
     }
-    if (std::string(c.read) == " 262144" && std::string(c.code) != "-L") {
+    if (!c.copy && std::string(c.code) != "-L") {
       EXPECT_FALSE(system.writes.empty());
-      EXPECT_GT(NthOperation(system, "sync USER.BBS", 1),
+      EXPECT_GT(StepOf(system.log, OpKind::kSync, kUserFile),
                 system.writes.back().step);
     } else {
       EXPECT_TRUE(system.writes.empty());
     }
-    if (std::string(c.read) == " 1048576") {
+    if (c.copy) {
       EXPECT_EQ(system.files.at(kBackupFile).data, kEarlierBackup);
-      EXPECT_FALSE(Walked(system));
+      EXPECT_FALSE(Walked(system.log, kUserFile));
     }
     EXPECT_EQ(system.files.size(), 2u);
   }
@@ -267,16 +237,16 @@ TEST(TerminationTest, TheSystemsCopyStopsAtThePieceTheSignalCameIn) {
   stage(clean, 0);
   RunProgram(clean);
   ASSERT_EQ(clean.files.at(kBackupFile).data, UserFile());
-  ASSERT_GT(NthOperation(clean, "copyrange ", 20), 0);
-  const int64_t second = NthOperation(clean, "copyrange ", 2);
+  ASSERT_GT(CountOf(clean.log, OpKind::kCopyRange), 20);
+  const int64_t second = StepOf(clean.log, OpKind::kCopyRange, "", 2);
   FakeSystem system;
   stage(system, second);
   RunProgram(system);
   EXPECT_TRUE(system.ended_by_termination);
-  EXPECT_EQ(NthOperation(system, "copyrange ", 3), 0);
+  EXPECT_LE(CountOf(system.log, OpKind::kCopyRange), 2);
   EXPECT_EQ(system.files.at(kBackupFile).data, kEarlierBackup);
   EXPECT_TRUE(system.writes.empty());
-  EXPECT_FALSE(Walked(system));
+  EXPECT_FALSE(Walked(system.log, kUserFile));
   EXPECT_EQ(system.files.size(), 2u);
 }
 
@@ -293,7 +263,7 @@ TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
   EXPECT_LT(system.now_ns, kAbortWindowNs);
   EXPECT_TRUE(system.writes.empty());
   EXPECT_EQ(system.files.at(kBackupFile).data, UserFile());
-  EXPECT_FALSE(Walked(system));
+  EXPECT_FALSE(Walked(system.log, kUserFile));
 }
 
 TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
@@ -307,22 +277,22 @@ TEST(EditLockTest, AnotherRunsLockStopsEveryWritingOption) {
     FakeSystem system;
     system.command_line = std::string("C:\\BBS\\USER.BBS ") + c.code;
     system.AddFile("C:/BBS/USER.BBS", UserFile());
-    system.locked_by_another = true;
+    system.Refuse(OpKind::kLock);
     EXPECT_EQ(RunProgram(system), 0);
     if (!c.locks) {
       EXPECT_NE(system.output.find("Found "), std::string::npos);
-      for (const std::string& op : system.operations) {
-        EXPECT_FALSE(op.starts_with("lock ")) << op;
-      }
+      EXPECT_EQ(CountOf(system.log, OpKind::kLock), 0);
       continue;
     }
     EXPECT_EQ(AfterBanner(system.output),
               "ERROR: File C:\\BBS\\USER.BBS is being changed by another "
               "run.\r\n\r\n");
     // Found and opened, then the lock refused: nothing copied or read.
-    EXPECT_EQ(system.operations.back(), "lock C:/BBS/USER.BBS");
+    ASSERT_FALSE(system.log.empty());
+    EXPECT_EQ(system.log.back().kind, OpKind::kLock);
+    EXPECT_EQ(system.log.back().name, "C:/BBS/USER.BBS");
     EXPECT_EQ(system.files.size(), 1u);
-    EXPECT_FALSE(Walked(system, "C:/BBS/USER.BBS"));
+    EXPECT_FALSE(Walked(system.log, "C:/BBS/USER.BBS"));
     EXPECT_EQ(system.open_handles, 0);
   }
 }
@@ -334,11 +304,44 @@ TEST(EditLockTest, InUseMessageFollowsTheFitRule) {
   FakeSystem system;
   system.command_line = path + " -SW";
   system.AddFile(path, UserFile());
-  system.locked_by_another = true;
+  system.Refuse(OpKind::kLock);
   RunProgram(system);
   EXPECT_EQ(AfterBanner(system.output), "ERROR: File " + path +
                                             "\r\n is being changed by another "
                                             "run.\r\n\r\n");
+}
+
+TEST(EndingOutputTest, OnceTheSignalCameOnlyWhatTheReaderTakesAtOnceGoesOut) {
+  // A clearing run listing many pieces, and a reader that takes only `room`
+  // bytes at once after the signal came.
+  const auto run = [](int64_t signal_at, std::optional<size_t> room) {
+    FakeSystem system;
+    system.command_line = std::string(kUserFile) + " -CS";
+    system.AddFile(kUserFile,
+                   PatternedUserFile({.count = 5000, .same_every = 1}));
+    system.signal_at = signal_at;
+    system.room_at_once = room;
+    RunProgram(system);
+    EXPECT_EQ(system.ended_by_termination, signal_at > 0);
+    return std::pair(system.writes, system.output_pieces);
+  };
+  // The signal comes with a write of the user file well into the walk: the
+  // record in progress is finished, and its line still waits in the buffer.
+  const std::vector<FakeSystem::WriteRecord> writes =
+      run(0, std::nullopt).first;
+  ASSERT_GT(writes.size(), 2000u);
+  const int64_t signal_at = writes[2000].step;
+  // With room for everything, what goes out after the signal is the last
+  // piece; with less, only its start, and nothing after.
+  const std::vector<size_t> whole = run(signal_at, std::nullopt).second;
+  ASSERT_GE(whole.size(), 2u);
+  ASSERT_GT(whole.back(), 100u);
+  for (const size_t room : {size_t{0}, size_t{100}}) {
+    SCOPED_TRACE(room);
+    std::vector<size_t> expected(whole.begin(), whole.end() - 1);
+    if (room > 0) expected.push_back(room);
+    EXPECT_EQ(run(signal_at, room).second, expected);
+  }
 }
 
 }  // namespace

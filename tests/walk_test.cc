@@ -72,12 +72,8 @@ bool Found(const FakeSystem& system) {
 
 // The operations of `system` up to its first read: the walk.
 int64_t WalkLength(const FakeSystem& system) {
-  for (size_t i = 0; i < system.operations.size(); ++i) {
-    if (system.operations[i].starts_with("read ")) {
-      return static_cast<int64_t>(i) + 1;
-    }
-  }
-  return static_cast<int64_t>(system.operations.size());
+  const int64_t read = StepOf(system.log, OpKind::kRead);
+  return read > 0 ? read : static_cast<int64_t>(system.log.size());
 }
 
 TEST(WalkRaceTest, AnExchangeAtAnyOperationNeverLetsTheOtherEntryThrough) {
@@ -151,28 +147,22 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     RunProgram(system);
     ASSERT_TRUE(Found(system)) << system.output;
     // The walk ends with the file's open from its entry.
-    int64_t walk = 0;
-    for (int64_t i = 0; i < static_cast<int64_t>(system.operations.size());
-         ++i) {
-      if (system.operations[i].starts_with("asfile ")) walk = i + 1;
-    }
+    const int64_t walk = LastStepOf(system.log, OpKind::kAsFile);
     std::vector<std::string> opened;
-    for (int64_t i = 0; i < static_cast<int64_t>(system.operations.size());
-         ++i) {
-      const std::string& op = system.operations[i];
-      if (op.starts_with("entry ")) {
-        EXPECT_LT(i, walk) << op;
-        opened.push_back(op.substr(6));
+    for (const Op& op : system.log) {
+      if (op.kind == OpKind::kEntry) {
+        EXPECT_LE(op.step, walk) << op.Text();
+        opened.push_back(op.name);
       }
       // Nothing is looked at by name in the walk; afterwards only the
       // typed last name (is it still the file?) and the backup's name.
-      for (const char* by_name :
-           {"lookup ", "open ", "opendir ", "openname "}) {
-        if (!op.starts_with(by_name)) continue;
-        EXPECT_GE(i, walk) << op;
-        EXPECT_TRUE(op == "lookup BOARDS/BBS/USER.BBS" ||
-                    op == "lookup BOARDS/BBS/USER.BAK")
-            << op;
+      if (op.kind == OpKind::kLookup || op.kind == OpKind::kOpen ||
+          op.kind == OpKind::kOpenDir || op.kind == OpKind::kOpenByName) {
+        EXPECT_GT(op.step, walk) << op.Text();
+        EXPECT_TRUE(op.kind == OpKind::kLookup &&
+                    (op.name == "BOARDS/BBS/USER.BBS" ||
+                     op.name == "BOARDS/BBS/USER.BAK"))
+            << op.Text();
       }
     }
     // One open for each name walked, '.' taking none, in the walk's order
@@ -272,7 +262,7 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
        "MNT/BBS/USER.BBS", true},
       {"no /proc: a directory no one else may change",
        [](FakeSystem& s) {
-         s.reopen_not_offered = true;
+         s.Refuse(OpKind::kAsFile);
          s.files["BOARDS/BBS"] = Directory(0, 0, 0755);
          s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0600);
        },
@@ -339,7 +329,7 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
        "BOARDS/BBS/USER.BBS", false},
       {"no /proc: a group-writable directory",
        [](FakeSystem& s) {
-         s.reopen_not_offered = true;
+         s.Refuse(OpKind::kAsFile);
          s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
        },
        "BOARDS/BBS/USER.BBS", false, /*listed=*/false},

@@ -3,12 +3,14 @@
 # Fails when a product file under src/ includes one of our folders that is
 # above its own layer, or a sibling layer. The layers, from the bottom:
 #
-#   core <- platform <- console <- scan | guard <- cli <- main
+#   core <- platform <- console <- files <- scan | guard <- cli <- main
 #
-# core includes nothing of ours; scan and guard are siblings and include
-# neither each other. Inside platform/, the shared files (system.h, the path
-# rules) include no platform folder, and each platform's folder includes only
-# itself and the shared files. Unit tests (*_test.cc), tests/ and fuzz/ may
+# core includes nothing of ours; files (the path rules, the walk to the user
+# file, the trust rule) includes only platform and core, not console; scan
+# and guard are siblings and include neither each other. Inside platform/,
+# the shared files (system.h and the others at its top) include no platform
+# folder, and each platform's folder includes only itself and the shared
+# files. Unit tests (*_test.cc), tests/ and fuzz/ may
 # include anything.
 #
 #   tools/check_layers.sh [REPO]
@@ -22,9 +24,10 @@ rank() {
     core) echo 0 ;;
     platform) echo 1 ;;
     console) echo 2 ;;
-    scan | guard) echo 3 ;;
-    cli) echo 4 ;;
-    main) echo 5 ;;
+    files) echo 3 ;;
+    scan | guard) echo 4 ;;
+    cli) echo 5 ;;
+    main) echo 6 ;;
     *) echo -1 ;;
   esac
 }
@@ -59,6 +62,8 @@ while IFS= read -r file; do
       bad="names no layer folder"
     elif [ "$folder" != "$layer" ] && [ "$r" -ge "$own" ]; then
       bad="is not below the $layer layer"
+    elif [ "$layer" = files ] && [ "$folder" = console ]; then
+      bad="is console's, and files uses only platform and core"
     elif [ "$layer" = platform ] && [ "$folder" = platform ]; then
       want=$(platform_of "$target")
       mine=$(platform_of "$file")

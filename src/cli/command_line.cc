@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+
+#include "files/path_rules.h"
+#include "platform/letter_case.h"
 
 namespace nicktool {
 
@@ -55,9 +59,20 @@ constexpr std::array<WholeLineRow, 3> kWholeLineTable = {{
     {"--VERSION", WholeLineAnswer::kVersion},
 }};
 
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+// The option code of --restore, with the blank before the copy's path.
+constexpr std::string_view kRestoreCode = "--RESTORE ";
+
+// Where the copy's path lies in `path` (the tail after kRestoreCode, which
+// is not empty): all of it, or, where double quotes are in the text and it
+// begins with one, what lies inside them (to the end when none closes).
+// Nothing when more text follows the closing quote.
+std::optional<std::pair<size_t, size_t>> CopyPathSpan(std::string_view path,
+                                                      bool quotes_in_text) {
+  if (!quotes_in_text || path.front() != '"') return {{0, path.size()}};
+  const size_t close = path.find('"', 1);
+  if (close == std::string_view::npos) return {{1, path.size() - 1}};
+  if (close + 1 != path.size()) return std::nullopt;
+  return {{1, close - 1}};
 }
 
 }  // namespace
@@ -68,12 +83,12 @@ CommandTail MakeCommandTail(const RawCommandLine& raw) {
   while (start < text.size() && text[start] == ' ') ++start;
   CommandTail tail;
   for (size_t i = start; i < text.size(); ++i) {
-    char c = text[i];
+    const char c = text[i];
     if (c == '\r' || c == '\0') break;
     tail.typed += c;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    tail.text += c;
+    tail.text += AsciiUpper(c);
   }
+  tail.quotes_in_text = raw.quotes_in_text;
   if (raw.whole_path > start) {
     tail.whole_path = std::min(raw.whole_path - start, tail.text.size());
   }
@@ -123,8 +138,12 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                            : std::string_view::npos;
   std::string_view path = t;
   std::string_view code = "-L";
+  size_t blanks_after_path = 0;
   if (blank != std::string_view::npos) {
-    path = t.substr(0, blank + 1);
+    // The path is kept without the blank, and without the blanks a path
+    // handed over whole may end in; they are counted.
+    path = TrimTrailingBlanks(t.substr(0, blank));
+    blanks_after_path = blank + 1 - path.size();
     code = t.substr(blank + 1);
   }
 
@@ -137,6 +156,27 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
     out.EndLine();
     return std::nullopt;
   }
+  const std::string_view typed =
+      command_tail.typed.size() == command_tail.text.size()
+          ? std::string_view(command_tail.typed)
+          : std::string_view(command_tail.text);
+  if (code.starts_with(kRestoreCode)) {
+    // The tail's trailing blanks are gone, so a path follows the blank.
+    const size_t at = t.size() - code.size() + kRestoreCode.size();
+    const std::optional<std::pair<size_t, size_t>> span =
+        CopyPathSpan(t.substr(at), command_tail.quotes_in_text);
+    if (span) {
+      const std::string_view copy =
+          TrimTrailingBlanks(t.substr(at + span->first, span->second));
+      return Invocation{
+          std::string(path),
+          std::string(typed.substr(0, path.size())),
+          kRestoreOption,
+          blanks_after_path,
+          std::string(copy),
+          std::string(typed.substr(at + span->first, copy.size()))};
+    }
+  }
   const OptionRow* const option = FindOption(code);
   if (option == nullptr) {
     out.WriteText("I don't understand ");
@@ -145,12 +185,9 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
     out.EndLine();
     return std::nullopt;
   }
-  const std::string_view typed =
-      command_tail.typed.size() == command_tail.text.size()
-          ? std::string_view(command_tail.typed)
-          : std::string_view(command_tail.text);
   return Invocation{std::string(path),
-                    std::string(typed.substr(0, path.size())), *option};
+                    std::string(typed.substr(0, path.size())), *option,
+                    blanks_after_path};
 }
 
 }  // namespace nicktool

@@ -25,6 +25,9 @@ struct CommandTail {
   // byte where `text` has it (empty: the same as `text`). The user file is
   // looked up by these bytes.
   std::string typed = {};
+  // Double quotes are in the text for the program to take off (see
+  // RawCommandLine).
+  bool quotes_in_text = false;
 };
 
 // Applies the command-tail rules to the raw command line: leading blanks
@@ -59,8 +62,13 @@ void PrintVersion(ConsoleWriter& out);
 
 // For a tail with no whole-line answer: answers the option codes that do no
 // work and returns nothing, after which the program ends; otherwise returns
-// the path (upper-cased and as typed) and the option's row, having printed
-// nothing.
+// the path (upper-cased and as typed, without trailing blanks), the blanks
+// that separated it from the option code and the option's row, having
+// printed nothing. An option code that begins with "--RESTORE" and a blank
+// is --restore: the rest of the tail is the copy's path (upper-cased and as
+// typed, without trailing blanks; where quotes are in the text, a path in
+// double quotes without them, and one with more text after its closing
+// quote is not understood).
 std::optional<Invocation> Dispatch(const CommandTail& command_tail,
                                    ConsoleWriter& out);
 

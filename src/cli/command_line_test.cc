@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/fake_system.h"
 
@@ -60,10 +61,11 @@ TEST(CommandTail, CountsAWholePathAfterTheTailRules) {
   }
 }
 
-TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
+TEST(Dispatch, SplitsAtTheFirstBlankAndCountsTheBlanksBeforeTheCode) {
   const struct {
     const char* tail;
-    const char* path;
+    const char* path;  // the path and the blanks that separate it from
+                       // the code
     const char* code;
     size_t whole_path = 0;
   } cases[] = {
@@ -82,6 +84,9 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
       {"MY  BBS/U.BBS -C", "MY  BBS/U.BBS ", "-C", 13},
       {"MY BBS/USER.BBS", "MY BBS/USER.BBS", "-L", 15},
       {"MY BBS/USER.BBS  ", "MY BBS/USER.BBS", "-L", 15},
+      // Blanks that end a path handed over whole are counted with the one
+      // that separates it from the code.
+      {"MY BBS/U.BBS   -C", "MY BBS/U.BBS   ", "-C", 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -90,11 +95,98 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndKeepsItOnThePath) {
     const std::optional<Invocation> call =
         Dispatch({c.tail, c.whole_path}, out);
     ASSERT_TRUE(call.has_value());
-    EXPECT_EQ(call->user_file_path, c.path);
+    // The path itself is held without a trailing blank.
+    const std::string_view path = c.path;
+    EXPECT_EQ(call->user_file_path,
+              path.substr(0, path.find_last_not_of(' ') + 1));
+    EXPECT_EQ(call->user_file_path + std::string(call->blanks_after_path, ' '),
+              c.path);
     EXPECT_EQ(call->option.code, c.code);
     out.Flush();
     EXPECT_EQ(system.output, "");
   }
+}
+
+TEST(Dispatch, RestoreTakesTheRestOfTheTailAsTheCopysPath) {
+  const struct {
+    const char* name;
+    const char* typed;  // the tail before upper-casing
+    bool quotes_in_text;
+    size_t whole_path;
+    const char* user_path;  // shown and typed
+    const char* typed_user;
+    const char* copy_path;  // shown and typed
+    const char* typed_copy;
+  } cases[] = {
+      {"spelling kept", "user.bbs --restore User.Bak", false, 0, "USER.BBS",
+       "user.bbs", "USER.BAK", "User.Bak"},
+      {"blanks in the copy's path", "u.bbs --Restore my bbs/u.bak", false, 0,
+       "U.BBS", "u.bbs", "MY BBS/U.BAK", "my bbs/u.bak"},
+      {"a second blank stays on the path", "U --RESTORE  x", false, 0, "U", "U",
+       " X", " x"},
+      {"a whole path first", "my bbs/u.bbs --restore c.bak", false, 12,
+       "MY BBS/U.BBS", "my bbs/u.bbs", "C.BAK", "c.bak"},
+      {"quotes taken off", "u --restore \"my bbs\\u.bak\"", true, 0, "U", "u",
+       "MY BBS\\U.BAK", "my bbs\\u.bak"},
+      {"blanks inside the quotes end it as the tail's do",
+       "u --restore \"a b  \"", true, 0, "U", "u", "A B", "a b"},
+      {"a quote that does not close", "u --restore \"a b", true, 0, "U", "u",
+       "A B", "a b"},
+      {"quotes kept where the system took its own off", "u --restore \"a b\"",
+       false, 0, "U", "u", "\"A B\"", "\"a b\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandTail tail = MakeCommandTail({c.typed, c.whole_path});
+    tail.quotes_in_text = c.quotes_in_text;
+    FakeSystem system;
+    ConsoleWriter out(system);
+    const std::optional<Invocation> call = Dispatch(tail, out);
+    ASSERT_TRUE(call.has_value());
+    EXPECT_TRUE(call->option.restores);
+    EXPECT_TRUE(WritesUserFile(call->option));
+    EXPECT_FALSE(call->option.makes_backup);
+    EXPECT_EQ(call->user_file_path, c.user_path);
+    EXPECT_EQ(call->typed_path, c.typed_user);
+    EXPECT_EQ(call->blanks_after_path, 1u);
+    EXPECT_EQ(call->copy_path, c.copy_path);
+    EXPECT_EQ(call->copy_typed_path, c.typed_copy);
+    out.Flush();
+    EXPECT_EQ(system.output, "");
+  }
+}
+
+TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
+  const struct {
+    const char* tail;
+    bool quotes_in_text;
+    const char* code;  // as the answer shows it
+  } cases[] = {
+      {"U --restore", false, "--RESTORE"},
+      {"U --restore   ", false, "--RESTORE"},
+      {"U --restorex y", false, "--RESTOREX Y"},
+      {"U  --restore x", false, " --RESTORE X"},
+      {"U --restore \"a\" b", true, "--RESTORE \"A\" B"},
+      {"--restore x", false, "X"},  // a lone --restore is the path
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    CommandTail tail = MakeCommandTail({c.tail});
+    tail.quotes_in_text = c.quotes_in_text;
+    FakeSystem system;
+    ConsoleWriter out(system);
+    EXPECT_FALSE(Dispatch(tail, out).has_value());
+    out.Flush();
+    EXPECT_EQ(system.output, std::string("I don't understand ") + c.code +
+                                 ".  Type 'NICKTOOL ?' for help.\r\n\r\n");
+  }
+}
+
+TEST(CommandTail, KeepsTheSystemsWordOnQuotes) {
+  RawCommandLine raw{"u --restore \"x\"", 0};
+  EXPECT_FALSE(MakeCommandTail(raw).quotes_in_text);
+  raw.quotes_in_text = true;
+  EXPECT_TRUE(MakeCommandTail(raw).quotes_in_text);
 }
 
 }  // namespace

@@ -11,15 +11,17 @@
 #include <span>
 
 #include "cli/command_line.h"
+#include "console/console_rules.h"
 #include "console/console_writer.h"
 #include "console/run_failure.h"
+#include "files/user_file.h"
 #include "guard/abort_window.h"
 #include "guard/backup.h"
 #include "guard/edit_lock.h"
 #include "guard/leftovers.h"
+#include "scan/restore.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
-#include "scan/user_file.h"
 
 namespace nicktool {
 
@@ -31,7 +33,7 @@ enum class Next { kGoOn, kEnd };
 // What the steps after dispatch share: the invocation it found, the user
 // file once it has been found, and single-key mode while it is held.
 struct RunState {
-  System& system;
+  const System& system;
   ConsoleWriter& out;
   const Invocation& invocation;
   std::optional<FoundFile> user_file;
@@ -39,6 +41,10 @@ struct RunState {
 
   // The user file found, or null when none was.
   FoundFile* FoundUserFile() { return user_file ? &*user_file : nullptr; }
+  // What the failure report's wait for one key uses.
+  KeyWait Wait() const {
+    return {system.keyboard, system.clock, system.process};
+  }
 };
 
 // A step after dispatch.
@@ -47,13 +53,13 @@ using Step = Next (*)(RunState& run);
 // Single keys from the first step through the abort window, the backup
 // copy included, so that a key typed meanwhile is neither shown nor lost.
 Next HoldSingleKeys(RunState& run) {
-  run.keys.emplace(run.system);
+  run.keys.emplace(run.system.keyboard);
   return Next::kGoOn;
 }
 
 // A backup name or copy command that cannot be had is a failure report.
 Next CheckBackupName(RunState& run) {
-  return BackupRefused(run.system, run.out, run.invocation.user_file_path)
+  return BackupRefused(run.system.files, run.Wait(), run.out, run.invocation)
              ? Next::kEnd
              : Next::kGoOn;
 }
@@ -64,13 +70,15 @@ Next CheckBackupName(RunState& run) {
 Next FindUser(RunState& run) {
   const FileUse use = WritesUserFile(run.invocation.option) ? FileUse::kEditing
                                                             : FileUse::kReading;
-  run.user_file = FindUserFile(run.system, run.invocation.typed_path, use);
+  run.user_file =
+      FindUserFile(run.system.files, run.invocation.typed_path, use);
   return Next::kGoOn;
 }
 
 // Another run editing the user file is reported and ends this one.
 Next TakeEditLock(RunState& run) {
-  return LockUserFile(run.out, run.invocation.ShownPath(), run.FoundUserFile())
+  return LockUserFile(run.out, run.invocation.user_file_path,
+                      run.FoundUserFile())
              ? Next::kGoOn
              : Next::kEnd;
 }
@@ -78,26 +86,28 @@ Next TakeEditLock(RunState& run) {
 // Copies an earlier run left behind when it was killed are taken away by
 // the next writing run, under the lock.
 Next ClearLeftovers(RunState& run) {
-  RemoveLeftovers(run.system, run.FoundUserFile());
+  RemoveLeftovers(run.system.files, run.FoundUserFile());
   return Next::kGoOn;
 }
 
 // The backup copy, for the options that clear aliases.
 Next BackUpUserFile(RunState& run) {
-  return MakeBackup(run.system, run.out, run.FoundUserFile()) ? Next::kGoOn
-                                                              : Next::kEnd;
+  return MakeBackup(run.system.files, run.Wait(), run.out, run.FoundUserFile())
+             ? Next::kGoOn
+             : Next::kEnd;
 }
 
 // A hang-up or termination signal that came during the steps before ends
 // the run here, before the window and the walk.
 Next EndIfTerminated(RunState& run) {
-  return run.system.TerminationPending() ? Next::kEnd : Next::kGoOn;
+  return run.system.process.TerminationPending() ? Next::kEnd : Next::kGoOn;
 }
 
 // The clear-all warning: only a window that runs out lets the run go on,
 // with the keyboard given back.
 Next OpenAbortWindow(RunState& run) {
-  const AbortWindowEnd end = RunAbortWindow(run.system, run.out);
+  const AbortWindowEnd end = RunAbortWindow(
+      run.system.keyboard, run.system.clock, run.system.process, run.out);
   run.keys.reset();
   return end == AbortWindowEnd::kRanOut ? Next::kGoOn : Next::kEnd;
 }
@@ -105,9 +115,21 @@ Next OpenAbortWindow(RunState& run) {
 // The walk over the user file, then its report; the last step.
 Next ScanUserFile(RunState& run) {
   const std::optional<ScanTally> tally =
-      RunScan(run.system, run.out, run.invocation, run.FoundUserFile());
-  if (!tally || run.system.TerminationPending()) return Next::kEnd;
+      RunScan(run.system.process, run.system.clock, run.out, run.invocation,
+              run.FoundUserFile());
+  if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
   PrintScanReport(*tally, run.invocation.option, run.out);
+  return Next::kGoOn;
+}
+
+// The aliases put back from the earlier copy, then the report; the last
+// step of --restore, in the scan's place.
+Next RestoreFromCopy(RunState& run) {
+  const std::optional<RestoreTally> tally =
+      RunRestore(run.system.files, run.system.process, run.system.clock,
+                 run.out, run.invocation, run.FoundUserFile());
+  if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
+  PrintRestoreReport(*tally, run.out);
   return Next::kGoOn;
 }
 
@@ -139,7 +161,7 @@ Steps StepsFor(const OptionRow& row) {
   if (row.makes_backup) steps.Add(BackUpUserFile);
   steps.Add(EndIfTerminated);
   if (row.opens_abort_window) steps.Add(OpenAbortWindow);
-  steps.Add(ScanUserFile);
+  steps.Add(row.restores ? RestoreFromCopy : ScanUserFile);
   return steps;
 }
 
@@ -147,8 +169,8 @@ Steps StepsFor(const OptionRow& row) {
 // hang-up or termination signal ends the run at EndIfTerminated or after
 // the walk; inside the long steps (the copy, the window, the walk) the step
 // itself looks.
-void RunSteps(System& system, ConsoleWriter& out) {
-  const CommandTail tail = MakeCommandTail(system.CommandLine());
+void RunSteps(const System& system, ConsoleWriter& out) {
+  const CommandTail tail = MakeCommandTail(system.command_line);
   // The version request is answered alone; every other answer and every
   // run begins with the banner.
   const std::optional<WholeLineAnswer> whole = FindWholeLineAnswer(tail);
@@ -191,7 +213,7 @@ void GiveBackReserveAndFail() {
 
 // The run on `given`, or on a system made from main's arguments when that
 // is null.
-int Run(System* given, int argc, char** argv) {
+int Run(const System* given, int argc, char** argv) {
   if (g_memory_reserve == nullptr) {
     g_memory_reserve = std::malloc(kMemoryReserve);
   }
@@ -199,33 +221,42 @@ int Run(System* given, int argc, char** argv) {
   // ends at once, before it has printed or touched a thing.
   if (g_memory_reserve == nullptr) return 0;
   std::set_new_handler(GiveBackReserveAndFail);
-  std::unique_ptr<System> made;
-  System* system = given;
+  std::unique_ptr<Platform> platform;
+  std::optional<System> made;
+  const System* system = given;
+  // Standard output as the run writes to it: while the run ends by a
+  // signal, only what it takes at once.
+  std::optional<EndingOutput> output;
   std::optional<ConsoleWriter> out;
   // Running out of memory anywhere in the run is reported here, the one
   // place it is caught (the report needs no memory of its own); the files
   // already open are closed on the way out.
   try {
     if (system == nullptr) {
-      made = MakeSystem(argc, argv);
-      system = made.get();
+      platform = MakeSystem(argc, argv);
+      made.emplace(platform->Facets());
+      system = &*made;
     }
-    out.emplace(*system);
+    output.emplace(system->console, system->process);
+    out.emplace(*output);
     RunSteps(*system, *out);
   } catch (const std::bad_alloc&) {
-    if (out) ReportRunFailure(*system, *out, "Out of memory");
+    if (out) {
+      ReportRunFailure({system->keyboard, system->clock, system->process}, *out,
+                       "Out of memory");
+    }
   }
   if (system == nullptr) return 0;
   if (out) out->Flush();
   out.reset();
-  system->Finish();
-  system->EndByTermination();
+  system->process.Finish();
+  system->process.EndByTermination();
   return 0;
 }
 
 }  // namespace
 
-int RunProgram(System& system) { return Run(&system, 0, nullptr); }
+int RunProgram(const System& system) { return Run(&system, 0, nullptr); }
 
 int RunProgram(int argc, char** argv) { return Run(nullptr, argc, argv); }
 

@@ -10,7 +10,7 @@ namespace nicktool {
 // Runs the program once against `system` and returns its exit status, which
 // is 0 on every way the program ends. Running out of memory at any moment
 // ends it with the "Out of memory" report.
-int RunProgram(System& system);
+int RunProgram(const System& system);
 
 // Runs the program once on the real system, made from main's arguments;
 // as RunProgram, also when there is not memory enough to make the system

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/count_format.h"
-#include "console/cp437.h"
+#include "core/cp437.h"
 
 namespace nicktool {
 
@@ -39,12 +39,12 @@ char* CopyLeavingOutNuls(const char* from, const char* to, char* out) {
 
 }  // namespace
 
-ConsoleWriter::ConsoleWriter(System& system)
-    : system_(system),
-      redirected_(system.StdoutRedirected()),
-      width_(system.LineWidth()),
+ConsoleWriter::ConsoleWriter(Console& console)
+    : console_(console),
+      redirected_(console.StdoutRedirected()),
+      width_(console.LineWidth()),
       pending_(new char[kBufferSize]) {
-  const bool utf8 = system.ConsoleUtf8();
+  const GlyphForm glyphs = console.Glyphs();
   // Each form is built as a std::string: assigning a literal here trips a
   // false -Wrestrict in GCC 12 at -O3.
   for (int b = 0; b < 256; ++b) {
@@ -52,8 +52,11 @@ ConsoleWriter::ConsoleWriter(System& system)
       console_form_[b] = std::string(1, ' ');
     } else if (b >= 0x20 && b <= 0x7E) {
       console_form_[b] = std::string(1, static_cast<char>(b));
-    } else if (utf8) {
+    } else if (glyphs == GlyphForm::kUtf8) {
       console_form_[b] = Utf8Encode(Cp437Glyph(static_cast<unsigned char>(b)));
+    } else if (glyphs == GlyphForm::kPcBytes) {
+      console_form_[b] = b < 0x20 ? std::string{'\0', static_cast<char>(b)}
+                                  : std::string(1, static_cast<char>(b));
     } else {
       console_form_[b] = std::string(1, '?');
     }
@@ -95,7 +98,7 @@ void ConsoleWriter::WriteRaw(std::string_view text) {
 void ConsoleWriter::AppendPastTheRoom(const char* bytes, size_t n) {
   Flush();
   if (n > kBufferSize) {
-    system_.Write(std::string_view(bytes, n));
+    (void)console_.Write(std::string_view(bytes, n));
     ++flushes_;
     return;
   }
@@ -147,7 +150,7 @@ void ConsoleWriter::EndNativeLine() {
 
 void ConsoleWriter::Flush() {
   if (pending_size_ > 0) {
-    system_.Write(std::string_view(pending_.get(), pending_size_));
+    (void)console_.Write(std::string_view(pending_.get(), pending_size_));
     pending_size_ = 0;
     ++flushes_;
   }

@@ -20,8 +20,8 @@ namespace nicktool {
 class ConsoleWriter final {
  public:
   // Reads the output target, the line width and the console's character set
-  // from `system` once.
-  explicit ConsoleWriter(System& system);
+  // from `console` once. The run's writer writes through EndingOutput.
+  explicit ConsoleWriter(Console& console);
   ConsoleWriter(const ConsoleWriter&) = delete;
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
@@ -156,7 +156,7 @@ class ConsoleWriter final {
   // Append's way when the bytes do not fit in what is left of the buffer.
   void AppendPastTheRoom(const char* bytes, size_t n);
 
-  System& system_;
+  Console& console_;
   bool redirected_;
   int width_;
   int64_t column_ = 0;

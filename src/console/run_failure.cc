@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kFailureAddress = "0A3C:01F2";
 }  // namespace
 
-void ReportRunFailure(System& system, ConsoleWriter& out,
+void ReportRunFailure(const KeyWait& wait, ConsoleWriter& out,
                       std::string_view message) {
   // Written in pieces, so the report needs no memory of its own (it is
   // also the report of running out of it).
@@ -21,11 +21,11 @@ void ReportRunFailure(System& system, ConsoleWriter& out,
   out.WriteRaw(" in line No line number in module NICKTOOL at address ");
   out.WriteRaw(kFailureAddress);
   out.EndLine();
-  if (!system.StdinRedirected() && !system.StdoutRedirected()) {
+  if (!wait.keyboard.StdinRedirected() && !out.redirected()) {
     out.EndLine();
     out.WriteRaw("Hit any key to return to system");
     out.Flush();
-    system.WaitForAnyKey();
+    WaitForAnyKey(wait);
     out.EndLine();
   }
 }

@@ -5,16 +5,16 @@
 
 #include <string_view>
 
+#include "console/console_rules.h"
 #include "console/console_writer.h"
-#include "platform/system.h"
 
 namespace nicktool {
 
 // The report for `message` ("Illegal function call", "Out of memory"): one
 // whole line, then, when neither standard input nor standard output is
-// redirected, a prompt and a wait for one key. The caller then ends the run
-// with nothing more printed.
-void ReportRunFailure(System& system, ConsoleWriter& out,
+// redirected, a prompt and a wait for one key (WaitForAnyKey). The caller
+// then ends the run with nothing more printed.
+void ReportRunFailure(const KeyWait& wait, ConsoleWriter& out,
                       std::string_view message);
 
 }  // namespace nicktool

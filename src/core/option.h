@@ -33,6 +33,9 @@ struct OptionRow {
   bool makes_backup;        // copies the user file before the scan
   bool opens_abort_window;  // gives the operator ten seconds to call it off
   NoAliasLine no_alias_line;
+  // Puts back the aliases cleared since an earlier copy of the user file
+  // was made (--restore); the run lists and counts only those.
+  bool restores = false;
 };
 
 inline constexpr std::array<OptionRow, 6> kOptionTable = {{
@@ -51,8 +54,21 @@ inline constexpr std::array<OptionRow, 6> kOptionTable = {{
 // True for the options that write to the user file (and so take the
 // editing lock).
 constexpr bool WritesUserFile(const OptionRow& row) {
-  return row.clears != ClearRule::kNone || row.swaps;
+  return row.clears != ClearRule::kNone || row.swaps || row.restores;
 }
+
+// The row of "--RESTORE" followed by the copy's path. Dispatch finds it by
+// that rule (the code alone is no working option), so it is not in the
+// table; it makes no backup.
+inline constexpr OptionRow kRestoreOption = {
+    .code = "--RESTORE",
+    .lists_only_matching = false,
+    .clears = ClearRule::kNone,
+    .swaps = false,
+    .makes_backup = false,
+    .opens_abort_window = false,
+    .no_alias_line = NoAliasLine::kNone,
+    .restores = true};
 
 // The row of the working option `code`; null for any other text.
 constexpr const OptionRow* FindOption(std::string_view code) {

@@ -67,8 +67,8 @@ TEST(OptionTable, FindsOnlyTheWorkingCodes) {
   for (const OptionRow& row : kOptionTable) {
     EXPECT_EQ(FindOption(row.code), &row);
   }
-  for (std::string_view other :
-       {"", "L", "-l", "-LD", "-CD", "-LDC", "-LSD", "-L ", "-SWX", "-"}) {
+  for (std::string_view other : {"", "L", "-l", "-LD", "-CD", "-LDC", "-LSD",
+                                 "-L ", "-SWX", "-", "--RESTORE"}) {
     EXPECT_EQ(FindOption(other), nullptr) << other;
   }
 }

@@ -6,7 +6,8 @@
 
 namespace nicktool {
 
-AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
+AbortWindowEnd RunAbortWindow(Keyboard& keyboard, Clock& clock,
+                              Process& process, ConsoleWriter& out) {
   out.WriteLine(
       "WARNING:  You have selected the -C option, which will clear ALL the "
       "Aliases");
@@ -20,21 +21,23 @@ AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out) {
 
   // A stop and continue (job control, SIGSTOP) before the window opened
   // does not count.
-  (void)system.ResumedSinceLastAsked();
-  int64_t deadline = system.NowNs() + kAbortWindowNs;
+  (void)clock.ResumedSinceLastAsked();
+  int64_t deadline = clock.NowNs() + kAbortWindowNs;
   while (true) {
-    const int64_t left = deadline - system.NowNs();
+    const int64_t left = deadline - clock.NowNs();
     const KeyPoll poll =
-        system.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
-    if (poll != KeyPoll::kNone) return AbortWindowEnd::kCalledOff;
-    if (system.TerminationPending()) return AbortWindowEnd::kTerminated;
+        keyboard.PollKey(std::clamp<int64_t>(left, 0, kPollWaitNs));
+    if (poll == KeyPoll::kKey || poll == KeyPoll::kEndOfInput) {
+      return AbortWindowEnd::kCalledOff;
+    }
+    if (process.TerminationPending()) return AbortWindowEnd::kTerminated;
     // The clock is read before asking about a stop, so that a stop between
     // the two is seen on the next round rather than taken as the end.
-    const int64_t now = system.NowNs();
-    if (system.ResumedSinceLastAsked()) {
+    const int64_t now = clock.NowNs();
+    if (clock.ResumedSinceLastAsked()) {
       // The operator had no chance to press a key while the program was
       // stopped: the window starts again, whole.
-      deadline = system.NowNs() + kAbortWindowNs;
+      deadline = clock.NowNs() + kAbortWindowNs;
       continue;
     }
     if (now >= deadline) return AbortWindowEnd::kRanOut;

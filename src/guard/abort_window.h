@@ -31,22 +31,25 @@ enum class AbortWindowEnd {
 // shown nor lost and is the key already waiting when the window opens.
 class KeyModeScope final {
  public:
-  explicit KeyModeScope(System& system) : system_(system) {
-    system_.BeginKeyPoll();
+  explicit KeyModeScope(Keyboard& keyboard) : keyboard_(keyboard) {
+    (void)keyboard_.BeginKeyPoll();
   }
   KeyModeScope(const KeyModeScope&) = delete;
   KeyModeScope& operator=(const KeyModeScope&) = delete;
-  ~KeyModeScope() { system_.EndKeyPoll(); }
+  ~KeyModeScope() { keyboard_.EndKeyPoll(); }
 
  private:
-  System& system_;
+  Keyboard& keyboard_;
 };
 
 // Prints the warning and waits for a key for the length of the window;
 // when the program is stopped and continued meanwhile, the window starts
 // again whole (the warning is not printed again). The caller holds a
-// KeyModeScope from before the backup until this returns.
-[[nodiscard]] AbortWindowEnd RunAbortWindow(System& system, ConsoleWriter& out);
+// KeyModeScope from before the backup until this returns. A poll the
+// keyboard does not answer counts as no key.
+[[nodiscard]] AbortWindowEnd RunAbortWindow(Keyboard& keyboard, Clock& clock,
+                                            Process& process,
+                                            ConsoleWriter& out);
 
 }  // namespace nicktool
 

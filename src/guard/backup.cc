@@ -10,12 +10,13 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "console/run_failure.h"
+#include "files/path_rules.h"
 #include "guard/backup_access.h"
 #include "guard/leftovers.h"
 #include "guard/temporary_file.h"
-#include "platform/path_rules.h"
 
 namespace nicktool {
 
@@ -23,10 +24,11 @@ namespace {
 
 // The longest copy command that could be run.
 constexpr size_t kMaxCommand = 124;
-// Characters cut from the end of the path: the blank and ".BBS".
-constexpr size_t kCutFromPath = 5;
-// The shortest last name a backup name can be made from.
-constexpr size_t kShortestName = kCutFromPath - 1;
+// Characters cut from the end of a name for its backup's name: ".BBS".
+constexpr size_t kCutFromName = 4;
+// Characters the copy command cuts from the end of the path as typed: the
+// blank and ".BBS".
+constexpr size_t kCutFromCommandPath = kCutFromName + 1;
 // Bytes the system is asked to copy at a time; between two pieces the copy
 // looks for a termination signal.
 constexpr int64_t kCopyPiece = int64_t{16} << 20;
@@ -46,29 +48,29 @@ struct CopyProgress {
   bool began = false;
 };
 
-// The length of the last name of a typed path as the system opens it: what
-// follows its root and its last separator, trailing blanks dropped.
-size_t LastNameLength(System& system, std::string_view typed) {
+// The length of the last name of a typed path as the system opens it: its
+// last name (PathNames: "." where it ends in a separator), less the root
+// where the path has no separator ("C:DB" on Windows).
+size_t LastNameLength(FileSystem& files, std::string_view typed) {
   const std::string path = NormalizeTypedPath(typed);
-  std::string_view rest = path;
-  const size_t cut = rest.rfind('/');
-  if (cut != std::string_view::npos) {
-    rest.remove_prefix(cut + 1);
-  } else {
-    // A drive with no separator after it ("C:DB" on Windows).
-    rest.remove_prefix(std::min(system.RootLength(rest), rest.size()));
+  const std::vector<std::string> names = PathNames(path);
+  std::string_view last = names.empty() ? "" : std::string_view(names.back());
+  if (path.find('/') == std::string::npos) {
+    last.remove_prefix(std::min(files.RootLength(last), last.size()));
   }
-  return system.SpelledAsOpened(rest, NamePlace::kLast).size();
+  return files.SpelledAsOpened(last, NamePlace::kLast).size();
 }
 
 // Copies the whole of `from` into `to` from its first byte on, over
 // whatever `to` held there; `*progress` says how far it came.
-DataCopy CopyWhole(System& system, File& from, File& to, std::span<char> buffer,
-                   Interruption interruption, CopyProgress* progress) {
+DataCopy CopyWhole(Process& process, File& from, File& to,
+                   std::span<char> buffer, Interruption interruption,
+                   CopyProgress* progress) {
   int64_t& offset = progress->copied;
   bool system_copies = true;
   while (true) {
-    if (interruption == Interruption::kAllowed && system.TerminationPending()) {
+    if (interruption == Interruption::kAllowed &&
+        process.TerminationPending()) {
       return DataCopy::kInterrupted;
     }
     if (system_copies) {
@@ -114,10 +116,10 @@ bool MayReplace(Directory& directory, const std::string& target,
 // The end of a copy that went wrong after it began to change the older
 // backup: emptied, so that no part of a copy passes for a whole one, and
 // the run stops, since clearing now would leave the aliases nowhere.
-bool EmptyAndStop(System& system, ConsoleWriter& out, File& backup) {
+bool EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup) {
   EmptyFile(backup);
   (void)backup.Close();
-  ReportRunFailure(system, out, "Illegal function call");
+  ReportRunFailure(wait, out, "Illegal function call");
   return false;
 }
 
@@ -130,7 +132,8 @@ bool EmptyAndStop(System& system, ConsoleWriter& out, File& backup) {
 // copy goes over the old content, the length is set and the file synced.
 // Returns false when the copy failed after it began to change the older
 // backup (emptied, and the report printed).
-bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
+bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
+                      ConsoleWriter& out, Directory& directory,
                       const std::string& target, FoundFile& user_file,
                       const EntryInfo& source, std::span<char> buffer) {
   std::unique_ptr<File> backup = directory.OpenForOverwrite(target);
@@ -138,7 +141,7 @@ bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
   const EntryInfo there = backup->Info();
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
       there.id == source.id ||
-      (there.owner != source.owner && there.owner != system.CurrentUser()) ||
+      (there.owner != source.owner && there.owner != files.CurrentUser()) ||
       !NoWiderThanAllowed(*user_file.file, source, user_file.reach, *backup,
                           there)) {
     return true;
@@ -148,8 +151,9 @@ bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
     return true;
   }
   CopyProgress progress;
-  const DataCopy copied = CopyWhole(system, *user_file.file, *backup, buffer,
-                                    Interruption::kNotAllowed, &progress);
+  const DataCopy copied =
+      CopyWhole(wait.process, *user_file.file, *backup, buffer,
+                Interruption::kNotAllowed, &progress);
   if (copied == DataCopy::kDone && backup->Truncate(progress.copied) &&
       backup->Sync()) {
     (void)backup->Close();
@@ -157,52 +161,57 @@ bool CopyIntoExisting(System& system, ConsoleWriter& out, Directory& directory,
   }
   // Nothing was written yet: the older backup is as it was.
   if (copied != DataCopy::kDone && !progress.began) return true;
-  return EmptyAndStop(system, out, *backup);
+  return EmptyAndStop(wait, out, *backup);
 }
 
 }  // namespace
 
-std::optional<std::string> BackupName(std::string_view user_file_path) {
-  if (user_file_path.size() < kCutFromPath) return std::nullopt;
-  std::string name(
-      user_file_path.substr(0, user_file_path.size() - kCutFromPath));
-  name += ".BAK";
-  return name;
+std::optional<std::string> BackupNameOf(std::string_view name) {
+  if (name.size() < kCutFromName) return std::nullopt;
+  std::string backup(name.substr(0, name.size() - kCutFromName));
+  backup += ".BAK";
+  return backup;
 }
 
-std::string BackupCommand(std::string_view user_file_path,
-                          std::string_view backup_name) {
+std::optional<std::string> BackupCommand(std::string_view path,
+                                         size_t blanks_after_path) {
+  std::string typed(path);
+  typed.append(blanks_after_path, ' ');
+  if (typed.size() < kCutFromCommandPath) return std::nullopt;
   std::string command = "COPY ";
-  command += user_file_path;
-  command += backup_name;
-  command += " >NUL";
+  command += typed;
+  command.append(typed, 0, typed.size() - kCutFromCommandPath);
+  command += ".BAK >NUL";
   return command;
 }
 
-bool BackupRefused(System& system, ConsoleWriter& out,
-                   std::string_view user_file_path) {
-  const std::optional<std::string> target = BackupName(user_file_path);
+bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
+                   const Invocation& invocation) {
+  const std::optional<std::string> command =
+      BackupCommand(invocation.user_file_path, invocation.blanks_after_path);
   // A last name shorter than four characters would give a backup name in
   // another directory.
-  if (!target || LastNameLength(system, user_file_path) < kShortestName ||
-      BackupCommand(user_file_path, *target).size() > kMaxCommand) {
-    ReportRunFailure(system, out, "Illegal function call");
+  if (!command ||
+      LastNameLength(files, invocation.user_file_path) < kCutFromName ||
+      command->size() > kMaxCommand) {
+    ReportRunFailure(wait, out, "Illegal function call");
     return true;
   }
   return false;
 }
 
-bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
+bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
+                FoundFile* user_file) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
   if (user_file == nullptr) return true;
-  const std::optional<std::string> derived = BackupName(user_file->name + " ");
+  const std::optional<std::string> derived = BackupNameOf(user_file->name);
   if (!derived) return true;
   Directory& directory = *user_file->directory;
   File& file = *user_file->file;
   const std::string target =
-      NameToUse(directory, *derived, system.CurrentUser());
+      NameToUse(directory, *derived, files.CurrentUser());
   const EntryInfo source = file.Info();
   if (target.empty() || source.kind != EntryKind::kRegular ||
       !MayReplace(directory, target, user_file->name, source)) {
@@ -216,8 +225,8 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
 
   NewFile made = directory.CreateTemporary(TemporaryPrefix(source.id));
   if (made.result == Creation::kRefused) {
-    return CopyIntoExisting(system, out, directory, target, *user_file, source,
-                            buffer);
+    return CopyIntoExisting(files, wait, out, directory, target, *user_file,
+                            source, buffer);
   }
   if (made.result != Creation::kCreated) return true;
   // From here on a copy that is not committed is discarded on the way out.
@@ -225,8 +234,8 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
   CopyProgress progress;
   const DataCopy copied =
       NarrowAccess(file, source, user_file->reach, temp.file())
-          ? CopyWhole(system, file, temp.file(), buffer, Interruption::kAllowed,
-                      &progress)
+          ? CopyWhole(wait.process, file, temp.file(), buffer,
+                      Interruption::kAllowed, &progress)
           : DataCopy::kFailed;
   if (copied != DataCopy::kDone) return copied != DataCopy::kInterrupted;
   // The older backup's name becomes the new copy's, on disk before the
@@ -238,7 +247,7 @@ bool MakeBackup(System& system, ConsoleWriter& out, FoundFile* user_file) {
     case CommitResult::kNotDurable:
       break;
   }
-  ReportRunFailure(system, out, "Illegal function call");
+  ReportRunFailure(wait, out, "Illegal function call");
   return false;
 }
 

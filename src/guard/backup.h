@@ -7,34 +7,43 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_rules.h"
 #include "console/console_writer.h"
+#include "core/invocation.h"
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
-// The backup's name: the path as typed, less its last five characters (the
-// separating blank and an extension such as .BBS), then ".BAK". Empty when
-// the path is too short to give one.
-std::optional<std::string> BackupName(std::string_view user_file_path);
+// The backup's name for `name` (a file's name, or a path): less its last
+// four characters (an extension such as .BBS), then ".BAK". Nothing when
+// `name` is shorter than four characters.
+std::optional<std::string> BackupNameOf(std::string_view name);
 
-// The copy command the backup stands for; its length decides whether the
-// backup is refused.
-std::string BackupCommand(std::string_view user_file_path,
-                          std::string_view backup_name);
+// The copy command the backup stands for, in the arithmetic of a command
+// line: "COPY ", the path as typed followed by the `blanks_after_path`
+// blanks that separated it from the option code, the same text less its
+// last five characters (in the usual case the blank and ".BBS") with ".BAK",
+// then " >NUL"; for a path of p characters and its one blank, 2p + 11
+// characters. Nothing when there are not five characters to cut. Its
+// length decides whether the backup is refused.
+std::optional<std::string> BackupCommand(std::string_view path,
+                                         size_t blanks_after_path);
 
-// True when the path as typed (`user_file_path`, with the blank that
-// separated it from the option code) cannot give a backup (a last name shorter
-// than four characters, which would put the backup in another directory, or a
-// copy command too long), after printing the "Illegal function call" report;
-// the run then ends. False, printing nothing, otherwise.
-[[nodiscard]] bool BackupRefused(System& system, ConsoleWriter& out,
-                                 std::string_view user_file_path);
+// True when the path of `invocation` cannot give a backup (too short to cut
+// five characters from, a last name shorter than four characters, which
+// would put the backup in another directory, or a copy command longer than
+// 124 characters), after printing the "Illegal function call" report; the
+// run then ends. False, printing nothing, otherwise.
+[[nodiscard]] bool BackupRefused(FileSystem& files, const KeyWait& wait,
+                                 ConsoleWriter& out,
+                                 const Invocation& invocation);
 
 // Makes the backup, once BackupRefused has let the path through; the
 // output so far is flushed first. The backup goes into the directory the user
 // file was found in (`user_file`; null when none was found, and then there is
-// no copy), named by the rule of BackupName applied to the name found there
-// (user.bbs gives user.BAK). It is copied from the open user file into a new
+// no copy), named by BackupNameOf from the name found there (user.bbs gives
+// user.BAK). It is copied from the open user file into a new
 // file (named by TemporaryPrefix), no more open than the user file and than the
 // walk's reach lets it be (guard/backup_access.h), synced, renamed over the
 // backup name, and the rename made durable (the directory synced, else
@@ -50,9 +59,10 @@ std::string BackupCommand(std::string_view user_file_path,
 // call"; a termination signal during the copy prints nothing. Any other
 // failed copy is silent and returns true, so the program carries on.
 // Throws std::bad_alloc when no copy buffer can be had, before any file
-// is made.
-[[nodiscard]] bool MakeBackup(System& system, ConsoleWriter& out,
-                              FoundFile* user_file);
+// is made. The report's wait is `wait`'s, and its process's pending end is
+// what interrupts the copy.
+[[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
+                              ConsoleWriter& out, FoundFile* user_file);
 
 }  // namespace nicktool
 

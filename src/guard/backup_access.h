@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console_writer.h"
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {

@@ -38,7 +38,7 @@ std::string TemporaryPrefix(const FileId& user_file_id) {
          Hex(user_file_id.index) + "-";
 }
 
-void RemoveLeftovers(System& system, FoundFile* user_file) {
+void RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
   if (user_file == nullptr) return;
   // Asked again: a handle that holds the lock says so.
   if (user_file->file->LockForEditing() != LockResult::kLocked) return;
@@ -48,7 +48,7 @@ void RemoveLeftovers(System& system, FoundFile* user_file) {
   Directory& directory = *user_file->directory;
   std::vector<std::string> names;
   if (!directory.ReadNames(&names)) return;
-  const int64_t running_user = system.CurrentUser();
+  const int64_t running_user = files.CurrentUser();
   for (const std::string& name : names) {
     if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
     // Only what is a plain file is opened at all, so that no device sees

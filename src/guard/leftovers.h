@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -23,7 +24,7 @@ std::string TemporaryPrefix(const FileId& user_file_id);
 // is emptied and removed. A copy another run is making cannot be among them,
 // since that run holds the lock. Does nothing without the lock, and fails
 // silently.
-void RemoveLeftovers(System& system, FoundFile* user_file);
+void RemoveLeftovers(FileSystem& files, FoundFile* user_file);
 
 }  // namespace nicktool
 

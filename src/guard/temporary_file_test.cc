@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_system.h"
@@ -40,9 +41,7 @@ struct Stage {
   }
 
   // The number the next file operation will have.
-  int64_t NextStep() const {
-    return static_cast<int64_t>(fake.operations.size()) + 1;
-  }
+  int64_t NextStep() const { return static_cast<int64_t>(fake.log.size()) + 1; }
 };
 
 TEST(TemporaryFileTest, OnlyACommitGivesTheCopyTheTargetsName) {
@@ -55,27 +54,27 @@ TEST(TemporaryFileTest, OnlyACommitGivesTheCopyTheTargetsName) {
   } kCases[] = {
       {"dropped", {}, std::nullopt, kEarlier, nullptr},
       {"dropped where removal is refused",
-       [](Stage& s) { s.fake.remove_refused = true; }, std::nullopt, kEarlier,
+       [](Stage& s) { s.fake.Refuse(OpKind::kRemove); }, std::nullopt, kEarlier,
        ""},
       {"committed", {}, CommitResult::kDone, kCopy, nullptr},
       {"committed, made durable by the file system's sync",
-       [](Stage& s) { s.fake.dir_sync_refused = true; }, CommitResult::kDone,
+       [](Stage& s) { s.fake.Refuse(OpKind::kDirSync); }, CommitResult::kDone,
        kCopy, nullptr},
       {"committed, but neither sync went",
        [](Stage& s) {
-         s.fake.dir_sync_refused = true;
-         s.fake.syncfs_refused = true;
+         s.fake.Refuse(OpKind::kDirSync);
+         s.fake.Refuse(OpKind::kSyncFs);
        },
        CommitResult::kNotDurable, kCopy, nullptr},
       {"a copy not on disk does not take the name",
-       [](Stage& s) { s.fake.fail_at = s.NextStep(); },
-       CommitResult::kNotRenamed, kEarlier, nullptr},
-      {"the rename refused", [](Stage& s) { s.fake.rename_refused = true; },
+       [](Stage& s) { s.fake.FailAt(s.NextStep()); }, CommitResult::kNotRenamed,
+       kEarlier, nullptr},
+      {"the rename refused", [](Stage& s) { s.fake.Refuse(OpKind::kRename); },
        CommitResult::kNotRenamed, kEarlier, nullptr},
       {"the rename and the removal refused",
        [](Stage& s) {
-         s.fake.rename_refused = true;
-         s.fake.remove_refused = true;
+         s.fake.Refuse(OpKind::kRename);
+         s.fake.Refuse(OpKind::kRemove);
        },
        CommitResult::kNotRenamed, kEarlier, ""},
   };
@@ -101,11 +100,16 @@ TEST(TemporaryFileTest, TheCopyIsOnDiskBeforeItTakesTheName) {
   Stage s;
   const int64_t first = s.NextStep();
   ASSERT_EQ(s.temp->Commit(kTarget), CommitResult::kDone);
-  const std::vector<std::string> done(s.fake.operations.begin() + first - 1,
-                                      s.fake.operations.end());
-  EXPECT_EQ(done, (std::vector<std::string>{"sync " + s.name,
-                                            "rename " + s.name + " " + kTarget,
-                                            "dirsync ", "close " + s.name}));
+  std::vector<std::pair<OpKind, std::string>> done;
+  for (size_t i = static_cast<size_t>(first) - 1; i < s.fake.log.size(); ++i) {
+    done.emplace_back(s.fake.log[i].kind, s.fake.log[i].name);
+  }
+  EXPECT_EQ(done, (std::vector<std::pair<OpKind, std::string>>{
+                      {OpKind::kSync, s.name},
+                      {OpKind::kRename, s.name},
+                      {OpKind::kDirSync, ""},
+                      {OpKind::kClose, s.name}}));
+  EXPECT_EQ(s.fake.log[static_cast<size_t>(first)].to, kTarget);
 }
 
 TEST(TemporaryFileTest, NoMemoryForTheRemovalLeavesItEmpty) {

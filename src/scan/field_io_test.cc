@@ -104,7 +104,7 @@ TEST(FieldIo, FailedReadsAndWritesThrow) {
     system.AddFile("F", std::string(100, '.'));
     std::unique_ptr<File> file = system.Open("F", OpenMode::kReadWrite);
     std::unique_ptr<FieldIo> io = MakeIo(*file, reader);
-    system.fail_at = static_cast<int64_t>(system.operations.size()) + 1;
+    system.FailAt(static_cast<int64_t>(system.log.size()) + 1);
     std::string buf(36, '\0');
     EXPECT_THROW(io->Read(0, std::span<char>(buf.data(), buf.size())),
                  FileFailure);

@@ -39,47 +39,38 @@ std::string_view WithoutNul(std::string_view text) {
   return text.substr(0, text.empty() ? 0 : text.size() - 1);
 }
 
-// A record's writes, each with the bytes the record held there. When one
-// fails, every range written so far in the record (the failed one in full,
-// since part of it may be in the file) gets its old bytes back, as far as
-// the system still lets it, so the record is left whole; then the failure
-// goes on to the trap.
-class RecordWrites final {
- public:
-  explicit RecordWrites(FieldIo& io) : io_(io) {}
-
-  void Write(int64_t offset, std::string_view data, std::string_view old) {
-    written_[count_++] = {offset, old};
-    try {
-      io_.Write(offset, data);
-    } catch (const FileFailure&) {
-      PutBack();
-      throw;
-    }
-  }
-
- private:
-  struct Range {
-    int64_t offset;
-    std::string_view old;
-  };
-
-  void PutBack() {
-    for (size_t i = count_; i-- > 0;) {
-      try {
-        io_.Write(written_[i].offset, written_[i].old);
-      } catch (const FileFailure&) {
-        // Nothing more can be done for this range; the trap still reports.
-      }
-    }
-  }
-
-  FieldIo& io_;
-  std::array<Range, 2> written_{};
-  size_t count_ = 0;
-};
-
 }  // namespace
+
+void WriteListingColumns(ConsoleWriter& out, std::string_view name,
+                         std::string_view alias) {
+  const std::string_view name_text = FieldText(name);
+  const std::string_view alias_text = FieldText(alias);
+  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
+  if (out.redirected() && out.FitsOnLine(kColumnsWidth)) {
+    // Redirected, a NUL byte is left out and takes no column, and where the
+    // whole line fits no fit rule counts it: the texts go without theirs,
+    // straight into the output where it has room.
+    constexpr size_t kRoom = 6 + 2 * kNameWidth + 7 + 2 * kAliasWidth;
+    if (char* const line = out.RoomInBuffer(kRoom)) {
+      char* end = line;
+      std::memcpy(end, "User: ", 6);
+      end = PutBareField<kNameWidth>(name, name_text, end + 6);
+      std::memcpy(end, "Alias: ", 7);
+      end = PutBareField<kAliasWidth>(alias, alias_text, end + 7);
+      out.Wrote(static_cast<size_t>(end - line));
+    } else {
+      const std::string_view bare[] = {
+          "User: ",  WithoutNul(name_text),  Padding(name_text, kNameWidth),
+          "Alias: ", WithoutNul(alias_text), Padding(alias_text, kAliasWidth)};
+      out.WriteItemsWithoutNuls(bare);
+    }
+  } else {
+    const std::string_view columns[] = {
+        "User: ",  name_text,  Padding(name_text, kNameWidth),
+        "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
+    out.WriteItems(columns);
+  }
+}
 
 void RecordEditor::Edit(const RecordFields& record) {
   const std::string_view name = record.name;
@@ -87,39 +78,12 @@ void RecordEditor::Edit(const RecordFields& record) {
   // Most records have no alias, so that is looked at first. Both tests are
   // on the fields as read, before any write.
   if (AliasIsEmpty(alias)) return;
-  const std::string_view alias_text = FieldText(alias);
   // Whether the name and the alias agree, where the option asks.
   const bool asks_match =
       option_.lists_only_matching || option_.clears == ClearRule::kMatching;
   const bool match = asks_match && AliasEqualsName(name, alias);
   if (option_.lists_only_matching && !match) return;
-  const std::string_view name_text = FieldText(name);
-
-  constexpr size_t kColumnsWidth = 6 + kNameWidth + 7 + kAliasWidth;
-  if (out_.redirected() && out_.FitsOnLine(kColumnsWidth)) {
-    // Redirected, a NUL byte is left out and takes no column, and where the
-    // whole line fits no fit rule counts it: the texts go without theirs,
-    // straight into the output where it has room.
-    constexpr size_t kRoom = 6 + 2 * kNameWidth + 7 + 2 * kAliasWidth;
-    if (char* const line = out_.RoomInBuffer(kRoom)) {
-      char* end = line;
-      std::memcpy(end, "User: ", 6);
-      end = PutBareField<kNameWidth>(name, name_text, end + 6);
-      std::memcpy(end, "Alias: ", 7);
-      end = PutBareField<kAliasWidth>(alias, alias_text, end + 7);
-      out_.Wrote(static_cast<size_t>(end - line));
-    } else {
-      const std::string_view bare[] = {
-          "User: ",  WithoutNul(name_text),  Padding(name_text, kNameWidth),
-          "Alias: ", WithoutNul(alias_text), Padding(alias_text, kAliasWidth)};
-      out_.WriteItemsWithoutNuls(bare);
-    }
-  } else {
-    const std::string_view columns[] = {
-        "User: ",  name_text,  Padding(name_text, kNameWidth),
-        "Alias: ", alias_text, Padding(alias_text, kAliasWidth)};
-    out_.WriteItems(columns);
-  }
+  WriteListingColumns(out_, name, alias);
 
   const bool clear = option_.clears == ClearRule::kAll ||
                      (option_.clears == ClearRule::kMatching && match);

@@ -5,6 +5,7 @@
 #define NICKTOOL_SCAN_RECORD_EDIT_H_
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,54 @@ inline bool AliasEqualsName(std::string_view name, std::string_view alias) {
 // glyph in UTF-8), their padding, "cleared." or "swapped." and a line end
 // after every item; well under half of this.
 inline constexpr size_t kRecordLineBytes = 1024;
+
+// A record's writes, each with the bytes the record held there. When one
+// fails, every range written so far in the record (the failed one in full,
+// since part of it may be in the file) gets its old bytes back, as far as
+// the system still lets it, so the record is left whole; then the failure
+// goes on to the trap. At most two writes per record.
+class RecordWrites final {
+ public:
+  explicit RecordWrites(FieldIo& io) : io_(io) {}
+
+  void Write(int64_t offset, std::string_view data, std::string_view old) {
+    written_[count_++] = {offset, old};
+    try {
+      io_.Write(offset, data);
+    } catch (const FileFailure&) {
+      PutBack();
+      throw;
+    }
+  }
+
+ private:
+  struct Range {
+    int64_t offset;
+    std::string_view old;
+  };
+
+  void PutBack() {
+    for (size_t i = count_; i-- > 0;) {
+      try {
+        io_.Write(written_[i].offset, written_[i].old);
+      } catch (const FileFailure&) {
+        // Nothing more can be done for this range; the trap still reports.
+      }
+    }
+  }
+
+  FieldIo& io_;
+  std::array<Range, 2> written_{};
+  size_t count_ = 0;
+};
+
+// Prints a listing line's columns, without the line's end: "User: ", the
+// name's text and its padding to 36 columns, "Alias: ", the alias's text
+// and its padding to 21 columns, each item under the fit rule (redirected,
+// the texts' NUL bytes are left out). `name` and `alias` are the whole
+// fields (36 and 21 bytes), their texts read by FieldText.
+void WriteListingColumns(ConsoleWriter& out, std::string_view name,
+                         std::string_view alias);
 
 // Deals with records one at a time as the option asks: prints the listing
 // line through `out`, writes through `io` and counts in `tally`.

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/user_record.h"
-#include "scan/user_file.h"
+#include "files/user_file.h"
 
 namespace nicktool {
 
@@ -201,7 +201,8 @@ bool RecordWalk::Run() {
   return !stopped_;
 }
 
-std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
+std::optional<ScanTally> RunScan(Process& process, Clock& clock,
+                                 ConsoleWriter& out,
                                  const Invocation& invocation,
                                  FoundFile* user_file) {
   ScanTally tally;
@@ -222,8 +223,8 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     if (edits) io->HoldLength();
     RecordWalk walk(
         invocation.option, *io, out, tally,
-        [&system] { return system.TerminationPending(); },
-        [&system] { return system.ResumedSinceLastAsked(); });
+        [&process] { return process.TerminationPending(); },
+        [&clock] { return clock.ResumedSinceLastAsked(); });
     (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;
@@ -239,7 +240,7 @@ std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
     // the signal as it would between two records, with no message.
     if (failure.by_signal()) return std::nullopt;
     out.WriteText("ERROR: File ");
-    out.WriteText(invocation.ShownPath());
+    out.WriteText(invocation.user_file_path);
     out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
     out.EndLine();
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "console/console_writer.h"
 #include "core/invocation.h"
 #include "core/option.h"
+#include "files/found_file.h"
 #include "platform/system.h"
 #include "scan/field_io.h"
 #include "scan/record_edit.h"
@@ -42,7 +43,7 @@ class RecordWalk final {
   // before each record that is not passed over or not held, and at the end
   // of each run of held records passed over: true when the process was
   // stopped and continued since it was last asked
-  // (System::ResumedSinceLastAsked).
+  // (Clock::ResumedSinceLastAsked).
   RecordWalk(const OptionRow& option, FieldIo& io, ConsoleWriter& out,
              ScanTally& tally, std::function<bool()> stop_requested = {},
              std::function<bool()> resumed = {})
@@ -96,11 +97,12 @@ class RecordWalk final {
 // writing options the file must be the one its name still refers to, when
 // the walk starts and again after it. Any failure, a missing file
 // included, prints the one not-found message and returns nothing; the
-// program then ends. A termination signal (System::TerminationPending) ends
+// program then ends. A termination signal (Process::TerminationPending) ends
 // the walk between two records; the file is still synced and closed, and
 // the counts returned. One that ends a read that waited returns nothing,
 // with no message, after the sync.
-std::optional<ScanTally> RunScan(System& system, ConsoleWriter& out,
+std::optional<ScanTally> RunScan(Process& process, Clock& clock,
+                                 ConsoleWriter& out,
                                  const Invocation& invocation,
                                  FoundFile* user_file);
 

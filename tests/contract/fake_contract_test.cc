@@ -65,8 +65,7 @@ class FakeStage {
     return nullptr;
   }
   int64_t CutWrite(File& file, const std::string& data) {
-    system_.short_write_at =
-        static_cast<int64_t>(system_.operations.size()) + 1;
+    system_.ShortAt(static_cast<int64_t>(system_.log.size()) + 1);
     return file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
   }
 

@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
+#include "files/user_file.h"
 #include "platform/posix/posix_system.h"
-#include "scan/user_file.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
 namespace {
 
 // The real system, made once for the test program.
-System& RealSystem() {
+FileSystem& RealSystem() {
   static char name[] = "nicktool";
   static char* argv[] = {name, nullptr};
   static PosixSystem system(1, argv);

@@ -36,7 +36,7 @@ class FakeEntry final : public Entry {
         stored_(stored) {}
 
   EntryInfo Info() override {
-    if (system_.Step("entryinfo " + full_)) return {};
+    if (Fails({.kind = OpKind::kEntryInfo, .name = full_})) return {};
     EntryInfo info;
     info.id = {held_.volume, id_};
     info.owner = held_.owner;
@@ -59,28 +59,32 @@ class FakeEntry final : public Entry {
   }
 
   std::optional<std::string> ReadLink() override {
-    if (system_.Step("readlink " + full_) || held_.link.empty()) {
+    if (Fails({.kind = OpKind::kReadLink, .name = full_}) ||
+        held_.link.empty()) {
       return std::nullopt;
     }
     return WalkableText(full_, held_.link);
   }
 
   std::unique_ptr<Directory> OpenAsDirectory() override {
-    if (system_.Step("asdir " + full_) || !held_.directory) return nullptr;
+    if (Fails({.kind = OpKind::kAsDir, .name = full_}) || !held_.directory) {
+      return nullptr;
+    }
     return MakeFakeDirectoryHandle(system_, full_, stored_ ? id_ : 0);
   }
 
   ReopenedFile OpenAsFile(OpenMode mode) override {
     ReopenedFile reopened;
-    if (system_.Step("asfile " + full_ +
-                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
-      return reopened;
-    }
+    const Answer answer =
+        system_.Step({.kind = OpKind::kAsFile,
+                      .name = full_,
+                      .for_writing = mode != OpenMode::kReadOnly});
+    if (answer != Answer::kMade && answer != Answer::kRefused) return reopened;
     if (held_.special) ++system_.special_opens;
     if (held_.special || held_.directory || !held_.link.empty()) {
       return reopened;
     }
-    if (system_.reopen_not_offered) {
+    if (answer == Answer::kRefused) {
       reopened.not_offered = true;
       return reopened;
     }
@@ -94,6 +98,9 @@ class FakeEntry final : public Entry {
   }
 
  private:
+  // Counts the operation; true when it is not made as asked.
+  bool Fails(Op op) { return system_.Step(std::move(op)) != Answer::kMade; }
+
   FakeSystem& system_;
   std::string full_;
   FakeSystem::FakeFile held_;

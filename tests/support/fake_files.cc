@@ -59,14 +59,12 @@ class FakeHandle final : public File {
   }
 
   int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
-    if (Fails("read " + name_ + " " + std::to_string(offset) + " " +
-              std::to_string(n))) {
-      return -1;
-    }
-    if (system_.read_waits_at ==
-        static_cast<int64_t>(system_.operations.size())) {
+    const Answer answer = Ask(
+        {.kind = OpKind::kRead, .name = name_, .offset = offset, .length = n});
+    if (answer == Answer::kWaits && open_) {
       return system_.WaitForTermination();
     }
+    if (answer != Answer::kMade) return -1;
     const std::string* data = system_.DataOf(id_);
     if (data == nullptr) return -1;
     const auto size = static_cast<int64_t>(data->size());
@@ -76,11 +74,12 @@ class FakeHandle final : public File {
   }
 
   int64_t WriteAt(int64_t offset, const char* bytes, int64_t n) override {
-    const bool failed = Fails("write " + name_ + " " + std::to_string(offset) +
-                              " " + std::to_string(n));
-    const bool cut = system_.short_write_at ==
-                     static_cast<int64_t>(system_.operations.size());
-    if ((failed && !cut) || mode_ == OpenMode::kReadOnly) return 0;
+    const Answer answer = Ask(
+        {.kind = OpKind::kWrite, .name = name_, .offset = offset, .length = n});
+    const bool cut = answer == Answer::kShort;
+    if ((answer != Answer::kMade && !cut) || mode_ == OpenMode::kReadOnly) {
+      return 0;
+    }
     const int64_t put = cut ? n / 2 : n;
     std::string data = *system_.DataOf(id_);
     if (static_cast<int64_t>(data.size()) < offset + put) {
@@ -90,20 +89,20 @@ class FakeHandle final : public File {
     system_.SetData(id_, data);
     system_.Wrote(id_, offset, std::string(bytes, put));
     if (records_) {
-      system_.writes.push_back(
-          {name_, offset, std::string(bytes, put),
-           static_cast<int64_t>(system_.operations.size())});
+      system_.writes.push_back({name_, offset, std::string(bytes, put),
+                                static_cast<int64_t>(system_.log.size())});
     }
     return put;
   }
 
   int64_t Size() override {
-    if (Fails("size " + name_)) return -1;
+    if (Fails({.kind = OpKind::kSize, .name = name_})) return -1;
     return static_cast<int64_t>(system_.DataOf(id_)->size());
   }
 
   bool Truncate(int64_t length) override {
-    if (Fails("truncate " + name_) || mode_ == OpenMode::kReadOnly) {
+    if (Fails({.kind = OpKind::kTruncate, .name = name_, .length = length}) ||
+        mode_ == OpenMode::kReadOnly) {
       return false;
     }
     std::string data = *system_.DataOf(id_);
@@ -114,19 +113,20 @@ class FakeHandle final : public File {
   }
 
   bool Sync() override {
-    if (Fails("sync " + name_)) return false;
+    if (Fails({.kind = OpKind::kSync, .name = name_})) return false;
     system_.FileSynced(id_);
     return true;
   }
 
   EntryInfo Info() override {
-    if (Fails("info " + name_)) return {};
+    if (Fails({.kind = OpKind::kInfo, .name = name_})) return {};
     return InfoOf();
   }
 
   LockResult LockForEditing() override {
-    if (Fails("lock " + name_)) return LockResult::kNotLocked;
-    if (system_.locked_by_another) return LockResult::kHeldByAnother;
+    const Answer answer = Ask({.kind = OpKind::kLock, .name = name_});
+    if (answer == Answer::kRefused && open_) return LockResult::kHeldByAnother;
+    if (answer != Answer::kMade) return LockResult::kNotLocked;
     // One handle holds it until it closes; every other is refused.
     const File*& holder = system_.editing_locks[id_];
     if (holder != nullptr && holder != this) return LockResult::kHeldByAnother;
@@ -135,7 +135,7 @@ class FakeHandle final : public File {
   }
 
   bool SetOwner(int64_t owner) override {
-    if (Fails("owner " + name_)) return false;
+    if (Fails({.kind = OpKind::kOwner, .name = name_})) return false;
     // Only the superuser may give a file away.
     if (system_.current_user != 0 && owner != system_.current_user) {
       return false;
@@ -145,13 +145,13 @@ class FakeHandle final : public File {
   }
 
   bool SetGroup(int64_t group) override {
-    if (Fails("group " + name_)) return false;
+    if (Fails({.kind = OpKind::kGroup, .name = name_})) return false;
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->group = group;
     return true;
   }
 
   bool SetMode(uint32_t mode) override {
-    if (Fails("mode " + name_)) return false;
+    if (Fails({.kind = OpKind::kMode, .name = name_})) return false;
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
       if (f->owner != system_.current_user && system_.current_user != 0) {
         return false;
@@ -162,13 +162,16 @@ class FakeHandle final : public File {
   }
 
   AccessListCopy CopyAccessListFrom(File& source) override {
-    if (Fails("acl " + name_)) return AccessListCopy::kFailed;
+    const Answer answer = Ask({.kind = OpKind::kCopyAcl, .name = name_});
+    if (answer != Answer::kMade && (answer != Answer::kRefused || !open_)) {
+      return AccessListCopy::kFailed;
+    }
     const auto& from = static_cast<FakeHandle&>(source);
     std::string list;
     for (FakeSystem::FakeFile* f : system_.EntriesOf(from.id_)) {
       list = f->access_list;
     }
-    if (!list.empty() && system_.access_lists_refused) {
+    if (!list.empty() && answer == Answer::kRefused) {
       return AccessListCopy::kFailed;
     }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
@@ -178,7 +181,9 @@ class FakeHandle final : public File {
   }
 
   AccessListMatch MatchAccessList(File& source) override {
-    if (Fails("matchacl " + name_)) return AccessListMatch::kOther;
+    if (Fails({.kind = OpKind::kMatchAcl, .name = name_})) {
+      return AccessListMatch::kOther;
+    }
     const std::string mine = ListOf(id_);
     if (mine.empty()) return AccessListMatch::kNone;
     return mine == ListOf(static_cast<FakeHandle&>(source).id_)
@@ -187,14 +192,14 @@ class FakeHandle final : public File {
   }
 
   Reservation Reserve(int64_t length) override {
-    if (Fails("reserve " + name_ + " " + std::to_string(length))) {
+    if (Fails({.kind = OpKind::kReserve, .name = name_, .length = length})) {
       return Reservation::kRefused;
     }
     return system_.reservation;
   }
 
   bool SyncFileSystem() override {
-    if (Fails("syncfs " + name_) || system_.syncfs_refused) return false;
+    if (Fails({.kind = OpKind::kSyncFs, .name = name_})) return false;
     const std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
     system_.FileSystemSynced(names.empty() ? 1 : names.front()->volume);
     return true;
@@ -202,7 +207,12 @@ class FakeHandle final : public File {
 
   int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
     if (!system_.copy_offered) return kCopyNotOffered;
-    if (Fails("copyrange " + name_ + " " + std::to_string(offset))) return -1;
+    if (Fails({.kind = OpKind::kCopyRange,
+               .name = name_,
+               .offset = offset,
+               .length = n})) {
+      return -1;
+    }
     const auto& from = static_cast<FakeHandle&>(source);
     const std::string& in = *system_.DataOf(from.id_);
     if (offset >= static_cast<int64_t>(in.size())) return 0;
@@ -222,7 +232,8 @@ class FakeHandle final : public File {
   }
 
   bool Close() override {
-    const bool failed = system_.Step("close " + name_);
+    const bool failed =
+        system_.Step({.kind = OpKind::kClose, .name = name_}) != Answer::kMade;
     if (open_) --system_.open_handles;
     open_ = false;
     Unlock();
@@ -230,11 +241,15 @@ class FakeHandle final : public File {
   }
 
  private:
-  // Counts the operation; true when it fails (chosen to, or the handle is
-  // closed).
-  bool Fails(std::string description) {
-    return system_.Step(std::move(description)) || !open_;
+  // Counts the operation and says how it is answered: kFailed on a closed
+  // handle.
+  Answer Ask(Op op) {
+    const Answer answer = system_.Step(std::move(op));
+    return open_ ? answer : Answer::kFailed;
   }
+  // Counts the operation; true when it is not made as asked (chosen to
+  // fail, or the handle is closed).
+  bool Fails(Op op) { return Ask(std::move(op)) != Answer::kMade; }
 
   void Unlock() {
     if (auto it = system_.editing_locks.find(id_);
@@ -274,7 +289,7 @@ class FakeDirectoryImpl final : public Directory {
       : system_(system), path_(std::move(path)), id_(id) {}
 
   bool ReadNames(std::vector<std::string>* names) override {
-    if (system_.Step("names " + Path())) return false;
+    if (Fails({.kind = OpKind::kNames, .name = Path()})) return false;
     std::set<std::string> found;
     const std::string prefix =
         Path().empty() ? "" : (Path() == "/" ? "/" : Path() + "/");
@@ -289,20 +304,22 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   EntryInfo Lookup(std::string_view name, Follow follow) override {
-    if (system_.Step("lookup " + Join(Path(), name))) return {};
+    if (Fails({.kind = OpKind::kLookup, .name = Join(Path(), name)})) return {};
     std::string full = Join(Path(), name);
     if (follow == Follow::kFollow) full = system_.Resolve(full);
     return InfoAt(full);
   }
 
   EntryInfo Info() override {
-    if (system_.Step("dirinfo " + Path())) return {};
+    if (Fails({.kind = OpKind::kDirInfo, .name = Path()})) return {};
     return InfoAt(Path());
   }
 
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
     const std::string full = system_.Resolve(Join(Path(), name));
-    if (system_.Step("opendir " + Join(Path(), name))) return nullptr;
+    if (Fails({.kind = OpKind::kOpenDir, .name = Join(Path(), name)})) {
+      return nullptr;
+    }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || !entry->directory) return nullptr;
     return std::make_unique<FakeDirectoryImpl>(system_, full);
@@ -312,8 +329,9 @@ class FakeDirectoryImpl final : public Directory {
                                  OpenMode mode) override {
     const std::string typed = Join(Path(), name);
     const std::string full = system_.Resolve(typed);
-    if (system_.Step("open " + typed +
-                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
+    if (Fails({.kind = OpKind::kOpen,
+               .name = typed,
+               .for_writing = mode != OpenMode::kReadOnly})) {
       return nullptr;
     }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
@@ -326,7 +344,7 @@ class FakeDirectoryImpl final : public Directory {
 
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {
     const std::string full = Join(Path(), name);
-    if (system_.Step("overwrite " + full)) return nullptr;
+    if (Fails({.kind = OpKind::kOverwrite, .name = full})) return nullptr;
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
         Refused(system_, *entry, OpenMode::kReadWrite)) {
@@ -337,7 +355,6 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   NewFile CreateTemporary(std::string_view prefix) override {
-    system_.key_mode_at_copy = system_.key_mode;
     NewFile made;
     // A fresh name, never one that is there (as the system's own exclusive
     // create with a random name makes sure).
@@ -347,11 +364,12 @@ class FakeDirectoryImpl final : public Directory {
       name = std::string(prefix) + std::to_string(++system_.temporaries_);
       full = Join(Path(), name);
     } while (system_.files.count(full) != 0);
-    if (system_.Step("create " + full)) return made;
+    const Answer answer = system_.Step({.kind = OpKind::kCreate, .name = full});
+    if (answer != Answer::kMade && answer != Answer::kRefused) return made;
     // A directory that is gone takes no file; a read-only one refuses it.
     const FakeSystem::FakeFile* directory = system_.Entry(Path());
     if (directory == nullptr) return made;
-    if (system_.create_refused || directory->read_only) {
+    if (answer == Answer::kRefused || directory->read_only) {
       made.result = Creation::kRefused;
       return made;
     }
@@ -370,8 +388,8 @@ class FakeDirectoryImpl final : public Directory {
   bool Rename(std::string_view from, std::string_view to) override {
     const std::string source = Join(Path(), from);
     const std::string target = Join(Path(), to);
-    if (system_.Step("rename " + source + " " + target) ||
-        system_.rename_refused || system_.files.count(source) == 0) {
+    if (Fails({.kind = OpKind::kRename, .name = source, .to = target}) ||
+        system_.files.count(source) == 0) {
       return false;
     }
     const FakeSystem::FakeFile* there = system_.Entry(target);
@@ -385,7 +403,7 @@ class FakeDirectoryImpl final : public Directory {
 
   bool Remove(std::string_view name) override {
     const std::string full = Join(Path(), name);
-    if (system_.Step("remove " + full) || system_.remove_refused ||
+    if (Fails({.kind = OpKind::kRemove, .name = full}) ||
         system_.files.count(full) == 0 || system_.files[full].directory) {
       return false;
     }
@@ -395,22 +413,23 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Sync() override {
-    if (system_.Step("dirsync " + Path()) || system_.dir_sync_refused) {
-      return false;
-    }
+    if (Fails({.kind = OpKind::kDirSync, .name = Path()})) return false;
     system_.DirectorySynced(Path());
     return true;
   }
 
   std::unique_ptr<Entry> OpenEntry(std::string_view name) override {
-    if (system_.Step("entry " + Join(Path(), name))) return nullptr;
+    if (Fails({.kind = OpKind::kEntry, .name = Join(Path(), name)})) {
+      return nullptr;
+    }
     return MakeFakeEntry(system_, Join(Path(), name));
   }
 
   std::unique_ptr<File> OpenFileByName(std::string_view name,
                                        OpenMode mode) override {
-    if (system_.Step("openname " + Join(Path(), name) +
-                     (mode == OpenMode::kReadOnly ? " ro" : " rw"))) {
+    if (Fails({.kind = OpKind::kOpenByName,
+               .name = Join(Path(), name),
+               .for_writing = mode != OpenMode::kReadOnly})) {
       return nullptr;
     }
     const std::string full = Join(Path(), name);
@@ -424,6 +443,9 @@ class FakeDirectoryImpl final : public Directory {
   }
 
  private:
+  // Counts the operation; true when it is not made as asked.
+  bool Fails(Op op) { return system_.Step(std::move(op)) != Answer::kMade; }
+
   // The directory's stored name now: where its entry was renamed to, for
   // a stored one.
   std::string Path() {

@@ -90,10 +90,26 @@ std::vector<std::string> FakeSystem::OtherFiles(
   return left;
 }
 
-bool FakeSystem::Step(std::string description) {
+void FakeSystem::When(OpKind kind, Answer given, std::string name) {
+  answer = [earlier = std::move(answer), kind, given,
+            name = std::move(name)](const Op& op) {
+    if (Matches(op, kind, name)) return given;
+    return earlier ? earlier(op) : Answer::kMade;
+  };
+}
+
+void FakeSystem::AnswerAt(int64_t step, Answer given) {
+  answer = [earlier = std::move(answer), step, given](const Op& op) {
+    if (op.step == step) return given;
+    return earlier ? earlier(op) : Answer::kMade;
+  };
+}
+
+Answer FakeSystem::Step(Op op) {
   if (!disk_) StartDisk();
-  operations.push_back(std::move(description));
-  const auto number = static_cast<int64_t>(operations.size());
+  op.step = static_cast<int64_t>(log.size()) + 1;
+  const int64_t number = op.step;
+  log.push_back(op);
   if (crash_at == number) {
     crashed_ = disk_;
     crashed_->live = files;
@@ -102,8 +118,8 @@ bool FakeSystem::Step(std::string description) {
     hook->second(*this);
   }
   if (signal_at == number) signal_came = true;
-  return fail_at == number || short_write_at == number ||
-         (crash_at > 0 && number >= crash_at);
+  if (crash_at > 0 && number >= crash_at) return Answer::kFailed;
+  return answer ? answer(op) : Answer::kMade;
 }
 
 const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {
@@ -185,14 +201,36 @@ void FakeSystem::Orphan(const std::string& name) {
   if (names == 1) orphans_[id] = it->second;
 }
 
-void FakeSystem::BeginKeyPoll() {
-  if (stdin_redirected) return;
+void FakeSystem::Take(std::string_view bytes) {
+  if (auto hook = at_output_piece.find(output_pieces.size());
+      hook != at_output_piece.end()) {
+    hook->second(*this);
+  }
+  output.append(bytes);
+  output_pieces.push_back(bytes.size());
+}
+
+size_t FakeSystem::WriteAtOnce(std::string_view bytes) {
+  size_t taken = bytes.size();
+  if (room_at_once) {
+    taken = std::min(taken, *room_at_once);
+    *room_at_once -= taken;
+  }
+  if (taken > 0) Take(bytes.substr(0, taken));
+  return taken;
+}
+
+bool FakeSystem::BeginKeyPoll() {
+  if (stdin_redirected) return false;
+  const bool was_on = key_mode;
   key_mode = true;
   ++key_mode_entries;
+  return !was_on;
 }
 
 KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
   if (!output_at_first_poll) output_at_first_poll = output;
+  if (keys.empty() && any_key_waits > 0) return KeyPoll::kKey;
   if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
     now_ns = std::max(now_ns, keys.front().at_ns);
     const KeyPoll kind = keys.front().kind;
@@ -203,17 +241,20 @@ KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
   return KeyPoll::kNone;
 }
 
-void FakeSystem::WaitForAnyKey() {
+void FakeSystem::DropTypedAhead() {
   ++any_key_waits;
   output_at_any_key_wait = output;
-  if (!keys.empty()) keys.pop_front();
+  while (!keys.empty() && keys.front().at_ns <= now_ns) keys.pop_front();
 }
 
 std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,
                                                  std::string_view* rest) {
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
-  if (Step(absolute ? "start /" : "start .")) return nullptr;
+  if (Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."}) !=
+      Answer::kMade) {
+    return nullptr;
+  }
   return MakeFakeDirectory(*this, absolute ? "/" : "");
 }
 

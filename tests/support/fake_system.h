@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// An in-memory System for tests: files and directories held as named
-// entries (with owners, modes, links and access lists), scripted keys, a
-// clock that moves only when told or when the program waits, recorded
-// output, and a failure or a short write injected at any chosen operation.
+// An in-memory system for tests, every facet of the seam in one object:
+// files and directories held as named entries (with owners, modes, links
+// and access lists), scripted keys, a clock that moves only when told or
+// when the program waits, recorded output, a typed log of every file and
+// directory operation, and one knob that decides how each operation is
+// answered (made, failed, refused, cut short or left waiting).
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
@@ -15,10 +17,15 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/fake_log.h"
 
 namespace nicktool {
 
-class FakeSystem final : public System {
+class FakeSystem final : public Console,
+                         public Keyboard,
+                         public Clock,
+                         public FileSystem,
+                         public Process {
  public:
   // The running user, and the owner of every entry not given another.
   static constexpr int64_t kUser = 1000;
@@ -74,41 +81,47 @@ class FakeSystem final : public System {
   std::map<std::string, FakeFile> files;
   std::deque<KeyEvent> keys;
   int64_t now_ns = 0;
-  // The 1-based number of the file or directory operation that fails; 0
-  // for none.
-  int64_t fail_at = 0;
-  // A write operation of this 1-based number writes only its first half,
-  // then fails; 0 for none.
-  int64_t short_write_at = 0;
-  // The directory refuses new files (no write right, a read-only mount).
-  bool create_refused = false;
-  // Renames are refused (the name became a directory, say).
-  bool rename_refused = false;
-  // Names cannot be removed (an append-only directory).
-  bool remove_refused = false;
-  // Another run holds the editing lock.
-  bool locked_by_another = false;
   // The system copies between files itself (else the program's buffer
   // does).
   bool copy_offered = false;
-  // Access lists cannot be set (a file system that keeps none).
-  bool access_lists_refused = false;
   // The access list a new file gets from its directory's default list.
   std::string inherited_access_list;
   // What a request to set disk space aside answers (kRefused: a full disk;
   // kNotOffered: a file system without reservations).
   Reservation reservation = Reservation::kReserved;
-  // A directory's own sync fails (one held only to be passed through, say),
-  // and a sync of the whole file system fails.
-  bool dir_sync_refused = false;
-  bool syncfs_refused = false;
   // The groups of each user, for GroupsOf; a user not here is unknown.
   std::map<int64_t, std::vector<int64_t>> groups;
-  // Files cannot be opened from their entries' handles (no /proc).
-  bool reopen_not_offered = false;
+
+  // --- How file and directory operations are answered ---
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;
+  // Decides the answer to each operation as it is made (after `at_step`);
+  // null, or kMade, for one made as a working system would. The helpers
+  // below add to it; a later one decides first for what it names.
+  std::function<Answer(const Op&)> answer;
+  // Answers `answer` to every operation of `kind` on `name` (a stored name
+  // or its start; empty for any): Refuse(OpKind::kCreate) for a directory
+  // that refuses new files, kRename for renames refused (the name became a
+  // directory, say), kRemove for an append-only directory, kDirSync for a
+  // directory held only to be passed through, kSyncFs for a file system
+  // that cannot be synced, kCopyAcl for one that keeps no access lists,
+  // kAsFile for no /proc to reopen files from their entries by, kLock for
+  // another run holding the editing lock.
+  void When(OpKind kind, Answer answer, std::string name = "");
+  void Refuse(OpKind kind, std::string name = "") {
+    When(kind, Answer::kRefused, std::move(name));
+  }
+  // The operation of this 1-based number fails, writes short, or waits.
+  void AnswerAt(int64_t step, Answer answer);
+  void FailAt(int64_t step) { AnswerAt(step, Answer::kFailed); }
+  void ShortAt(int64_t step) { AnswerAt(step, Answer::kShort); }
+  void WaitAt(int64_t step) { AnswerAt(step, Answer::kWaits); }
+  // The system copies at most this many bytes per CopyRangeFrom call, as a
+  // kernel that copies in pieces does; 0 for as many as asked.
+  int64_t copy_piece_limit = 0;
+
+  // --- The process ---
   // The process is stopped at the first of these times on the fake clock
   // and continued after the paired length of time: the clock moves on by
   // that length, and the next ResumedSinceLastAsked() answers true.
@@ -118,18 +131,13 @@ class FakeSystem final : public System {
   // 0 and -1 for never.
   int64_t signal_at = 0;
   int64_t signal_at_ns = -1;
-  // The read operation of this 1-based number waits, as a /proc file's
-  // may, for bytes that never come, until the termination signal comes
-  // (the clock moves on to `signal_at_ns`); it then ends by the signal
-  // (kEndedBySignal), or fails where no signal is to come. 0 for none.
-  int64_t read_waits_at = 0;
-  // The system copies at most this many bytes per CopyRangeFrom call, as a
-  // kernel that copies in pieces does; 0 for as many as asked.
-  int64_t copy_piece_limit = 0;
   // Runs as the output piece of this 0-based number is written, before it
   // is taken: a reader that stalls the run there while the stage changes
   // (a board editing a record, say).
   std::map<size_t, std::function<void(FakeSystem&)>> at_output_piece;
+  // How many bytes in all the reader takes at once (WriteAtOnce), as a pipe
+  // with that much room that nobody reads; nothing for no limit.
+  std::optional<size_t> room_at_once;
 
   // --- A crash ---
   // The disk behind the stored files keeps each directory's entries (its
@@ -159,13 +167,13 @@ class FakeSystem final : public System {
   // The size of each piece the output was written in, in order.
   std::vector<size_t> output_pieces;
   // The output already written when the first key poll was made, and when
-  // the last wait for any key began.
+  // the last wait for any key dropped the keys typed ahead.
   std::optional<std::string> output_at_first_poll;
   std::optional<std::string> output_at_any_key_wait;
-  // Every file and directory operation, in order, as "open USER.BBS rw",
-  // "read USER.BBS 0 36", "write ...", "create .nicktool-backup-1",
-  // "rename ...", "lock USER.BBS" and so on.
-  std::vector<std::string> operations;
+  // Every file and directory operation, in order, as it was made (its
+  // `step` its 1-based number); the questions tests ask of it are in
+  // fake_log.h.
+  std::vector<Op> log;
   // Writes through the opens of an existing file (the user file), in
   // order; the backup's are not kept here.
   std::vector<WriteRecord> writes;
@@ -174,12 +182,13 @@ class FakeSystem final : public System {
   int special_opens = 0;
   bool key_mode = false;
   int key_mode_entries = 0;
+  // How many times keys typed ahead were dropped: once in each wait for any
+  // key. A poll after that finds a key at once where none is scripted (the
+  // operator answers the prompt).
   int any_key_waits = 0;
   int finish_calls = 0;
   // Whether the program left the keyboard in key mode when it finished.
   bool key_mode_at_finish = false;
-  // Whether the keyboard was in key mode when the backup copy began.
-  bool key_mode_at_copy = false;
   // The run ended by a pending termination signal (EndByTermination).
   bool ended_by_termination = false;
   bool signal_came = false;
@@ -209,25 +218,30 @@ class FakeSystem final : public System {
   std::vector<std::string> OtherFiles(
       const std::vector<std::string>& keep) const;
 
-  RawCommandLine CommandLine() override { return {command_line, whole_path}; }
-  bool StdoutRedirected() override { return stdout_redirected; }
-  bool StdinRedirected() override { return stdin_redirected; }
-  int LineWidth() override { return line_width; }
-  bool ConsoleUtf8() override { return utf8; }
-  void Write(std::string_view bytes) override {
-    if (auto hook = at_output_piece.find(output_pieces.size());
-        hook != at_output_piece.end()) {
-      hook->second(*this);
-    }
-    output.append(bytes);
-    output_pieces.push_back(bytes.size());
+  // The run's view of this fake: every facet, and the command line staged.
+  // Implicit, so that a test runs the program on the fake as it stands.
+  operator System() {  // NOLINT(google-explicit-constructor)
+    return {*this, *this, *this, *this, *this, {command_line, whole_path}};
   }
-  void BeginKeyPoll() override;
+
+  bool StdoutRedirected() override { return stdout_redirected; }
+  int LineWidth() override { return line_width; }
+  GlyphForm Glyphs() override {
+    return utf8 ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
+  size_t Write(std::string_view bytes) override {
+    Take(bytes);
+    return bytes.size();
+  }
+  size_t WriteAtOnce(std::string_view bytes) override;
+  bool StdinRedirected() override { return stdin_redirected; }
+  bool BeginKeyPoll() override;
   void EndKeyPoll() override { key_mode = false; }
   KeyPoll PollKey(int64_t wait_ns) override;
-  void WaitForAnyKey() override;
-  bool ResumedSinceLastAsked() override;
+  void DropTypedAhead() override;
   int64_t NowNs() override { return now_ns; }
+  void Pause(int64_t ns) override { now_ns += ns; }
+  bool ResumedSinceLastAsked() override;
   size_t RootLength(std::string_view path) override {
     return !path.empty() && path.front() == '/' ? 1 : 0;
   }
@@ -245,8 +259,9 @@ class FakeSystem final : public System {
   // --- For the fake's handles ---
   // The handle that holds the editing lock of each file, by its identity.
   std::map<uint64_t, const File*> editing_locks;
-  // Counts one operation; true when it is the one chosen to fail.
-  bool Step(std::string description);
+  // Logs and counts one operation, runs what is to run at it, and says how
+  // it is answered (kFailed for every one from a crash on).
+  Answer Step(Op op);
   // The entry stored at `name`, or, for a name under which entries are
   // stored, a directory; null when there is none.
   const FakeFile* Entry(const std::string& name);
@@ -301,6 +316,8 @@ class FakeSystem final : public System {
   };
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
+  // Takes one piece of output.
+  void Take(std::string_view bytes);
   // The disk from the first operation on; a copy of it made at the crash.
   std::optional<Disk> disk_;
   std::optional<Disk> crashed_;

@@ -54,14 +54,6 @@ bool IsIllegalFunctionCall(const std::string& output) {
       std::regex(RunFailureReportPattern("Illegal function call")));
 }
 
-int64_t StepOf(const std::vector<std::string>& operations,
-               std::string_view prefix) {
-  for (size_t i = 0; i < operations.size(); ++i) {
-    if (operations[i].starts_with(prefix)) return static_cast<int64_t>(i) + 1;
-  }
-  return 0;
-}
-
 std::vector<std::string> EditedNames(const std::string& output) {
   std::vector<std::string> names;
   size_t at = 0;

@@ -69,11 +69,6 @@ std::string RunFailureReportPattern(std::string_view message,
 // call" report (redirected, at any address).
 bool IsIllegalFunctionCall(const std::string& output);
 
-// The 1-based number of the first of `operations` (a fake system's log)
-// that starts with `prefix`; 0 for none.
-int64_t StepOf(const std::vector<std::string>& operations,
-               std::string_view prefix);
-
 // The names on the whole listing lines of `output` that end in "cleared."
 // or "swapped.", in order, their padding taken off. A line cut short at the
 // end (output a reader did not take while a run ended by a signal) is not

@@ -50,7 +50,7 @@ TEST(ConsoleOutput, TheBannerOnAConsoleAndLinesAtTheWindowsWidth) {
     FakeConsoleApi api;
     api.window_width = width;
     WindowsSystem system(L"nicktool.exe USER.BBS " + code, api);
-    RunProgram(system);
+    RunProgram(system.Facets());
     const std::wstring& shown = api.console_text;
     EXPECT_EQ(shown.substr(0, 16), L"\r\nNICKTOOL 0.07\u00DF");
     const std::wstring before = width == 80 ? L"" : L"\r\n";

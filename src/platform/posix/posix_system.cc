@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The POSIX System: standard output, the monotonic clock, and the file and
-// terminal pieces put together.
+// The POSIX system: standard output, the monotonic clock, and the file,
+// terminal and signal pieces put together.
 #include "platform/posix/posix_system.h"
 
 #include <langinfo.h>
@@ -27,7 +27,7 @@ namespace nicktool {
 
 std::string_view NativeLineEnd() { return "\n"; }
 
-std::unique_ptr<System> MakeSystem(int argc, char** argv) {
+std::unique_ptr<Platform> MakeSystem(int argc, char** argv) {
   // Before anything is opened: a closed standard stream would otherwise be
   // the next file opened, and the listing would be written into it.
   OpenMissingStandardStreams();
@@ -46,48 +46,50 @@ PosixSystem::PosixSystem(int argc, char** argv)
 
 PosixSystem::~PosixSystem() { Finish(); }
 
-void PosixSystem::Write(std::string_view bytes) {
-  // The console writer hands on its output in pieces of many kilobytes,
-  // each in as few write calls as the descriptor takes.
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    size_t piece = left;
-    if (PendingTerminationSignal() != 0) {
-      // The run is ending by a signal: a reader that takes nothing (a full
-      // pipe) must not hold it up. Only what can go out at once is
-      // written, a pipe's atomic amount at a time; the rest is dropped.
-      struct pollfd out {};
-      out.fd = STDOUT_FILENO;
-      out.events = POLLOUT;
-      if (dropping_ || poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
-        // Nothing after what is dropped goes out either, so what the
-        // reader got is the listing's start.
-        dropping_ = true;
-        return;
-      }
-      piece = std::min<size_t>(left, PIPE_BUF);
-    }
-    const ssize_t done = write(STDOUT_FILENO, data, piece);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;  // nobody is reading; the work goes on regardless
-    data += done;
-    left -= static_cast<size_t>(done);
+size_t PosixSystem::Write(std::string_view bytes) {
+  // One write call: the console writer hands on its output in pieces of
+  // many kilobytes, which a descriptor mostly takes whole. One cut short
+  // (by a signal, while the reader was waited on) is handed back short, so
+  // the caller looks at the signal before it goes on.
+  const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (wrote < 0 && errno == EINTR) return 0;
+  // Nobody is reading; the work goes on regardless.
+  if (wrote <= 0) return bytes.size();
+  return static_cast<size_t>(wrote);
+}
+
+size_t PosixSystem::WriteAtOnce(std::string_view bytes) {
+  // What the reader can take without a wait goes, a pipe's atomic amount
+  // at a time, for as long as the descriptor says it takes more.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    struct pollfd out {};
+    out.fd = STDOUT_FILENO;
+    out.events = POLLOUT;
+    if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return done;
+    const ssize_t wrote =
+        write(STDOUT_FILENO, bytes.data() + done,
+              std::min<size_t>(bytes.size() - done, PIPE_BUF));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return bytes.size();
+    done += static_cast<size_t>(wrote);
   }
+  return done;
 }
-
-void PosixSystem::BeginKeyPoll() { terminal_.EnterKeyMode(); }
-
-KeyPoll PosixSystem::PollKey(int64_t wait_ns) {
-  return terminal_.PollKey(wait_ns);
-}
-
-void PosixSystem::WaitForAnyKey() { terminal_.WaitForAnyKey(); }
 
 int64_t PosixSystem::NowNs() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void PosixSystem::Pause(int64_t ns) {
+  struct timespec delay {};
+  delay.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  delay.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR &&
+         PendingTerminationSignal() == 0) {
+  }
 }
 
 std::unique_ptr<Directory> PosixSystem::OpenStart(std::string_view path,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The System of a POSIX machine: the real terminal, files and clock.
+// The real system of a POSIX machine, every facet of it: the terminal,
+// files, clock and signals.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 
@@ -12,7 +13,12 @@
 
 namespace nicktool {
 
-class PosixSystem final : public System {
+class PosixSystem final : public Platform,
+                          public Console,
+                          public Keyboard,
+                          public Clock,
+                          public FileSystem,
+                          public Process {
  public:
   // Takes the command line from `argv`, reads the terminal's state,
   // ignores, for the rest of the run, the signals that must not stop it
@@ -22,35 +28,51 @@ class PosixSystem final : public System {
   PosixSystem(int argc, char** argv);
   ~PosixSystem() override;
 
-  RawCommandLine CommandLine() override { return command_line_; }
+  System Facets() override {
+    return {*this, *this, *this, *this, *this, command_line_};
+  }
+
+  // Console: standard output.
   bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
-  bool StdinRedirected() override { return terminal_.stdin_redirected(); }
   int LineWidth() override { return terminal_.width(); }
-  bool ConsoleUtf8() override { return utf8_; }
-  void Write(std::string_view bytes) override;
-  void BeginKeyPoll() override;
+  GlyphForm Glyphs() override {
+    return utf8_ ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
+  size_t Write(std::string_view bytes) override;
+  size_t WriteAtOnce(std::string_view bytes) override;
+
+  // Keyboard: the terminal on standard input.
+  bool StdinRedirected() override { return terminal_.stdin_redirected(); }
+  bool BeginKeyPoll() override { return terminal_.EnterKeyMode(); }
   void EndKeyPoll() override { terminal_.LeaveKeyMode(); }
-  KeyPoll PollKey(int64_t wait_ns) override;
-  void WaitForAnyKey() override;
+  KeyPoll PollKey(int64_t wait_ns) override {
+    return terminal_.PollKey(wait_ns);
+  }
+  void DropTypedAhead() override { terminal_.DropTypedAhead(); }
+
+  // Clock: the monotonic clock, nanosleep and SIGCONT.
+  int64_t NowNs() override;
+  void Pause(int64_t ns) override;
   bool ResumedSinceLastAsked() override {
     return terminal_.ResumedSinceLastAsked();
   }
-  int64_t NowNs() override;
+
+  // FileSystem.
+  std::unique_ptr<Directory> OpenStart(std::string_view path,
+                                       std::string_view* rest) override;
   size_t RootLength(std::string_view path) override {
     return !path.empty() && path.front() == '/' ? 1 : 0;
   }
-  std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                       std::string_view* rest) override;
   int64_t CurrentUser() override;
   std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override;
+
+  // Process: the deferred signals.
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
 
  private:
   RawCommandLine command_line_;
-  // Output has been dropped while the run ends by a signal.
-  bool dropping_ = false;
   PosixTerminal terminal_;
   bool utf8_ = false;
 };

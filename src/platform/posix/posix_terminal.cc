@@ -12,8 +12,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/posix_signals.h"
-
 namespace nicktool {
 
 namespace {
@@ -68,15 +66,6 @@ short WaitForInput(int64_t wait_ns) {
   return fd.revents;
 }
 
-void Sleep(int64_t ns) {
-  struct timespec delay {};
-  delay.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-  delay.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  while (nanosleep(&delay, &delay) != 0 && errno == EINTR &&
-         PendingTerminationSignal() == 0) {
-  }
-}
-
 }  // namespace
 
 PosixTerminal::PosixTerminal()
@@ -98,9 +87,9 @@ bool PosixTerminal::ResumedSinceLastAsked() {
   return resumed;
 }
 
-void PosixTerminal::EnterKeyMode() {
-  if (stdin_redirected_ || key_mode_on()) return;
-  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+bool PosixTerminal::EnterKeyMode() {
+  if (stdin_redirected_ || key_mode_on()) return false;
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
   struct termios raw = saved_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -110,6 +99,7 @@ void PosixTerminal::EnterKeyMode() {
   g_restore_pending = 1;
   key_mode_ = true;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  return true;
 }
 
 void PosixTerminal::LeaveKeyMode() {
@@ -133,6 +123,10 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
   const short events = WaitForInput(wait_ns);
   if (events == 0) return KeyPoll::kNone;
   if ((events & POLLNVAL) != 0) return KeyPoll::kEndOfInput;
+  // A terminal that hung up or failed gives no more keys.
+  if (!stdin_redirected_ && (events & (POLLHUP | POLLERR)) != 0) {
+    return KeyPoll::kEndOfInput;
+  }
   char byte;
   ssize_t got;
   do {
@@ -146,29 +140,8 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
   return KeyPoll::kEndOfInput;
 }
 
-void PosixTerminal::WaitForAnyKey() {
-  if (stdin_redirected_) return;
-  const bool was_in_key_mode = key_mode_on();
-  EnterKeyMode();
-  // The prompt is showing: a short pause, then the keys typed so far
-  // (during the pause too) are dropped, and the next key is waited for.
-  Sleep(200'000'000);
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  // The wait looks at the pending signal between short polls, so a hang-up
-  // or termination ends it.
-  while (PendingTerminationSignal() == 0) {
-    const short events = WaitForInput(100'000'000);
-    if (events == 0) continue;
-    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) break;
-    char byte;
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got == 1) {
-      ConsumeRestOfKey();
-      break;
-    }
-    if (got < 0 && errno != EINTR && errno != EAGAIN) break;
-  }
-  if (!was_in_key_mode) LeaveKeyMode();
+void PosixTerminal::DropTypedAhead() {
+  if (!stdin_redirected_) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 }  // namespace nicktool

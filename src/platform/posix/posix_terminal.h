@@ -28,21 +28,21 @@ class PosixTerminal final {
   int width() const { return width_; }
 
   // Single-key input, no echo, no signal keys: on a terminal only. Does
-  // nothing when the mode is already on.
-  void EnterKeyMode();
+  // nothing when the mode is already on. True when it switched the mode on.
+  bool EnterKeyMode();
   // Restores the settings saved by EnterKeyMode(); safe to call any time.
   void LeaveKeyMode();
   // The single-key mode is on: from EnterKeyMode() on a terminal until
   // LeaveKeyMode(). The saved settings are then the ones to restore.
   bool key_mode_on() const { return key_mode_; }
 
-  // See System::ResumedSinceLastAsked.
+  // See Clock::ResumedSinceLastAsked.
   bool ResumedSinceLastAsked();
 
-  // See System::PollKey.
+  // See Keyboard::PollKey.
   KeyPoll PollKey(int64_t wait_ns);
-  // See System::WaitForAnyKey.
-  void WaitForAnyKey();
+  // See Keyboard::DropTypedAhead: on a terminal only.
+  void DropTypedAhead();
 
  private:
   // The count of continues after a stop last reported.

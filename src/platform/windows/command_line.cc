@@ -20,6 +20,7 @@ std::wstring_view DropProgramName(std::wstring_view command_line) {
 
 RawCommandLine ReadCommandTail(std::wstring_view command_line) {
   RawCommandLine raw;
+  raw.quotes_in_text = true;
   raw.text = WideToCp437(DropProgramName(command_line));
   const std::string tail = raw.text;
   const size_t first = tail.find_first_not_of(' ');

@@ -20,7 +20,8 @@ std::wstring_view DropProgramName(std::wstring_view command_line);
 // user file's path whole, without its quotes and blanks included: it starts
 // the text, and `whole_path` is its length (the rest follows after one
 // blank). A tail that is exactly "/?" (blanks aside) is handed on as "?",
-// the usage request. Never fails.
+// the usage request. Any other double quotes stay in the text
+// (`quotes_in_text`). Never fails.
 RawCommandLine ReadCommandTail(std::wstring_view command_line);
 
 }  // namespace nicktool

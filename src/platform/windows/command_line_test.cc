@@ -54,6 +54,8 @@ TEST(ReadCommandTail, SplitsAQuotedPathAndAnswersSlashQuestionMark) {
     const RawCommandLine raw = ReadCommandTail(c.line);
     EXPECT_EQ(raw.text, c.text);
     EXPECT_EQ(raw.whole_path, std::string(c.whole_path).size());
+    // Quotes after the first word are left for the program to take off.
+    EXPECT_TRUE(raw.quotes_in_text);
   }
 }
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr DWORD kKeyModeOff =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
-constexpr DWORD kAnyKeyPauseMs = 200;
 
 bool Present(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -107,11 +106,12 @@ void WindowsConsole::Write(std::string_view bytes) {
   }
 }
 
-void WindowsConsole::EnterKeyMode() {
-  if (!input_is_console_ || key_mode_) return;
-  if (!api_.GetMode(input_, &saved_mode_)) return;
+bool WindowsConsole::EnterKeyMode() {
+  if (!input_is_console_ || key_mode_) return false;
+  if (!api_.GetMode(input_, &saved_mode_)) return false;
   key_mode_ = true;
   api_.SetMode(input_, saved_mode_ & ~kKeyModeOff);
+  return true;
 }
 
 void WindowsConsole::LeaveKeyMode() {
@@ -148,22 +148,23 @@ KeyPoll WindowsConsole::PollKey(int64_t wait_ns) {
   if (!Present(input_)) return KeyPoll::kEndOfInput;
   const DWORD wait_ms = Milliseconds(wait_ns);
   if (!input_is_console_) return PollRedirected(wait_ms);
-  if (!api_.WaitForInput(input_, wait_ms)) return KeyPoll::kNone;
-  return TakeKeyPresses().value_or(false) ? KeyPoll::kKey : KeyPoll::kNone;
+  switch (api_.WaitForInput(input_, wait_ms)) {
+    case InputWait::kTimedOut:
+      return KeyPoll::kNone;
+    case InputWait::kNoAnswer:
+      return KeyPoll::kUnanswered;
+    case InputWait::kInput:
+      break;
+  }
+  const std::optional<bool> key = TakeKeyPresses();
+  if (!key) return KeyPoll::kUnanswered;
+  return *key ? KeyPoll::kKey : KeyPoll::kNone;
 }
 
-void WindowsConsole::WaitForAnyKey() {
-  if (!input_is_console_) return;
-  const bool was_in_key_mode = key_mode_;
-  EnterKeyMode();
-  api_.Pause(kAnyKeyPauseMs);
-  api_.DiscardInput(input_);
-  // A console that stops answering ends the wait rather than spinning.
-  while (api_.WaitForInput(input_, INFINITE)) {
-    const std::optional<bool> key = TakeKeyPresses();
-    if (!key || *key) break;
-  }
-  if (!was_in_key_mode) LeaveKeyMode();
+void WindowsConsole::DropTypedAhead() {
+  if (input_is_console_) api_.DiscardInput(input_);
 }
+
+void WindowsConsole::Pause(int64_t ns) { api_.Pause(Milliseconds(ns)); }
 
 }  // namespace nicktool

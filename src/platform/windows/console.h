@@ -42,29 +42,32 @@ class WindowsConsole final {
   // 80.
   int width() const { return width_; }
 
-  // Writes `bytes` to standard output: on the console as the UTF-8 text the
-  // console writer made for it (WriteConsoleW, so no byte acts as a control
-  // code), else as they are (WriteFile). Errors are ignored; an absent
-  // handle takes nothing.
+  // Writes `bytes` to standard output: on the console as the PC's bytes the
+  // console writer made for it (GlyphForm::kPcBytes), turned into UTF-16
+  // for WriteConsoleW, so no byte of an item acts as a control code; else
+  // as they are (WriteFile). Errors are ignored; an absent handle takes
+  // nothing.
   void Write(std::string_view bytes);
 
   // Switches console input to single keys: no processed input (Ctrl-C is
   // the key 3), no echo, no line input. Only on a console; a second call
-  // does nothing.
-  void EnterKeyMode();
+  // does nothing. True when it switched them on.
+  bool EnterKeyMode();
   // Restores the mode EnterKeyMode() found; safe to call any time.
   void LeaveKeyMode();
 
-  // See System::PollKey. Redirected input: from a pipe, a byte only when
-  // one is waiting (a broken pipe is the end of input); from anything else,
-  // a read of one byte (nothing read is the end of input). An absent handle
-  // is the end of input at once.
+  // See Keyboard::PollKey. The console: kUnanswered when it is closing or
+  // its wait or read failed. Redirected input: from a pipe, a byte only
+  // when one is waiting (a broken pipe is the end of input); from anything
+  // else, a read of one byte (nothing read is the end of input). An absent
+  // handle is the end of input at once.
   KeyPoll PollKey(int64_t wait_ns);
 
-  // See System::WaitForAnyKey: on the console only, the short pause, keys
-  // typed so far discarded, then a wait for one key. The wait ends without
-  // a key when the console is closing (see ConsoleApi::WaitForInput).
-  void WaitForAnyKey();
+  // See Keyboard::DropTypedAhead: on the console only.
+  void DropTypedAhead();
+
+  // See Clock::Pause: a sleep of whole milliseconds (at most a minute).
+  void Pause(int64_t ns);
 
  private:
   // Reads the waiting console input records: true when one was a key,
@@ -81,7 +84,7 @@ class WindowsConsole final {
   int width_ = 80;
   bool key_mode_ = false;
   DWORD saved_mode_ = 0;
-  Utf8ToWide decoder_;
+  PcBytesToWide decoder_;
   std::wstring wide_;
 };
 

@@ -49,9 +49,16 @@ class RealConsoleApi final : public ConsoleApi {
     return PeekNamedPipe(pipe, nullptr, 0, nullptr, available, nullptr) !=
            FALSE;
   }
-  bool WaitForInput(HANDLE input, DWORD ms) override {
+  InputWait WaitForInput(HANDLE input, DWORD ms) override {
     const HANDLE handles[] = {input, EndRequestedEvent()};
-    return WaitForMultipleObjects(2, handles, FALSE, ms) == WAIT_OBJECT_0;
+    switch (WaitForMultipleObjects(2, handles, FALSE, ms)) {
+      case WAIT_OBJECT_0:
+        return InputWait::kInput;
+      case WAIT_TIMEOUT:
+        return InputWait::kTimedOut;
+      default:
+        return InputWait::kNoAnswer;
+    }
   }
   bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,
                  DWORD* got) override {

@@ -9,6 +9,14 @@
 
 namespace nicktool {
 
+// What a wait on console input found.
+enum class InputWait {
+  kInput,     // input events are waiting
+  kTimedOut,  // none came in the time given
+  kNoAnswer,  // the console is closing (a close or shutdown event has come)
+              // or the wait failed
+};
+
 class ConsoleApi {
  public:
   ConsoleApi() = default;
@@ -40,10 +48,9 @@ class ConsoleApi {
   // PeekNamedPipe: true with the number of bytes waiting, false when the
   // pipe is broken (its writer has gone).
   virtual bool BytesWaiting(HANDLE pipe, DWORD* available) = 0;
-  // Waits on a console input handle: true when input events are waiting
-  // within `ms` milliseconds; false when none came, and at once when the
-  // console is closing (a close or shutdown event has come).
-  virtual bool WaitForInput(HANDLE input, DWORD ms) = 0;
+  // Waits on a console input handle for at most `ms` milliseconds;
+  // kNoAnswer at once when the console is closing.
+  virtual InputWait WaitForInput(HANDLE input, DWORD ms) = 0;
   // ReadConsoleInputW of up to `n` records; blocks until at least one.
   virtual bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,
                          DWORD* got) = 0;

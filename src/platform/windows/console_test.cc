@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "console/console_rules.h"
 #include "platform/windows/control_events.h"
 #include "platform/windows/windows_system.h"
 #include "support/windows/control_events_reset.h"
@@ -51,9 +52,11 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
   {
     FakeConsoleApi api;
     WindowsConsole console(api);
-    console.Write("A\xE2\x98");  // U+263A cut after two of its bytes
-    console.Write("\xBA\r\n");
-    EXPECT_EQ(api.console_text, L"A\u263A\r\n");
+    // The PC's bytes: byte 1 (after its NUL, cut from it between two
+    // pieces) is U+263A, 0xB1 U+2592; the line end stays a line end.
+    console.Write(std::string("A\xB1\0", 3));
+    console.Write("\x01\r\n");
+    EXPECT_EQ(api.console_text, L"A\u2592\u263A\r\n");
     EXPECT_EQ(api.file_bytes, "");
   }
   {
@@ -213,23 +216,27 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
 }
 
 TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
-  FakeConsoleApi api;
-  api.records = {KeyRecord(true, 'A', L'a')};  // typed before: discarded
-  WindowsConsole console(api);
-  // The scripted console has nothing after the discard, so the wait ends as
-  // a console that stops answering does.
-  console.WaitForAnyKey();
-  ASSERT_GE(api.log.size(), 4u);
-  EXPECT_EQ(api.log[1], "pause 200");
-  EXPECT_EQ(api.log[2], "discard");
-  EXPECT_EQ(api.log[3], "wait " + std::to_string(INFINITE));
-  EXPECT_EQ(api.input_mode & kKeyModeOff, kKeyModeOff);  // restored
-
+  ResetControlEventsForTest();
+  {
+    FakeConsoleApi api;
+    api.records = {KeyRecord(true, 'A', L'a')};  // typed before: discarded
+    // The scripted console has nothing after the discard, so the wait ends
+    // as a console that stops answering does.
+    api.empty_wait = InputWait::kNoAnswer;
+    WindowsSystem system(L"nicktool.exe", api);
+    WaitForAnyKey({system, system, system});
+    ASSERT_EQ(api.log.size(), 5u);
+    EXPECT_EQ(api.log[1], "pause 200");
+    EXPECT_EQ(api.log[2], "discard");
+    EXPECT_EQ(api.log[3], "wait 100");
+    EXPECT_EQ(api.input_mode & kKeyModeOff, kKeyModeOff);  // restored
+  }
   FakeConsoleApi redirected;
   redirected.input_console = false;
-  WindowsConsole no_wait(redirected);
-  no_wait.WaitForAnyKey();
+  WindowsSystem no_wait(L"nicktool.exe", redirected);
+  WaitForAnyKey({no_wait, no_wait, no_wait});
   EXPECT_TRUE(redirected.log.empty());
+  ResetControlEventsForTest();
 }
 
 TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
@@ -288,9 +295,9 @@ TEST(ControlEvents, AClosingConsoleEndsAWaitOnTheConsoleInput) {
   InstallControlEvents(SystemConsoleApi());
   const HANDLE no_input = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(no_input, nullptr);
-  EXPECT_FALSE(SystemConsoleApi().WaitForInput(no_input, 0));
-  std::promise<bool> waited;
-  std::future<bool> result = waited.get_future();
+  EXPECT_EQ(SystemConsoleApi().WaitForInput(no_input, 0), InputWait::kTimedOut);
+  std::promise<InputWait> waited;
+  std::future<InputWait> result = waited.get_future();
   std::thread waiter([&] {
     waited.set_value(SystemConsoleApi().WaitForInput(no_input, INFINITE));
   });
@@ -299,9 +306,10 @@ TEST(ControlEvents, AClosingConsoleEndsAWaitOnTheConsoleInput) {
     ADD_FAILURE() << "the wait on the console input did not end";
     SetEvent(no_input);  // lets the waiter go
   }
-  EXPECT_FALSE(result.get());
+  EXPECT_EQ(result.get(), InputWait::kNoAnswer);
   // Nor does a later wait start.
-  EXPECT_FALSE(SystemConsoleApi().WaitForInput(no_input, INFINITE));
+  EXPECT_EQ(SystemConsoleApi().WaitForInput(no_input, INFINITE),
+            InputWait::kNoAnswer);
   ReleaseControlEvents();
   waiter.join();
   windows_thread.join();

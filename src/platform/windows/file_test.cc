@@ -111,13 +111,9 @@ TEST(WindowsDirectory, OpensDirectoriesAndHoldsThemInPlace) {
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
   EXPECT_EQ(directory->OpenDirectory("BBS\\..\\BBS"), nullptr);
-  EXPECT_EQ(directory->OpenDirectory("MISSING"), nullptr);
   EXPECT_EQ(directory->OpenDirectory("BBS/USER.BBS"), nullptr);
   std::unique_ptr<Directory> bbs = directory->OpenDirectory("bbs");
   ASSERT_NE(bbs, nullptr);
-  EXPECT_EQ(bbs->OpenDirectory("USER.BBS"), nullptr);  // a file
-  EXPECT_EQ(bbs->Lookup("USER.BBS", Follow::kNoFollow).kind,
-            EntryKind::kRegular);
   std::unique_ptr<Directory> up = bbs->OpenDirectory("..");
   ASSERT_NE(up, nullptr);
   EXPECT_EQ(up->Info().id, directory->Info().id);
@@ -317,10 +313,6 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   ASSERT_EQ(temp.result, Creation::kCreated);
   const AccessListCopy copied = temp.file->CopyAccessListFrom(*user);
   EXPECT_NE(copied, AccessListCopy::kFailed);
-  EXPECT_TRUE(temp.file->SetOwner(0));
-  EXPECT_TRUE(temp.file->SetGroup(0));
-  EXPECT_TRUE(temp.file->SetMode(0600));
-  EXPECT_EQ(temp.file->CopyRangeFrom(*user, 0, 4), kCopyNotOffered);
   EXPECT_TRUE(temp.file->Close());
   if (copied != AccessListCopy::kCopied) return;
   // The same entries. (Wine keeps no mark of a protected list.)

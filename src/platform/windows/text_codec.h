@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Converting text between the forms the Windows port meets: the command
 // line and file names in UTF-16, the user file's code page 437, and the
-// UTF-8 the console writer produces for a console.
+// PC's bytes the console writer produces for a console.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_TEXT_CODEC_H_
 #define NICKTOOL_PLATFORM_WINDOWS_TEXT_CODEC_H_
 
@@ -18,21 +18,19 @@ std::string WideToCp437(std::wstring_view wide);
 // stay control characters, as a file name needs them). Never fails.
 std::wstring Cp437ToWide(std::string_view bytes);
 
-// Turns a stream of UTF-8 pieces into UTF-16. A sequence cut between two
-// pieces is held back until its rest arrives; a malformed byte becomes
-// U+FFFD. Characters beyond U+FFFF become surrogate pairs.
-class Utf8ToWide final {
+// Turns a stream of pieces in the console writer's PC form
+// (GlyphForm::kPcBytes) into UTF-16 by the code-page-437 table: a byte from
+// 0x20 up becomes its glyph, a NUL gives the next byte's glyph (however
+// low), and any other byte below 0x20 (a line end's) stays the control
+// character it is. A NUL cut from its byte between two pieces is held.
+class PcBytesToWide final {
  public:
   // Appends the UTF-16 form of `piece` (and of whatever was held back) to
   // `out`.
   void Convert(std::string_view piece, std::wstring* out);
 
  private:
-  void Decode(unsigned char byte, std::wstring* out);
-
-  char32_t code_point_ = 0;
-  int needed_ = 0;      // continuation bytes still to come
-  char32_t least_ = 0;  // the least code point the sequence may encode
+  bool escaped_ = false;  // the last piece ended with a NUL
 };
 
 }  // namespace nicktool

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Code page 437 both ways, and UTF-8 pieces into UTF-16.
+// Code page 437 both ways, and the console writer's PC bytes into UTF-16.
 #include "platform/windows/text_codec.h"
 
 #include <gtest/gtest.h>
@@ -19,46 +19,18 @@ TEST(Cp437, EveryByteGoesToUtf16AndBack) {
   EXPECT_EQ(WideToCp437(L"\u0101"), "?");  // no best fit: not "a"
 }
 
-TEST(Utf8ToWide, HoldsBackASequenceCutBetweenPieces) {
-  // U+263A (3 bytes) and U+1F600 (4 bytes, a surrogate pair) cut at every
-  // point must come out the same as whole.
-  const std::string text =
-      "a\xE2\x98\xBA"
-      "b\xF0\x9F\x98\x80"
-      "c";
-  const std::wstring expected =
-      L"a\u263Ab\xD83D\xDE00"
-      L"c";
+TEST(PcBytesToWide, GlyphsByTheTableControlBytesAfterANulLineEndsAsThey) {
+  // A NUL before a low byte asks for its glyph, also cut between pieces; a
+  // low byte alone (a line end's) stays a control character.
+  const std::string text("A\0\x01\xB1\0\x0D\r\n\x7F\xFF\0\0", 12);
+  const std::wstring expected = L"A\u263A\u2592\u266A\r\n\u2302\u00A0 ";
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     SCOPED_TRACE(cut);
-    Utf8ToWide decoder;
+    PcBytesToWide decoder;
     std::wstring out;
     decoder.Convert(text.substr(0, cut), &out);
     decoder.Convert(text.substr(cut), &out);
     EXPECT_EQ(out, expected);
-  }
-}
-
-TEST(Utf8ToWide, MalformedBytesBecomeReplacementCharacters) {
-  const struct {
-    std::string in;
-    std::wstring out;
-  } cases[] = {
-      {"\x80", L"\uFFFD"},
-      {"\xE2\x98"
-       "x",
-       L"\uFFFDx"},
-      {"\xC0\x80", L"\uFFFD"},      // overlong NUL
-      {"\xED\xA0\x80", L"\uFFFD"},  // a lone surrogate
-      {"\xFF"
-       "a",
-       L"\uFFFDa"},
-  };
-  for (const auto& c : cases) {
-    Utf8ToWide decoder;
-    std::wstring out;
-    decoder.Convert(c.in, &out);
-    EXPECT_EQ(out, c.out);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/letter_case.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {
@@ -18,8 +19,8 @@ bool IsLetter(Char c) {
 // True when `name` is "UNC" in any letter case.
 template <typename Char>
 bool IsUnc(std::basic_string_view<Char> name) {
-  return name.size() == 3 && (name[0] | 0x20) == 'u' &&
-         (name[1] | 0x20) == 'n' && (name[2] | 0x20) == 'c';
+  return name.size() == 3 && AsciiUpper(name[0]) == 'U' &&
+         AsciiUpper(name[1]) == 'N' && AsciiUpper(name[2]) == 'C';
 }
 
 // The root of `path`, whose names are separated by `sep`.

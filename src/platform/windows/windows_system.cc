@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Windows System: standard output, the performance counter as the
-// monotonic clock, and the file and console pieces put together.
+// The Windows system: the performance counter as the monotonic clock, and
+// the file and console pieces put together.
 #include "platform/windows/windows_system.h"
 
 #include "platform/windows/control_events.h"
@@ -12,7 +12,7 @@ namespace nicktool {
 
 std::string_view NativeLineEnd() { return "\r\n"; }
 
-std::unique_ptr<System> MakeSystem(int /*argc*/, char** /*argv*/) {
+std::unique_ptr<Platform> MakeSystem(int /*argc*/, char** /*argv*/) {
   // Windows hands a program one raw line; the C runtime's split of it into
   // arguments would lose the blanks and quotes the tail is read by.
   return std::make_unique<WindowsSystem>(GetCommandLineW(), SystemConsoleApi());
@@ -29,14 +29,10 @@ WindowsSystem::WindowsSystem(std::wstring_view command_line, ConsoleApi& api)
 
 WindowsSystem::~WindowsSystem() { Finish(); }
 
-void WindowsSystem::Write(std::string_view bytes) { console_.Write(bytes); }
-
 KeyPoll WindowsSystem::PollKey(int64_t wait_ns) {
   if (nicktool::EndRequested()) return KeyPoll::kEndOfInput;
   return console_.PollKey(wait_ns);
 }
-
-void WindowsSystem::WaitForAnyKey() { console_.WaitForAnyKey(); }
 
 int64_t WindowsSystem::NowNs() {
   LARGE_INTEGER now;

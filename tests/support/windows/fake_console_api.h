@@ -34,6 +34,9 @@ class FakeConsoleApi final : public ConsoleApi {
   std::deque<INPUT_RECORD> records;  // console input, in order
   std::string pipe_bytes;            // redirected input
   bool pipe_broken = false;          // once `pipe_bytes` is used up
+  // A wait on console input with no records left: kTimedOut, or kNoAnswer
+  // for a console that stops answering.
+  InputWait empty_wait = InputWait::kTimedOut;
 
   // --- What was done ---
   std::wstring console_text;  // everything WriteConsoleW got
@@ -105,9 +108,9 @@ class FakeConsoleApi final : public ConsoleApi {
     *available = static_cast<DWORD>(pipe_bytes.size());
     return !pipe_bytes.empty() || !pipe_broken;
   }
-  bool WaitForInput(HANDLE, DWORD ms) override {
+  InputWait WaitForInput(HANDLE, DWORD ms) override {
     log.push_back("wait " + std::to_string(ms));
-    return !records.empty();
+    return records.empty() ? empty_wait : InputWait::kInput;
   }
   bool ReadInput(HANDLE, INPUT_RECORD* out, DWORD n, DWORD* got) override {
     *got = 0;

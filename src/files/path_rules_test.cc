@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The path rules shared by every system and by the fake.
-#include "platform/path_rules.h"
+#include "files/path_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,31 @@ TEST(NormalizeTypedPath, DropsTrailingBlanksAndReadsBackslashesAsSlashes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NormalizeTypedPath(c.typed), c.path) << '"' << c.typed << '"';
+  }
+}
+
+TEST(PathNames, SplitsTheTypedPathAsTheWalkTakesItOnEitherSeparator) {
+  // What the walk takes name by name, and what the backup's last name is.
+  const struct {
+    const char* typed;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", {}},
+      {"USER.BBS", {"USER.BBS"}},
+      {"C:\\BBS\\USER.BBS ", {"C:", "BBS", "USER.BBS"}},
+      {"C:/BBS/USER.BBS", {"C:", "BBS", "USER.BBS"}},
+      {"\\BBS\\\\USER.BBS", {"BBS", "USER.BBS"}},  // doubled: one
+      {"//server/share/U", {"server", "share", "U"}},
+      {"MY BBS/U.BBS  ", {"MY BBS", "U.BBS"}},  // inner blanks stay
+      {"SUB/..\\.\\U", {"SUB", "..", ".", "U"}},
+      // A final separator leaves "." to take, which only a directory passes.
+      {"SUB\\", {"SUB", "."}},
+      {"SUB//", {"SUB", "."}},
+      {"/", {"."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathNames(NormalizeTypedPath(c.typed)), c.names)
+        << '"' << c.typed << '"';
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The writer rule, from the owners, groups and modes the walk's handles
 // report.
-#include "scan/writer_rule.h"
+#include "files/writer_rule.h"
 
 #include <algorithm>
 #include <optional>
@@ -20,7 +20,7 @@ Writers WritersOf(const EntryInfo& directory, int64_t running_user) {
   return writers;
 }
 
-bool WritersMayWrite(System& system, const Writers& writers,
+bool WritersMayWrite(FileSystem& files, const Writers& writers,
                      const EntryInfo& file) {
   if (file.owner < 0) return true;  // a system without numbered owners
   const bool world = (file.mode & 002) != 0;
@@ -32,7 +32,7 @@ bool WritersMayWrite(System& system, const Writers& writers,
   if (writers.owner >= 0 && !world && file.owner != writers.owner) {
     if (!group) return false;
     const std::optional<std::vector<int64_t>> groups =
-        system.GroupsOf(writers.owner);
+        files.GroupsOf(writers.owner);
     if (!groups || std::find(groups->begin(), groups->end(), file.group) ==
                        groups->end()) {
       return false;

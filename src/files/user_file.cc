@@ -4,14 +4,15 @@
 // handle, links read from their own handles and walked the same way; the
 // rules of the writing options judged from those facts once the file is
 // open; and the check that the file is still the one its name refers to.
-#include "scan/user_file.h"
+#include "files/user_file.h"
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <vector>
 
-#include "platform/path_rules.h"
-#include "scan/writer_rule.h"
+#include "files/path_rules.h"
+#include "files/writer_rule.h"
 
 namespace nicktool {
 
@@ -45,18 +46,21 @@ Reach ReachOf(const std::vector<Searched>& searched, int64_t file_group) {
 // The walk's state: the names still to take, and the directory held.
 class Walk {
  public:
-  Walk(System& system, FileUse use)
-      : system_(system),
-        editing_(use == FileUse::kEditing),
-        running_user_(system.CurrentUser()) {}
+  // `judged`, when not null, is the file the writer rule is asked of in
+  // place of the file found, and which the file found must not be.
+  Walk(FileSystem& files, FileUse use, const EntryInfo* judged)
+      : system_(files),
+        editing_(use != FileUse::kReading),
+        read_write_(use == FileUse::kEditing),
+        judged_(judged),
+        running_user_(files.CurrentUser()) {}
 
   // Walks `path` (separated by '/'); the found file, or nothing.
   std::optional<FoundFile> Find(std::string_view path);
 
  private:
-  // Puts the names of `path` before those still to take (empty names, of
-  // doubled separators, left out; a final separator kept as ".", so that
-  // only a directory passes there).
+  // Puts the names of `path` before those still to take, as PathNames
+  // gives them.
   void PushNames(std::string_view path);
   // Holds `directory` (described by `info`) as the one to walk from.
   void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info);
@@ -67,8 +71,10 @@ class Walk {
   std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
                                    const EntryInfo& info, OpenMode mode);
 
-  System& system_;
-  const bool editing_;
+  FileSystem& system_;
+  const bool editing_;     // the writing options' rules apply
+  const bool read_write_;  // opened for writing where allowed
+  const EntryInfo* const judged_;
   const int64_t running_user_;
   std::deque<std::string> names_;
   size_t typed_left_ = 0;  // how many of the last names_ are typed ones
@@ -88,16 +94,9 @@ class Walk {
 };
 
 void Walk::PushNames(std::string_view path) {
-  std::vector<std::string> names;
-  while (!path.empty()) {
-    const size_t cut = path.find('/');
-    const std::string_view name = path.substr(0, cut);
-    if (!name.empty()) names.emplace_back(name);
-    if (cut == std::string_view::npos) break;
-    path.remove_prefix(cut + 1);
-    if (path.empty()) names.emplace_back(".");
-  }
-  names_.insert(names_.begin(), names.begin(), names.end());
+  std::vector<std::string> names = PathNames(path);
+  names_.insert(names_.begin(), std::make_move_iterator(names.begin()),
+                std::make_move_iterator(names.end()));
 }
 
 void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
@@ -122,7 +121,7 @@ std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
 std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
                                      const EntryInfo& info) {
   std::unique_ptr<File> file;
-  if (editing_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
+  if (read_write_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
   if (!file) file = OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
   return file;
 }
@@ -207,9 +206,14 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
+    if (judged_ != nullptr &&
+        (judged_->kind != EntryKind::kRegular || judged_->id == held.id)) {
+      return std::nullopt;
+    }
     if (editing_) {
+      const EntryInfo& written = judged_ != nullptr ? *judged_ : held;
       for (const Writers& writers : writers_) {
-        if (!WritersMayWrite(system_, writers, held)) return std::nullopt;
+        if (!WritersMayWrite(system_, writers, written)) return std::nullopt;
       }
     }
     if (!typed_directory_) return std::nullopt;
@@ -222,11 +226,13 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
-                                      FileUse use) {
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
+                                      FileUse use, const EntryInfo* user_file) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
-  return Walk(system, use).Find(path);
+  if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;
+  return Walk(files, use, use == FileUse::kCopy ? user_file : nullptr)
+      .Find(path);
 }
 
 bool StillNamed(FoundFile& found) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The writer rule of the writing options: whoever could have changed the
 // user file's path must be able to write the file held themselves.
-#ifndef NICKTOOL_SCAN_WRITER_RULE_H_
-#define NICKTOOL_SCAN_WRITER_RULE_H_
+#ifndef NICKTOOL_FILES_WRITER_RULE_H_
+#define NICKTOOL_FILES_WRITER_RULE_H_
 
 #include <cstdint>
 
@@ -28,9 +28,9 @@ Writers WritersOf(const EntryInfo& directory, int64_t running_user);
 // group write, anyone by world write, and a directory's owner also through
 // the groups the system says they are in. False where that cannot be told
 // (the owner's groups unknown).
-bool WritersMayWrite(System& system, const Writers& writers,
+bool WritersMayWrite(FileSystem& files, const Writers& writers,
                      const EntryInfo& file);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_WRITER_RULE_H_
+#endif  // NICKTOOL_FILES_WRITER_RULE_H_

@@ -2,22 +2,32 @@
 // The rules every system applies to a path typed on the DOS-style command
 // line, and to each name of it looked up in a directory: written once here,
 // over the directory handles of the system seam.
-#ifndef NICKTOOL_PLATFORM_PATH_RULES_H_
-#define NICKTOOL_PLATFORM_PATH_RULES_H_
+#ifndef NICKTOOL_FILES_PATH_RULES_H_
+#define NICKTOOL_FILES_PATH_RULES_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 
 namespace nicktool {
 
+// `text` without its trailing blanks (0x20 only; tabs stay). Pure.
+std::string_view TrimTrailingBlanks(std::string_view text);
+
 // The typed path with its trailing blanks dropped and every backslash read
 // as a slash (the one separator of the result). Pure; never fails.
 std::string NormalizeTypedPath(std::string_view typed);
 
-// True when `a` and `b` are equal ignoring ASCII case.
+// The names of `path` (separated by '/'), in order: the empty names of
+// doubled or leading separators are left out, and a final separator gives a
+// last name ".", so that only a directory passes there. The root is not
+// told apart: "/A" gives "A", "C:/A" gives "C:" and "A". Pure.
+std::vector<std::string> PathNames(std::string_view path);
+
+// True when `a` and `b` are equal ignoring ASCII case (AsciiUpper).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether users other than the superuser and `running_user` may add,
@@ -49,4 +59,4 @@ std::string NameToUse(Directory& directory, std::string_view name,
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_PLATFORM_PATH_RULES_H_
+#endif  // NICKTOOL_FILES_PATH_RULES_H_

@@ -2,13 +2,14 @@
 // Finding the user file once: its path walked one name at a time through
 // directory handles, and the file opened once, for every later step to work
 // through.
-#ifndef NICKTOOL_SCAN_USER_FILE_H_
-#define NICKTOOL_SCAN_USER_FILE_H_
+#ifndef NICKTOOL_FILES_USER_FILE_H_
+#define NICKTOOL_FILES_USER_FILE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "files/found_file.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -19,11 +20,15 @@ enum class FileUse {
   kEditing,  // the writing options: opened read-write where allowed, else
              // read-only (the writes then fail where they come), and the
              // path must pass the ownership rule below
+  kCopy,     // an earlier copy of the user file, for --restore: found under
+             // kEditing's rules but opened read-only, with the ownership
+             // rule asked of the user file instead, and never the user
+             // file itself
 };
 
 // Walks the typed path (trailing blanks dropped, a backslash read as a
 // slash) from the system's start directory. Each name is chosen by
-// MatchName (platform/path_rules.h) from the held directory's names and
+// MatchName (files/path_rules.h) from the held directory's names and
 // opened once as an Entry, never followed and never opened for I/O; every
 // fact comes from that handle. A link is read from its handle and its text
 // walked the same way (from the root where absolute, else from the link's
@@ -39,16 +44,22 @@ enum class FileUse {
 // (OthersMayWrite): a name that several entries match ignoring case, or an
 // entry on another file system than that directory, is not found. And
 // whoever may change the names of a directory in which a link or the file
-// itself was found (scan/writer_rule.h) must be able to write the file
+// itself was found (files/writer_rule.h) must be able to write the file
 // held; otherwise nothing is found, since they could have put there any
 // file they may move.
 //
 // The found directory and name are where the typed path's last name was
 // found (the link's own, where it ends in a link), for the backup beside it.
 // For kEditing the result's `reach` says who else could come to the file
-// the way the walk did (platform/system.h).
-std::optional<FoundFile> FindUserFile(System& system, std::string_view typed,
-                                      FileUse use);
+// the way the walk did (files/found_file.h).
+//
+// For kCopy, `user_file` (what its open handle says of the user file) is
+// the file that whoever may change those directories' names must be able to
+// write: a copy that they could have put there decides what is written into
+// the user file. A file of the same identity as the user file is not found.
+std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
+                                      FileUse use,
+                                      const EntryInfo* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);
@@ -57,4 +68,4 @@ bool StillNamed(FoundFile& found);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_SCAN_USER_FILE_H_
+#endif  // NICKTOOL_FILES_USER_FILE_H_

@@ -1,29 +1,43 @@
 // SPDX-License-Identifier: MIT
-// The shared path rules: trailing blanks, backslashes, names ignoring case.
-#include "platform/path_rules.h"
+// The shared path rules: trailing blanks, backslashes, the names of a path,
+// names ignoring case.
+#include "files/path_rules.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/letter_case.h"
+
 namespace nicktool {
 
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::string NormalizeTypedPath(std::string_view typed) {
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  std::string path(typed);
+  std::string path(TrimTrailingBlanks(typed));
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
-namespace {
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+std::vector<std::string> PathNames(std::string_view path) {
+  std::vector<std::string> names;
+  while (!path.empty()) {
+    const size_t cut = path.find('/');
+    const std::string_view name = path.substr(0, cut);
+    if (!name.empty()) names.emplace_back(name);
+    if (cut == std::string_view::npos) break;
+    path.remove_prefix(cut + 1);
+    if (path.empty()) names.emplace_back(".");
+  }
+  return names;
 }
-}  // namespace
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }

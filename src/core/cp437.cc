@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Code page 437: the glyph the PC's screen shows for each byte value, as a
 // Unicode code point (byte 0, which the screen shows as a blank, is U+0020).
-#include "console/cp437.h"
+#include "core/cp437.h"
 
 namespace nicktool {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The PC's character set (code page 437), for showing bytes on a terminal
 // that speaks Unicode.
-#ifndef NICKTOOL_CONSOLE_CP437_H_
-#define NICKTOOL_CONSOLE_CP437_H_
+#ifndef NICKTOOL_CORE_CP437_H_
+#define NICKTOOL_CORE_CP437_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string Utf8Encode(char32_t code_point);
 
 }  // namespace nicktool
 
-#endif  // NICKTOOL_CONSOLE_CP437_H_
+#endif  // NICKTOOL_CORE_CP437_H_

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// An open directory and one entry of it, as the system hands them over:
+// names looked up, files opened, made, renamed and removed, all through a
+// handle held rather than by a path looked up again.
+#ifndef NICKTOOL_PLATFORM_DIRECTORY_H_
+#define NICKTOOL_PLATFORM_DIRECTORY_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace nicktool {
+
+// Whether a final symbolic link is followed to what it names.
+enum class Follow { kNoFollow, kFollow };
+
+// How the creation of a new file went.
+enum class Creation {
+  kCreated,
+  kRefused,  // the directory or its file system does not let this user
+             // make a file there (no write right, read-only)
+  kFailed,   // any other failure (a full disk, a lost directory)
+};
+
+// A new file made in a directory.
+struct NewFile {
+  Creation result = Creation::kFailed;
+  std::unique_ptr<File> file;  // set when kCreated
+  std::string name;            // its name in the directory
+};
+
+class Directory;
+
+// What reopening an entry for reading or writing gave.
+struct ReopenedFile {
+  std::unique_ptr<File> file;  // null when the entry could not be opened
+  // The system cannot open a file from a handle of its entry at all (no
+  // /proc/self/fd): the caller may only open it by name, where that is
+  // safe.
+  bool not_offered = false;
+};
+
+// One entry of a directory, held by a handle of its own: opened once by its
+// name, without following a symbolic link and without opening what it
+// names, so that a device, a pipe or a socket sees no open. Every fact of
+// the entry is read from this handle, never by its name again.
+class Entry {
+ public:
+  Entry() = default;
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+  virtual ~Entry() = default;
+
+  // What the system says of the entry held (of a link itself, for a
+  // link); kind kMissing when it cannot be read.
+  virtual EntryInfo Info() = 0;
+
+  // The text of the symbolic link held ('/'-separated; absolute where the
+  // system's RootLength says so); nothing when it is not a link or cannot
+  // be read.
+  virtual std::optional<std::string> ReadLink() = 0;
+
+  // The directory held, opened from this handle; null when it is not a
+  // directory or cannot be opened.
+  virtual std::unique_ptr<Directory> OpenAsDirectory() = 0;
+
+  // The regular file held, opened for reading (and writing) from this
+  // handle, never by a name, without blocking on it. Null file when the
+  // entry is not a regular file (nothing else is ever opened) or access is
+  // refused; `not_offered` when the system cannot open from a handle.
+  virtual ReopenedFile OpenAsFile(OpenMode mode) = 0;
+};
+
+// An open directory, held by a handle: names are looked up in the directory
+// the handle was opened on, whatever is renamed around it later.
+class Directory {
+ public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  virtual ~Directory() = default;
+
+  // The names of its entries, in no order. False when they cannot be read.
+  virtual bool ReadNames(std::vector<std::string>* names) = 0;
+
+  // What `name` in this directory is, following a final link or not.
+  virtual EntryInfo Lookup(std::string_view name, Follow follow) = 0;
+
+  // What the system says of this directory itself.
+  virtual EntryInfo Info() = 0;
+
+  // Opens the directory `name` names (a link to one is followed). Null when
+  // there is none, or it cannot be opened.
+  virtual std::unique_ptr<Directory> OpenDirectory(std::string_view name) = 0;
+
+  // Opens the existing regular file `name` names (a final link is
+  // followed), never blocking on a pipe or a device. Null when there is
+  // none, when it is not a regular file, or when access is refused.
+  virtual std::unique_ptr<File> OpenFile(std::string_view name,
+                                         OpenMode mode) = 0;
+
+  // Opens the existing regular file `name` for writing without following a
+  // final link and without changing its length. Null when it is missing,
+  // a link, not a regular file, or access is refused.
+  virtual std::unique_ptr<File> OpenForOverwrite(std::string_view name) = 0;
+
+  // Makes a new empty file of a fresh name that no other entry had,
+  // beginning with `prefix` (random letters follow, and on Windows ".tmp"),
+  // which only the running user can read or write (and which is never
+  // reached through a link).
+  virtual NewFile CreateTemporary(std::string_view prefix) = 0;
+
+  // Renames `from` over `to`, both names in this directory; whatever `to`
+  // named (a file or a link) is replaced in one step. False when refused
+  // (`to` names a directory, say), and nothing changed.
+  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+
+  // Removes the name `name`. False when refused.
+  virtual bool Remove(std::string_view name) = 0;
+
+  // Makes the directory's entries durable on disk (after a rename). False
+  // when the system reported a failure.
+  virtual bool Sync() = 0;
+
+  // Opens the entry `name` (one name; ".." is this directory's parent, the
+  // root's being the root) as an Entry, following nothing. Null when there
+  // is none or it cannot be opened.
+  virtual std::unique_ptr<Entry> OpenEntry(std::string_view name) = 0;
+
+  // Opens the regular file `name` by name, without following a final link
+  // and without blocking on it, for a system that cannot reopen an Entry.
+  // Safe only where no one else may change this directory's names. Null
+  // when it is missing, a link, not a regular file, or access is refused.
+  virtual std::unique_ptr<File> OpenFileByName(std::string_view name,
+                                               OpenMode mode) = 0;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_DIRECTORY_H_

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// An open file as the system hands it over: the handle the walk and the
+// backup read, write, sync and lock, with what the system says of it.
+#ifndef NICKTOOL_PLATFORM_FILE_H_
+#define NICKTOOL_PLATFORM_FILE_H_
+
+#include <cstdint>
+
+namespace nicktool {
+
+// How a file is opened. No mode ever creates a file.
+enum class OpenMode { kReadOnly, kReadWrite };
+
+// What a name in a directory refers to.
+enum class EntryKind { kMissing, kRegular, kDirectory, kSymlink, kOther };
+
+// Which file an entry or a handle is: two equal ids are the same file (the
+// same device and inode, or volume and file index).
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What the system says of a file: of an open handle, or of a name in a
+// directory. On a system without numbered owners, `owner` and `group` are
+// -1 and `mode` is 0.
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;  // kMissing: no such entry, or it
+                                         // could not be looked at
+  FileId id;
+  uint64_t links = 0;  // how many names the file has (hard links)
+  int64_t owner = -1;  // the owning user's number
+  int64_t group = -1;  // the owning group's number
+  uint32_t mode = 0;   // permission bits (0777 at most)
+  // Users other than the owner may write it; for a directory: add, remove
+  // or rename its entries (group- or world-writable, sticky or not).
+  bool others_may_write = false;
+};
+
+// What taking the editing lock on a file found.
+enum class LockResult {
+  kLocked,         // held by this run through this handle until it closes
+  kHeldByAnother,  // another run holds it; nothing was changed
+  kNotLocked,      // the file system offers no such lock: the run goes on
+                   // without one
+};
+
+// What copying an access list found.
+enum class AccessListCopy {
+  kCopied,  // the target has the source's list
+  kNone,    // the source has none (or the volume keeps none); the target is
+            // left with none of its own
+  kFailed,  // the source has one and the target could not be given it
+};
+
+// CopyRangeFrom's answer when the system offers no copy between files of
+// its own: the caller copies through a buffer.
+inline constexpr int64_t kCopyNotOffered = -2;
+
+// How a file's access list stands beside another file's.
+enum class AccessListMatch {
+  kNone,   // it has none of its own (or the volume keeps none): its
+           // permission bits say it all
+  kSame,   // it has exactly the other file's
+  kOther,  // it has another, or it could not be read
+};
+
+// What asking the system to set disk space aside for a file found.
+enum class Reservation {
+  kReserved,    // the space is the file's; writes up to the length will not
+                // fail for want of it
+  kNotOffered,  // the file system sets no space aside this way: writes go
+                // on without
+  kRefused,     // there is not that much space (or the request failed)
+};
+
+// ReadAt's and CopyRangeFrom's answer when the call waited (on a /proc
+// file, a network or FUSE file) and a hang-up or termination signal came
+// meanwhile (Process::TerminationPending): nothing more was read, and the run
+// is to end by that signal rather than report a failure.
+inline constexpr int64_t kEndedBySignal = -3;
+
+// An open file, read and written at byte offsets (0 is the first byte).
+// Closing happens in Close() or, failing that, in the destructor.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  virtual ~File() = default;
+
+  // Reads up to `n` bytes at `offset` into `buf`. Returns the number of bytes
+  // read, fewer than `n` only when the end of the file was reached; returns
+  // -1 when the read failed, kEndedBySignal when it waited and a
+  // termination signal came.
+  virtual int64_t ReadAt(int64_t offset, char* buf, int64_t n) = 0;
+
+  // Writes `n` bytes at `offset`, growing the file when needed. Returns the
+  // number of bytes written: `n` when every byte was, fewer when the write
+  // failed part way (the bytes before that count are in the file, those
+  // after it are not, and the one at it may be either).
+  virtual int64_t WriteAt(int64_t offset, const char* data, int64_t n) = 0;
+
+  // The file's length in bytes now (another program may have changed it
+  // since it was opened); -1 when it cannot be read.
+  virtual int64_t Size() = 0;
+
+  // Sets the file's length to `length`. False when the system refused.
+  virtual bool Truncate(int64_t length) = 0;
+
+  // Sends every byte written so far to the disk itself, as fsync does, and
+  // waits until it is there. Returns false when the system reported a
+  // failure.
+  virtual bool Sync() = 0;
+
+  // What the system says of the open file now; kind kMissing when it cannot
+  // be read.
+  virtual EntryInfo Info() = 0;
+
+  // Takes the editing lock: exclusive, taken at once or not at all, and met
+  // only by other runs of this program (never by the reads, writes and
+  // record locks of a board). It stays held until this handle is closed. A
+  // second call on a handle that holds it answers kLocked again.
+  virtual LockResult LockForEditing() = 0;
+
+  // Makes the handle ready for writes where it was opened for reading only
+  // on a system that opens that way first (Windows); nothing elsewhere.
+  // Writes that the file does not allow still fail afterwards.
+  virtual void PrepareForWrites() {}
+
+  // Permission primitives for a file being made: false when the system
+  // refused. A system without numbered owners or permission bits accepts
+  // every call and does nothing.
+  virtual bool SetOwner(int64_t owner) = 0;
+  virtual bool SetGroup(int64_t group) = 0;
+  virtual bool SetMode(uint32_t mode) = 0;
+  // Gives this file the access control list of `source` (a file of the
+  // same system), or, where `source` has none, removes any this file has.
+  virtual AccessListCopy CopyAccessListFrom(File& source) = 0;
+
+  // How this file's access list stands beside `source`'s (a file of the
+  // same system). The default: kOther, as for a list that cannot be read.
+  virtual AccessListMatch MatchAccessList(File& /*source*/) {
+    return AccessListMatch::kOther;
+  }
+
+  // Sets disk space aside for the first `length` bytes without changing
+  // the file's length or content (fallocate with FALLOC_FL_KEEP_SIZE on
+  // Linux, the allocation size on Windows). The default: kNotOffered.
+  virtual Reservation Reserve(int64_t /*length*/) {
+    return Reservation::kNotOffered;
+  }
+
+  // Makes everything written on this file's whole file system durable (as
+  // syncfs does), for an entry change whose directory cannot be synced
+  // itself. False when the system reported a failure or offers no such
+  // sync (the default).
+  virtual bool SyncFileSystem() { return false; }
+
+  // Has the system copy up to `n` bytes of `source` (a file of the same
+  // system) from `offset` to the same offset of this file. Returns the
+  // bytes copied, 0 at the end of `source`, -1 on failure, kEndedBySignal
+  // as ReadAt, or kCopyNotOffered when the system cannot copy between these
+  // two files.
+  virtual int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) = 0;
+
+  // Closes the file. Returns false when the system reported a failure; the
+  // file is closed either way and no further call may be made.
+  virtual bool Close() = 0;
+};
+
+}  // namespace nicktool
+
+#endif  // NICKTOOL_PLATFORM_FILE_H_
