@@ -497,23 +497,26 @@ TEST(RestoreTest, AUserFileCutOrReplacedDuringTheRunIsNotReported) {
 
 TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
   // Enough restored records that the listing fills the output buffer
-  // several times within the first block.
+  // several times.
   const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
   size_t changed = 0;
   const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
     for (size_t piece = 0; piece < 64; ++piece) {
       s.at_output_piece[piece] = [&changed](FakeSystem& f) {
-        // The first stall inside the walk: the board gives the next record,
-        // which the run holds but has not reached, a new alias.
+        // The first stall inside the walk with the next record in the block
+        // the run holds: the board gives that record, which the run holds
+        // but has not reached, a new alias.
         if (changed != 0 || f.writes.empty()) return;
-        changed = static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+        const size_t next =
+            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+        if (!InLastRead(f.log, kUserFile, next * kRecord, kRecord)) return;
+        changed = next;
         Put(f.files.at(kUserFile).data, changed, kAliasOffset,
             BuildField("BOARD NEW", kAliasWidth));
       };
     }
   });
   ASSERT_GT(changed, 0u);
-  ASSERT_LT(changed * kRecord, size_t{256} * 1024) << "in the block";
   std::string want = copy;
   Put(want, changed, kAliasOffset, BuildField("BOARD NEW", kAliasWidth));
   EXPECT_TRUE(run.user_file() == want);
