@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "scan/field_io.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/user_files.h"
@@ -31,19 +32,24 @@ constexpr char kIllegalCall[] =
     "\r\nIllegal function call in line No line number in module NICKTOOL at "
     "address 0A3C:01F2\r\n";
 
-// Over 256 KiB of records, edited near the start and near the end, so that
-// the walk reads the file in more than one block (at its usual block size or
-// any smaller one) and some of its reads come between two edits; the sweep
-// checks that they do. With 256 KiB blocks, the record at index 1456 starts
+// The record the end of the walk's first block falls in (its usual block:
+// a record starts there only where the block is a whole number of records).
+constexpr int kBoundaryRecord =
+    static_cast<int>(BlockFieldIo::kDefaultBlock / 180);
+
+// Just over one of the walk's blocks of records, edited near the start, in
+// the record the first block ends in and in the last, so that the walk reads
+// the file in more than one block and a read comes between two edits; the sweep
+// checks that it does. With 256 KiB blocks, the record at index 1456 starts
 // in the first block and has its alias in the second.
 std::string MakeUserFile() {
   return PatternedUserFile(
-      {.count = 1459,
+      {.count = kBoundaryRecord + 3,
        .replaced = {{0, {"SYSOP", "SYSOP"}},
                     {1, {"JOHN DOE", "JD"}},
                     {2, {"MARY SMITH", "\x14OLD"}},
-                    {1456, {"ALICE COOPER", "ALICE COOPER"}},
-                    {1458, {"EVE BLACK", "EVE"}}}});
+                    {kBoundaryRecord, {"ALICE COOPER", "ALICE COOPER"}},
+                    {kBoundaryRecord + 2, {"EVE BLACK", "EVE"}}}});
 }
 
 const std::string& UserFile() {

@@ -22,8 +22,7 @@ namespace {
 
 constexpr char kUserFile[] = "USER.BBS";
 constexpr size_t kRecord = 180;
-// Enough records that the listing fills the output buffer several times
-// within the first block.
+// Enough records that the listing fills the output buffer several times.
 constexpr int kRecords = 3000;
 
 // Every record has an alias: its own name for "-CS" to clear, another one
@@ -79,9 +78,11 @@ TEST(FreshBytesTest, AnAliasChangedWhileTheOutputStallsIsTheOneUsed) {
         o.system.at_output_piece[piece] = [&o,
                                            &writes_at_piece](FakeSystem& s) {
           writes_at_piece.push_back(s.writes.size());
-          // The first stall inside the walk: the board edits the next
-          // record, which the run holds but has not reached.
-          if (o.changed == 0 && !s.writes.empty()) {
+          // The first stall inside the walk with the next record in the
+          // block the run holds: the board edits that record, which the
+          // run holds but has not reached.
+          if (o.changed == 0 && !s.writes.empty() &&
+              InLastRead(s.log, kUserFile, NextRecord(s) * kRecord, kRecord)) {
             o.changed = NextRecord(s);
             BoardSetsAlias(s, o.changed, "BOARD NEW");
           }
@@ -90,7 +91,6 @@ TEST(FreshBytesTest, AnAliasChangedWhileTheOutputStallsIsTheOneUsed) {
     });
     const FakeSystem& s = out.system;
     ASSERT_GT(out.changed, 0u);
-    ASSERT_LT(out.changed * kRecord, size_t{256} * 1024) << "in the block";
     const std::string before =
         UserFileFor(code).substr(out.changed * kRecord, kRecord);
     if (std::string(code) == "-SW") {

@@ -15,6 +15,7 @@
 
 #include "cli/run.h"
 #include "core/user_record.h"
+#include "scan/field_io.h"
 #include "support/fake_log.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
@@ -497,23 +498,26 @@ TEST(RestoreTest, AUserFileCutOrReplacedDuringTheRunIsNotReported) {
 
 TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
   // Enough restored records that the listing fills the output buffer
-  // several times within the first block.
+  // several times.
   const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
   size_t changed = 0;
   const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
     for (size_t piece = 0; piece < 64; ++piece) {
       s.at_output_piece[piece] = [&changed](FakeSystem& f) {
-        // The first stall inside the walk: the board gives the next record,
-        // which the run holds but has not reached, a new alias.
+        // The first stall inside the walk with the next record in the block
+        // the run holds: the board gives that record, which the run holds
+        // but has not reached, a new alias.
         if (changed != 0 || f.writes.empty()) return;
-        changed = static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+        const size_t next =
+            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+        if (!InLastRead(f.log, kUserFile, next * kRecord, kRecord)) return;
+        changed = next;
         Put(f.files.at(kUserFile).data, changed, kAliasOffset,
             BuildField("BOARD NEW", kAliasWidth));
       };
     }
   });
   ASSERT_GT(changed, 0u);
-  ASSERT_LT(changed * kRecord, size_t{256} * 1024) << "in the block";
   std::string want = copy;
   Put(want, changed, kAliasOffset, BuildField("BOARD NEW", kAliasWidth));
   EXPECT_TRUE(run.user_file() == want);
@@ -523,17 +527,37 @@ TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
 
 // --- A failure at every operation, a signal at every operation -----------
 
-// Records on both sides of the first 256 KiB block's end, a few with an
-// alias: the record at index 1456 starts in the first block and has its
-// alias in the second, so a failure of that read comes between two writes.
-// Two new users follow the copy's end.
+// The record the end of the walk's first block falls in (its usual block).
+constexpr int kBoundaryRecord =
+    static_cast<int>(BlockFieldIo::kDefaultBlock / 180);
+
+// Records on both sides of the end of the walk's first block, a few with an
+// alias (about ten, record 7 the first, whatever the block's size): the
+// record the block ends in has one, so a read of the copy's next block comes
+// between two writes (with 256 KiB blocks, the record at index 1456 starts
+// in the first block and has its alias in the second). Two new users follow
+// the copy's end.
+const UserFilePattern& SweepPattern() {
+  constexpr int kCount = kBoundaryRecord + 44;
+  static const UserFilePattern pattern = {
+      .count = kCount,
+      .other_every = std::max(kCount / 10, 8),
+      .other_at = 7,
+      .replaced = {
+          {kBoundaryRecord, {.name = "ALICE COOPER", .alias = "ALICE"}}}};
+  return pattern;
+}
 const std::string& SweepCopy() {
-  static const std::string data = PatternedUserFile(
-      {.count = 1500,
-       .other_every = 150,
-       .other_at = 7,
-       .replaced = {{1456, {.name = "ALICE COOPER", .alias = "ALICE"}}}});
+  static const std::string data = PatternedUserFile(SweepPattern());
   return data;
+}
+// The copy's records with an alias, which a clean run restores.
+size_t SweepRestored() {
+  size_t restored = 0;
+  for (int i = 0; i < SweepPattern().count; ++i) {
+    restored += !PatternedUser(SweepPattern(), i).alias.empty();
+  }
+  return restored;
 }
 const std::string& SweepUserFile() {
   static const std::string data =
@@ -573,7 +597,7 @@ bool IsTrapMessage(const std::string& tail, const std::string& path) {
 
 TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
   const RestoreRun clean(SweepUserFile(), SweepCopy());
-  ASSERT_EQ(clean.system.writes.size(), 11u);
+  ASSERT_EQ(clean.system.writes.size(), SweepRestored());
   const std::vector<Op>& ops = clean.system.log;
   ASSERT_GE(CountOf(ops, OpKind::kRead, kCopy), 2);
   for (int64_t k = 1; k <= static_cast<int64_t>(ops.size()); ++k) {

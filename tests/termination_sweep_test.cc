@@ -9,6 +9,8 @@
 // held by another run, and the output once the signal came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include "cli/run.h"
 #include "guard/abort_window.h"
+#include "scan/field_io.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/user_files.h"
@@ -27,12 +30,31 @@ constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
 constexpr char kEarlierBackup[] = "an earlier backup";
 
-// Over 256 KiB of records, so the walk reads them in more than one block (at
-// its usual block size or any smaller one), many with an alias, one in three
-// of those equal to its name.
+// The record the end of the walk's first block falls in (its usual block).
+constexpr int kBoundaryRecord =
+    static_cast<int>(BlockFieldIo::kDefaultBlock / 180);
+
+// Records up to 44 past the one the walk's first block ends in, so the walk
+// reads them in more than one block, and at least 1500. Many have an alias,
+// one in three of those equal to its name: the first 1500 and those within
+// 44 of that record; the others (where blocks are larger) have none, so
+// that the edits, and the sweep's runs, do not grow with the block. With
+// 256 KiB blocks, these are 1500 records, all with the pattern.
 const std::string& UserFile() {
-  static const std::string data = PatternedUserFile(
-      {.count = 1500, .same_every = 7, .other_every = 7, .other_at = 3});
+  static const std::string data = [] {
+    constexpr int kPatterned = 1500;
+    constexpr int kAround = 44;
+    const UserFilePattern pattern = {
+        .same_every = 7, .other_every = 7, .other_at = 3};
+    std::vector<UserEntry> entries;
+    for (int i = 0; i < std::max(kPatterned, kBoundaryRecord + kAround); ++i) {
+      entries.push_back(PatternedUser(pattern, i));
+      if (i >= kPatterned && std::abs(i - kBoundaryRecord) > kAround) {
+        entries.back().alias.clear();
+      }
+    }
+    return UserFileOf(entries);
+  }();
   return data;
 }
 

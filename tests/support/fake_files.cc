@@ -81,12 +81,8 @@ class FakeHandle final : public File {
       return 0;
     }
     const int64_t put = cut ? n / 2 : n;
-    std::string data = *system_.DataOf(id_);
-    if (static_cast<int64_t>(data.size()) < offset + put) {
-      data.resize(static_cast<size_t>(offset + put), '\0');
-    }
-    std::copy_n(bytes, put, data.begin() + offset);
-    system_.SetData(id_, data);
+    system_.PutData(id_, offset,
+                    std::string_view(bytes, static_cast<size_t>(put)));
     system_.Wrote(id_, offset, std::string(bytes, put));
     if (records_) {
       system_.writes.push_back({name_, offset, std::string(bytes, put),
@@ -221,12 +217,7 @@ class FakeHandle final : public File {
     }
     const std::string piece =
         in.substr(static_cast<size_t>(offset), static_cast<size_t>(n));
-    std::string data = *system_.DataOf(id_);
-    data.resize(
-        std::max(data.size(), static_cast<size_t>(offset) + piece.size()),
-        '\0');
-    data.replace(static_cast<size_t>(offset), piece.size(), piece);
-    system_.SetData(id_, data);
+    system_.PutData(id_, offset, piece);
     system_.Wrote(id_, offset, piece);
     return static_cast<int64_t>(piece.size());
   }

@@ -130,4 +130,20 @@ bool Walked(const std::vector<Op>& log, std::string_view name) {
   return WalkReadStep(log, name) > 0;
 }
 
+bool InLastRead(const std::vector<Op>& log, std::string_view name,
+                int64_t offset, int64_t length) {
+  const int64_t step = LastStepOf(log, OpKind::kRead, name);
+  if (step == 0) return false;
+  const Op& last = log[static_cast<size_t>(step - 1)];
+  const int64_t end = last.offset + last.length;
+  int64_t start = last.offset;
+  for (size_t i = static_cast<size_t>(step - 1); i > 0; --i) {
+    const Op& read = log[i - 1];
+    if (!Matches(read, OpKind::kRead, name)) continue;
+    if (read.offset + read.length != end || read.offset > start) break;
+    start = read.offset;
+  }
+  return start <= offset && offset + length <= end;
+}
+
 }  // namespace nicktool

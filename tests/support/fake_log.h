@@ -118,6 +118,13 @@ int64_t CopyReadStep(const std::vector<Op>& log, std::string_view name,
                      int nth = 1);
 // Whether the walk read the user file `name` at all.
 bool Walked(const std::vector<Op>& log, std::string_view name);
+// Whether the bytes [offset, offset + length) of `name` lie within the
+// block its reader read last, wherever its blocks begin and end: the bytes
+// its last read asked for, together with those of the reads just before it
+// that asked up to the same end (a reader filling its block after a short
+// answer asks again from where the answer stopped).
+bool InLastRead(const std::vector<Op>& log, std::string_view name,
+                int64_t offset, int64_t length);
 
 }  // namespace nicktool
 

@@ -190,6 +190,18 @@ void FakeSystem::SetData(uint64_t id, const std::string& data) {
   for (FakeFile* file : EntriesOf(id)) file->data = data;
 }
 
+void FakeSystem::PutData(uint64_t id, int64_t offset, std::string_view bytes) {
+  const std::vector<FakeFile*> names = EntriesOf(id);
+  if (names.empty()) return;
+  std::string& data = names.front()->data;
+  const auto at = static_cast<size_t>(offset);
+  if (data.size() < at + bytes.size()) data.resize(at + bytes.size(), '\0');
+  data.replace(at, bytes.size(), bytes);
+  for (FakeFile* other : names) {
+    if (other != names.front()) other->data = data;
+  }
+}
+
 void FakeSystem::Orphan(const std::string& name) {
   auto it = files.find(name);
   if (it == files.end() || !it->second.link.empty() || it->second.directory) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system.h"
@@ -277,6 +278,9 @@ class FakeSystem final : public Console,
   std::string* DataOf(uint64_t id);
   // Sets the data of every name of the file `id`.
   void SetData(uint64_t id, const std::string& data);
+  // Puts `bytes` at `offset` in the data of every name of the file `id`, as
+  // SetData of its data so changed would, without copying the rest of it.
+  void PutData(uint64_t id, int64_t offset, std::string_view bytes);
   // Every stored entry of the file `id`.
   std::vector<FakeFile*> EntriesOf(uint64_t id);
   // Sets `info`'s link count, owner, group and mode to the file `id`'s own

@@ -77,14 +77,6 @@ class WindowsDirectory final : public Directory {
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest);
 
-// Takes away the file at `path`, moved aside for a replacement: its
-// read-only attribute is cleared, and where this is its one name it is
-// emptied, before its removal is tried, so that no copy of the records
-// stays behind even where the removal fails. A file with another name
-// (the user file itself, say) keeps its bytes and its attribute. True
-// when the name was removed.
-bool DiscardMovedAside(const std::wstring& path);
-
 // Opens the directory at the full path `path` as a WindowsDirectory; null
 // when it is not a directory or cannot be opened.
 std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);
