@@ -566,24 +566,6 @@ const std::string& SweepUserFile() {
   return data;
 }
 
-// The names on the whole listing lines of `output` that end in
-// "restored.", in order, their padding taken off.
-std::vector<std::string> RestoredNames(const std::string& output) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while ((at = output.find("User: ", at)) != std::string::npos) {
-    const size_t end = output.find("\r\n", at);
-    if (end == std::string::npos) break;
-    const std::string line = output.substr(at, end - at);
-    at = end;
-    if (!line.ends_with("restored.")) continue;
-    std::string name = line.substr(6, 35);
-    name.erase(name.find_last_not_of(' ') + 1);
-    names.push_back(name);
-  }
-  return names;
-}
-
 // True when `tail` is the trap's message for `path`: on one line, or broken
 // before the path or after it by the fit rule.
 bool IsTrapMessage(const std::string& tail, const std::string& path) {
@@ -657,7 +639,7 @@ TEST(RestoreSweep, EveryFailedOperationLosesNothing) {
       const std::string before = s.output.substr(0, message);
       EXPECT_TRUE(clean.system.output.starts_with(before));
       EXPECT_EQ(before.find("Found "), std::string::npos);
-      EXPECT_EQ(RestoredNames(before).size(), written);
+      EXPECT_EQ(NamesListedAs(before, {"restored."}).size(), written);
       const std::string tail = s.output.substr(message);
       if (failed.Text().find("USER.BAK") != std::string::npos) {
         EXPECT_TRUE(IsTrapMessage(tail, "USER.BAK")) << tail;
@@ -703,7 +685,7 @@ TEST(RestoreSweep, EverySignalPointFinishesTheRecordInProgress) {
       names.push_back("USER " + std::to_string(s.writes[i].offset / kRecord));
     }
     EXPECT_LE(after_signal, 1u);
-    EXPECT_EQ(RestoredNames(s.output), names);
+    EXPECT_EQ(NamesListedAs(s.output, {"restored."}), names);
     if (!s.writes.empty()) {
       EXPECT_GT(StepOf(s.log, OpKind::kSync, "USER.BBS"), s.writes.back().step);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace nicktool {
@@ -54,7 +55,9 @@ bool IsIllegalFunctionCall(const std::string& output) {
       std::regex(RunFailureReportPattern("Illegal function call")));
 }
 
-std::vector<std::string> EditedNames(const std::string& output) {
+std::vector<std::string> NamesListedAs(
+    const std::string& output,
+    std::initializer_list<std::string_view> endings) {
   std::vector<std::string> names;
   size_t at = 0;
   while ((at = output.find("User: ", at)) != std::string::npos) {
@@ -62,12 +65,20 @@ std::vector<std::string> EditedNames(const std::string& output) {
     if (end == std::string::npos) break;
     const std::string line = output.substr(at, end - at);
     at = end;
-    if (!line.ends_with("cleared.") && !line.ends_with("swapped.")) continue;
+    if (std::none_of(
+            endings.begin(), endings.end(),
+            [&line](std::string_view e) { return line.ends_with(e); })) {
+      continue;
+    }
     std::string name = line.substr(6, 35);
     name.erase(name.find_last_not_of(' ') + 1);
     names.push_back(name);
   }
   return names;
+}
+
+std::vector<std::string> EditedNames(const std::string& output) {
+  return NamesListedAs(output, {"cleared.", "swapped."});
 }
 
 }  // namespace nicktool

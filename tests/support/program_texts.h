@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,10 +70,13 @@ std::string RunFailureReportPattern(std::string_view message,
 // call" report (redirected, at any address).
 bool IsIllegalFunctionCall(const std::string& output);
 
-// The names on the whole listing lines of `output` that end in "cleared."
-// or "swapped.", in order, their padding taken off. A line cut short at the
-// end (output a reader did not take while a run ended by a signal) is not
+// The names on the whole listing lines of `output` that end in one of
+// `endings`, in order, their padding taken off. A line cut short at the end
+// (output a reader did not take while a run ended by a signal) is not
 // counted.
+std::vector<std::string> NamesListedAs(
+    const std::string& output, std::initializer_list<std::string_view> endings);
+// The names listed as "cleared." or "swapped.".
 std::vector<std::string> EditedNames(const std::string& output);
 
 // Names a test by its option code parameter (a TestParamInfo whose param is
