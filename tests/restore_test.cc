@@ -302,24 +302,6 @@ std::string AllRestored() {
          Restored("EVE BLACK", "EVE") + Summary(4, 6);
 }
 
-using FakeFile = FakeSystem::FakeFile;
-
-FakeFile Stored(std::string data, int64_t owner, int64_t group, unsigned mode) {
-  FakeFile file;
-  file.data = std::move(data);
-  file.owner = owner;
-  file.group = group;
-  file.mode = mode;
-  return file;
-}
-
-FakeFile Directory(int64_t owner, int64_t group, unsigned mode) {
-  FakeFile directory = FakeSystem::DirectoryOf(owner);
-  directory.group = group;
-  directory.mode = mode;
-  return directory;
-}
-
 constexpr int64_t kBoard = 3000;      // the board's account and group
 constexpr int64_t kNeighbour = 2000;  // in the board's group
 
@@ -369,28 +351,33 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
        NotFoundMessage("NONE.BBS")},
       {"a neighbour's copy in a world-writable directory",
        [](FakeSystem& s) {
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BAK"] = Stored(Copy(), kNeighbour, kNeighbour, 0644);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BAK"] =
+             FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
       {"one's own copy in a world-writable directory",
        [](FakeSystem& s) {
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BAK"] = Stored(Copy(), s.kUser, s.kGroup, 0600);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BAK"] =
+             FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
       {"a world-writable directory, a user file anyone may write",
        [](FakeSystem& s) {
          s.files[kUserFile].mode = 0666;
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BAK"] = Stored(Copy(), kNeighbour, kNeighbour, 0644);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BAK"] =
+             FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", AllRestored()},
       {"a neighbour's link to one's own copy",
        [](FakeSystem& s) {
-         s.files["MINE"] = Directory(s.kUser, s.kGroup, 0700);
-         s.files["MINE/USER.BAK"] = Stored(Copy(), s.kUser, s.kGroup, 0600);
-         s.files["NB"] = Directory(kNeighbour, kNeighbour, 0755);
+         s.files["MINE"] = FakeSystem::OwnedDirectory(s.kUser, s.kGroup, 0700);
+         s.files["MINE/USER.BAK"] =
+             FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
+         s.files["NB"] =
+             FakeSystem::OwnedDirectory(kNeighbour, kNeighbour, 0755);
          s.files["NB/USER.BAK"] =
              FakeSystem::LinkTo("MINE/USER.BAK", kNeighbour);
        },
@@ -398,26 +385,30 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
       {"a group's board directory whose group may write the user file",
        [](FakeSystem& s) {
          s.groups = {{kBoard, {kBoard}}, {kNeighbour, {kNeighbour, kBoard}}};
-         s.files["BBS"] = Directory(kBoard, kBoard, 02775);
+         s.files["BBS"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 02775);
          s.files["BBS/USER.BBS"] =
-             Stored(Cleared(Copy()), kBoard, kBoard, 0660);
-         s.files["BBS/USER.BAK"] = Stored(Copy(), kNeighbour, kBoard, 0660);
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, Cleared(Copy()));
+         s.files["BBS/USER.BAK"] =
+             FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, Copy());
        },
        "BBS/USER.BBS --restore BBS/USER.BAK", AllRestored()},
       {"a group's board directory whose group may not write the copy's "
        "target",
        [](FakeSystem& s) {
          s.groups = {{kBoard, {kBoard}}, {kNeighbour, {kNeighbour, kBoard}}};
-         s.files["BBS"] = Directory(kBoard, kBoard, 02775);
-         s.files["BBS/USER.BAK"] = Stored(Copy(), kNeighbour, kBoard, 0660);
+         s.files["BBS"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 02775);
+         s.files["BBS/USER.BAK"] =
+             FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, Copy());
        },
        "USER.BBS --restore BBS/USER.BAK", NotFoundMessage("BBS/USER.BAK")},
       {"names that differ only in case, in a shared directory",
        [](FakeSystem& s) {
          s.files[kUserFile].mode = 0666;
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BAK"] = Stored(Copy(), s.kUser, s.kGroup, 0600);
-         s.files["TMP/user.bak"] = Stored(Copy(), kNeighbour, kNeighbour, 0644);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BAK"] =
+             FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
+         s.files["TMP/user.bak"] =
+             FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
       {"no length or name refusal: no backup is made",

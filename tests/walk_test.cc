@@ -24,25 +24,6 @@ constexpr int64_t kNeighbour = 2000;  // a member of the board's group
 constexpr int64_t kSysop = 4000;      // in the board's group
 constexpr int64_t kStranger = 5000;   // in no group of the board
 
-using FakeFile = FakeSystem::FakeFile;
-
-FakeFile Directory(int64_t owner, int64_t group, unsigned mode) {
-  FakeFile directory = FakeSystem::DirectoryOf(owner);
-  directory.group = group;
-  directory.mode = mode;
-  return directory;
-}
-
-FakeFile UserFileOf(int64_t owner, int64_t group, unsigned mode,
-                    std::string data = SampleUserFile()) {
-  FakeFile file;
-  file.data = std::move(data);
-  file.owner = owner;
-  file.group = group;
-  file.mode = mode;
-  return file;
-}
-
 // The board: BOARDS/BBS/USER.BBS, every name the board account's and open
 // to its group; a private file of the board account elsewhere (VICTIM);
 // and what a group member made beside the board: a link to the victim, a
@@ -53,15 +34,19 @@ void StageBoard(FakeSystem& system) {
                    {kNeighbour, {kNeighbour, kBoard}},
                    {kSysop, {kSysop, kBoard}},
                    {kStranger, {kStranger}}};
-  system.files["BOARDS"] = Directory(kBoard, kBoard, 02775);
-  system.files["BOARDS/BBS"] = Directory(kBoard, kBoard, 02775);
-  system.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
-  system.files["PRIVATE"] = Directory(kBoard, kBoard, 0700);
-  system.files["PRIVATE/VICTIM"] = UserFileOf(kBoard, kBoard, 0600);
+  system.files["BOARDS"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 02775);
+  system.files["BOARDS/BBS"] =
+      FakeSystem::OwnedDirectory(kBoard, kBoard, 02775);
+  system.files["BOARDS/BBS/USER.BBS"] =
+      FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
+  system.files["PRIVATE"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 0700);
+  system.files["PRIVATE/VICTIM"] =
+      FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
   system.files["BOARDS/BBS/EVIL"] =
       FakeSystem::LinkTo("PRIVATE/VICTIM", kNeighbour);
   system.files["BOARDS/BBS/DEVICE"] = FakeSystem::SpecialOf();
-  system.files["BOARDS/EVILDIR"] = Directory(kNeighbour, kNeighbour, 0755);
+  system.files["BOARDS/EVILDIR"] =
+      FakeSystem::OwnedDirectory(kNeighbour, kNeighbour, 0755);
   system.files["BOARDS/EVILDIR/USER.BBS"] =
       FakeSystem::LinkTo("PRIVATE/VICTIM", kNeighbour);
 }
@@ -138,8 +123,10 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     SCOPED_TRACE(code);
     FakeSystem system;
     StageBoard(system);
-    system.files["BOARDS/DATA"] = Directory(kBoard, kBoard, 02775);
-    system.files["BOARDS/DATA/USER.DAT"] = UserFileOf(kBoard, kBoard, 0660);
+    system.files["BOARDS/DATA"] =
+        FakeSystem::OwnedDirectory(kBoard, kBoard, 02775);
+    system.files["BOARDS/DATA/USER.DAT"] =
+        FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
     system.files["BOARDS/BBS/USER.BBS"] =
         FakeSystem::LinkTo("BOARDS/DATA/USER.DAT", kBoard);
     system.command_line = std::string("BOARDS/./BBS/../BBS/USER.BBS ") + code;
@@ -210,61 +197,72 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
   ExpectLayouts({
       {"the board's group-writable directory and file",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", true},
       {"the same, run by a sysop in the group",
        [](FakeSystem& s) {
          s.current_user = kSysop;
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", true},
       {"the board's own 0755 directory and private file",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS"] = Directory(kBoard, kBoard, 0755);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0600);
+         s.files["BOARDS/BBS"] =
+             FakeSystem::OwnedDirectory(kBoard, kBoard, 0755);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", true},
       {"a sysop's own directory holding the board's file",
        [](FakeSystem& s) {
-         s.files["SYSOP"] = Directory(kSysop, kSysop, 0755);
-         s.files["SYSOP/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["SYSOP"] = FakeSystem::OwnedDirectory(kSysop, kSysop, 0755);
+         s.files["SYSOP/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
        },
        "SYSOP/USER.BBS", true},
       {"root's group directory, a second board account's file",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS"] = Directory(0, kBoard, 02775);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(3001, kBoard, 0660);
+         s.files["BOARDS/BBS"] = FakeSystem::OwnedDirectory(0, kBoard, 02775);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(3001, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", true},
       {"the board's link to its own group-writable file",
        [](FakeSystem& s) {
-         s.files["BOARDS/DATA"] = Directory(kBoard, kBoard, 0755);
-         s.files["BOARDS/DATA/USER.DAT"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["BOARDS/DATA"] =
+             FakeSystem::OwnedDirectory(kBoard, kBoard, 0755);
+         s.files["BOARDS/DATA/USER.DAT"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
          s.files["BOARDS/BBS/USER.BBS"] =
              FakeSystem::LinkTo("BOARDS/DATA/USER.DAT", kBoard);
        },
        "BOARDS/BBS/USER.BBS", true},
       {"a world-writable file in a world-writable directory",
        [](FakeSystem& s) {
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BBS"] = UserFileOf(kStranger, kStranger, 0666);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BBS"] = FakeSystem::OwnedFile(
+             kStranger, kStranger, 0666, SampleUserFile());
        },
        "TMP/USER.BBS", true},
       {"another file system in a directory only root may change",
        [](FakeSystem& s) {
-         s.files["MNT"] = Directory(0, 0, 0755);
-         s.files["MNT/BBS"] = Directory(kBoard, kBoard, 0755);
+         s.files["MNT"] = FakeSystem::OwnedDirectory(0, 0, 0755);
+         s.files["MNT/BBS"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 0755);
          s.files["MNT/BBS"].volume = 2;
-         s.files["MNT/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0600);
+         s.files["MNT/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
          s.files["MNT/BBS/USER.BBS"].volume = 2;
        },
        "MNT/BBS/USER.BBS", true},
       {"no /proc: a directory no one else may change",
        [](FakeSystem& s) {
          s.Refuse(OpKind::kAsFile);
-         s.files["BOARDS/BBS"] = Directory(0, 0, 0755);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0600);
+         s.files["BOARDS/BBS"] = FakeSystem::OwnedDirectory(0, 0, 0755);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", true},
   });
@@ -274,13 +272,15 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
   ExpectLayouts({
       {"a file directly in a world-writable directory",
        [](FakeSystem& s) {
-         s.files["TMP"] = Directory(0, 0, 01777);
-         s.files["TMP/USER.BBS"] = UserFileOf(kBoard, kBoard, 0644);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0644, SampleUserFile());
        },
        "TMP/USER.BBS", false},
       {"a group-writable directory, a file the group may not write",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0640);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0640, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", false},
       {"the board's private file moved in by a group member",
@@ -288,18 +288,22 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
          s.files["BOARDS/BBS/USER.BBS"] = s.files["PRIVATE/VICTIM"];
          s.files["BOARDS/BBS/USER.BBS"].id = s.IdOf("PRIVATE/VICTIM");
          s.files.erase("PRIVATE/VICTIM");
-         s.files["PRIVATE/VICTIM"] = UserFileOf(kBoard, kBoard, 0600);
+         s.files["PRIVATE/VICTIM"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", false},
       {"a tree of an account outside the file's group",
        [](FakeSystem& s) {
-         s.files["HOME"] = Directory(kStranger, kStranger, 0755);
-         s.files["HOME/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["HOME"] =
+             FakeSystem::OwnedDirectory(kStranger, kStranger, 0755);
+         s.files["HOME/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
        },
        "HOME/USER.BBS", false},
       {"the neighbour's own 0755 directory, their link to a private file",
        [](FakeSystem& s) {
-         s.files["HOME"] = Directory(kNeighbour, kNeighbour, 0755);
+         s.files["HOME"] =
+             FakeSystem::OwnedDirectory(kNeighbour, kNeighbour, 0755);
          s.files["HOME/USER.BBS"] =
              FakeSystem::LinkTo("PRIVATE/VICTIM", kNeighbour);
        },
@@ -309,28 +313,36 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
        "BOARDS/BBS/USER.BBS", false},
       {"case twins in the sticky group directory, the member's typed",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS"] = Directory(kBoard, kBoard, 03775);
-         s.files["BOARDS/BBS/user.bbs"] = UserFileOf(kBoard, kBoard, 0660);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kNeighbour, kBoard, 0660);
+         s.files["BOARDS/BBS"] =
+             FakeSystem::OwnedDirectory(kBoard, kBoard, 03775);
+         s.files["BOARDS/BBS/user.bbs"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", false},
       {"case twins in the sticky group directory, the board's typed",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS"] = Directory(kBoard, kBoard, 03775);
-         s.files["BOARDS/BBS/user.bbs"] = UserFileOf(kBoard, kBoard, 0660);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kNeighbour, kBoard, 0660);
+         s.files["BOARDS/BBS"] =
+             FakeSystem::OwnedDirectory(kBoard, kBoard, 03775);
+         s.files["BOARDS/BBS/user.bbs"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/user.bbs", false},
       {"another file system mounted in a group-writable directory",
        [](FakeSystem& s) {
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
          s.files["BOARDS/BBS/USER.BBS"].volume = 2;
        },
        "BOARDS/BBS/USER.BBS", false},
       {"no /proc: a group-writable directory",
        [](FakeSystem& s) {
          s.Refuse(OpKind::kAsFile);
-         s.files["BOARDS/BBS/USER.BBS"] = UserFileOf(kBoard, kBoard, 0660);
+         s.files["BOARDS/BBS/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0660, SampleUserFile());
        },
        "BOARDS/BBS/USER.BBS", false, /*listed=*/false},
   });
@@ -370,9 +382,9 @@ TEST(BackupNameTest, CaseTwinsOfTheBackupInAGroupDirectoryGetNoCopy) {
   FakeSystem system;
   StageBoard(system);
   system.files["BOARDS/BBS/user.bak"] =
-      UserFileOf(kBoard, kBoard, 0660, "the board's backup");
+      FakeSystem::OwnedFile(kBoard, kBoard, 0660, "the board's backup");
   system.files["BOARDS/BBS/USER.BAK"] =
-      UserFileOf(kNeighbour, kBoard, 0660, "the member's file");
+      FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, "the member's file");
   system.command_line = "BOARDS/BBS/USER.BBS -CS";
   RunProgram(system);
   EXPECT_TRUE(Found(system)) << system.output;

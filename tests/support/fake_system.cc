@@ -20,6 +20,24 @@ FakeSystem::FakeFile FakeSystem::DirectoryOf(int64_t owner,
   return directory;
 }
 
+FakeSystem::FakeFile FakeSystem::OwnedDirectory(int64_t owner, int64_t group,
+                                                unsigned mode) {
+  FakeFile directory = DirectoryOf(owner);
+  directory.group = group;
+  directory.mode = mode;
+  return directory;
+}
+
+FakeSystem::FakeFile FakeSystem::OwnedFile(int64_t owner, int64_t group,
+                                           unsigned mode, std::string data) {
+  FakeFile file;
+  file.data = std::move(data);
+  file.owner = owner;
+  file.group = group;
+  file.mode = mode;
+  return file;
+}
+
 FakeSystem::FakeFile FakeSystem::LinkTo(std::string target, int64_t owner) {
   FakeFile link;
   link.link = std::move(target);

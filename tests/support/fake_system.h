@@ -197,6 +197,11 @@ class FakeSystem final : public Console,
   // A directory entry of `owner`, which others may write to or not.
   static FakeFile DirectoryOf(int64_t owner = kUser,
                               bool others_may_write = false);
+  // A directory, and a regular file holding `data`, of `owner` and `group`
+  // with the permission bits `mode`.
+  static FakeFile OwnedDirectory(int64_t owner, int64_t group, unsigned mode);
+  static FakeFile OwnedFile(int64_t owner, int64_t group, unsigned mode,
+                            std::string data);
   // A symbolic link of `owner` to the stored name `target`.
   static FakeFile LinkTo(std::string target, int64_t owner = kUser);
 
