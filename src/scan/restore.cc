@@ -11,6 +11,7 @@
 #include "files/user_file.h"
 #include "scan/field_io.h"
 #include "scan/record_edit.h"
+#include "scan/scan_report.h"
 
 namespace nicktool {
 
@@ -210,12 +211,7 @@ void PrintRestoreReport(const RestoreTally& tally, ConsoleWriter& out) {
   if (tally.restored == 0) {
     out.WriteLine("No Aliases Restored.");
   } else {
-    out.EndLine();
-    out.WriteText("Found");
-    out.WriteCount(tally.restored);
-    out.WriteText("aliases out of a total of");
-    // The walk's last pass reads past the end and is no user.
-    out.WriteCount(tally.passes - 1);
+    PrintFoundOutOfTotal(tally.restored, tally.passes, out);
     out.WriteText("users and restored");
     out.WriteCount(tally.restored);
     out.WriteLine("aliases.");

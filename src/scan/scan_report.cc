@@ -4,6 +4,14 @@
 
 namespace nicktool {
 
+void PrintFoundOutOfTotal(int64_t found, int64_t passes, ConsoleWriter& out) {
+  out.EndLine();
+  out.WriteText("Found");
+  out.WriteCount(found);
+  out.WriteText("aliases out of a total of");
+  out.WriteCount(passes - 1);
+}
+
 void PrintScanReport(const ScanTally& tally, const OptionRow& option,
                      ConsoleWriter& out) {
   if (tally.found == 0) {
@@ -19,12 +27,7 @@ void PrintScanReport(const ScanTally& tally, const OptionRow& option,
     }
     return;
   }
-  out.EndLine();
-  out.WriteText("Found");
-  out.WriteCount(tally.found);
-  out.WriteText("aliases out of a total of");
-  // The walk's last pass reads past the end and is no user.
-  out.WriteCount(tally.passes - 1);
+  PrintFoundOutOfTotal(tally.found, tally.passes, out);
   out.WriteText("users");
   if (tally.cleared > 0) {
     out.WriteText(" and cleared");
