@@ -137,6 +137,10 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
     return KeyPoll::kKey;
   }
   if (got < 0 && errno == EAGAIN) return KeyPoll::kNone;
+  // A terminal in single-key mode answers 0 when the byte it showed was
+  // taken by another reader first: no key yet, not the input's end (a
+  // hang-up shows as POLLHUP above).
+  if (got == 0 && !stdin_redirected_) return KeyPoll::kNone;
   return KeyPoll::kEndOfInput;
 }
 
