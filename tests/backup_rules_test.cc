@@ -22,7 +22,8 @@ namespace {
 constexpr int64_t kNeighbour = 2000;
 
 TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
-  // The user file is 0644 of group 1000 in BBS; `stage` sets the way to it.
+  // The user file is 0644 of group 1000 in BBS, which the neighbour is in;
+  // `stage` sets the way to it.
   const struct {
     const char* what;
     std::function<void(FakeSystem&)> stage;
@@ -56,6 +57,8 @@ TEST(BackupReachTest, TheBackupKeepsOnlyTheRightsOfThoseWhoCanReachTheFile) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     FakeSystem fake;
+    fake.groups = {{FakeSystem::kUser, {FakeSystem::kGroup}},
+                   {kNeighbour, {kNeighbour, FakeSystem::kGroup}}};
     fake.files["BBS"] = FakeSystem::DirectoryOf();
     fake.AddFile("BBS/USER.BBS", SampleUserFile());
     fake.files["BBS/USER.BBS"].mode = 0644;

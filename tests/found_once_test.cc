@@ -43,6 +43,8 @@ std::unique_ptr<FakeSystem> RunStaged(const std::string& command,
     system.command_line = command;
     system.AddFile("USER.BBS", SampleUserFile());
     system.AddFile("USER.BAK", "earlier backup");
+    // The accounts the stages name, each in a group of its own.
+    system.groups = {{kNeighbour, {kNeighbour}}, {2001, {2001}}};
     staged.stage(system);
   };
   FakeSystem clean;
@@ -421,6 +423,7 @@ TEST(SharedDirectoryTest, EntriesOthersCouldHaveMadeMustBeTrusted) {
   // victim are the superuser's; the neighbour owns what they made there.
   const auto shared = [](FakeSystem& s) {
     s.current_user = 0;
+    s.groups = {{kNeighbour, {kNeighbour}}};
     s.files["SHARED"] = FakeSystem::DirectoryOf(0, /*others_may_write=*/true);
     s.files["SHARED/BBS"] = FakeSystem::DirectoryOf(0);
     s.AddFile("SHARED/BBS/USER.BBS", SampleUserFile());

@@ -153,8 +153,7 @@ TEST(AbortWindowTest, AStopInTheWindowStartsItAgainWhole) {
     std::optional<int64_t> key_at_ns;
     bool aborts;
   } kCases[] = {
-      {"no key: cleared a whole window after the resume", std::nullopt,
-       false},
+      {"no key: cleared a whole window after the resume", std::nullopt, false},
       {"a key 9 s after the resume", resumed + 9 * kSecond, true},
       {"a key just after the resume", resumed + kPollWaitNs, true},
   };
@@ -174,8 +173,7 @@ TEST(AbortWindowTest, AStopInTheWindowStartsItAgainWhole) {
         EXPECT_EQ(AfterBanner(run.fake.output), kClearAllWarning);
         EXPECT_EQ(run.fake.files["USER.BBS"].data, run.original);
       } else {
-        EXPECT_NE(run.fake.output.find("cleared 2 aliases"),
-                  std::string::npos);
+        EXPECT_NE(run.fake.output.find("cleared 2 aliases"), std::string::npos);
         EXPECT_GE(run.fake.now_ns, resumed + kAbortWindowNs);
         EXPECT_LE(run.fake.now_ns, resumed + kAbortWindowNs + kPollWaitNs);
       }
@@ -246,8 +244,8 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
       EXPECT_LT(create, rename);
       EXPECT_LT(rename, walk);
       EXPECT_EQ(fake.files["C:/BBS/USER.BAK"].data, SampleUserFile());
-      EXPECT_TRUE(fake.OtherFiles({"C:/BBS/USER.BBS", "C:/BBS/USER.BAK"})
-                      .empty());
+      EXPECT_TRUE(
+          fake.OtherFiles({"C:/BBS/USER.BBS", "C:/BBS/USER.BAK"}).empty());
     }
     EXPECT_EQ(fake.output.find("WARNING:") != std::string::npos, c.warning);
     EXPECT_TRUE(Opened(fake, "C:/BBS/USER.BBS"));
@@ -260,6 +258,7 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
   const auto stage = [](FakeSystem& fake) {
     fake.command_line = "USER.BBS -CS";
     fake.current_user = 0;
+    fake.groups = {{FakeSystem::kUser, {FakeSystem::kGroup}}};
     fake.AddFile("USER.BBS", SampleUserFile());
     fake.files["USER.BBS"].mode = 0664;
     fake.files["USER.BBS"].group = 2000;
@@ -333,13 +332,20 @@ TEST(BackupRunTest, PathLengthRefusalsComeBeforeTheUserFileIsTouched) {
     const char* code;
     bool refused;
   } kCases[] = {
-      {"U.B", "-CS", true},   {"U.B", "-C", true},    {path57, "-CS", true},
-      {path57, "-LSC", true}, {path56, "-CS", false}, {"ABCD", "-CS", false},
-      {path57, "-L", false},  {"U.B", "-SW", false},
+      {"U.B", "-CS", true},
+      {"U.B", "-C", true},
+      {path57, "-CS", true},
+      {path57, "-LSC", true},
+      {path56, "-CS", false},
+      {"ABCD", "-CS", false},
+      {path57, "-L", false},
+      {"U.B", "-SW", false},
       // A last name of fewer than four characters would put the backup in
       // the directory above, whatever the length of the whole path.
-      {"BBS\\DB", "-CS", true}, {"BBS/DB", "-C", true},
-      {"BBS\\BBS\\U", "-LSC", true}, {"BBS/DB", "-L", false},
+      {"BBS\\DB", "-CS", true},
+      {"BBS/DB", "-C", true},
+      {"BBS\\BBS\\U", "-LSC", true},
+      {"BBS/DB", "-L", false},
       {"BBS/ABCD", "-CS", false},
   };
   for (const auto& c : kCases) {

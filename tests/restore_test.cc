@@ -356,15 +356,23 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
              FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
-      {"one's own copy in a world-writable directory",
+      {"one's own copy in a sticky world-writable directory",
        [](FakeSystem& s) {
          s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BAK"] =
+             FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
+       },
+       "USER.BBS --restore TMP/USER.BAK", AllRestored()},
+      {"one's own copy in a world-writable directory",
+       [](FakeSystem& s) {
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 0777);
          s.files["TMP/USER.BAK"] =
              FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
        },
        "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
       {"a world-writable directory, a user file anyone may write",
        [](FakeSystem& s) {
+         s.groups = {{kNeighbour, {kNeighbour}}};
          s.files[kUserFile].mode = 0666;
          s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
          s.files["TMP/USER.BAK"] =

@@ -210,6 +210,7 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
        "BOARDS/BBS/USER.BBS", true},
       {"the board's own 0755 directory and private file",
        [](FakeSystem& s) {
+         s.files["BOARDS"] = FakeSystem::OwnedDirectory(kBoard, kBoard, 0755);
          s.files["BOARDS/BBS"] =
              FakeSystem::OwnedDirectory(kBoard, kBoard, 0755);
          s.files["BOARDS/BBS/USER.BBS"] =
@@ -240,6 +241,13 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
              FakeSystem::LinkTo("BOARDS/DATA/USER.DAT", kBoard);
        },
        "BOARDS/BBS/USER.BBS", true},
+      {"the owner's own file in a sticky world-writable directory",
+       [](FakeSystem& s) {
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BBS"] =
+             FakeSystem::OwnedFile(kBoard, kBoard, 0644, SampleUserFile());
+       },
+       "TMP/USER.BBS", true},
       {"a world-writable file in a world-writable directory",
        [](FakeSystem& s) {
          s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
@@ -260,6 +268,7 @@ TEST(WriterRuleTest, TheOrdinaryLayoutsAreFound) {
       {"no /proc: a directory no one else may change",
        [](FakeSystem& s) {
          s.Refuse(OpKind::kAsFile);
+         s.files["BOARDS"] = FakeSystem::OwnedDirectory(0, 0, 0755);
          s.files["BOARDS/BBS"] = FakeSystem::OwnedDirectory(0, 0, 0755);
          s.files["BOARDS/BBS/USER.BBS"] =
              FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
@@ -272,9 +281,16 @@ TEST(WriterRuleTest, PathsOthersCouldHaveChosenAreNotFound) {
   ExpectLayouts({
       {"a file directly in a world-writable directory",
        [](FakeSystem& s) {
-         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 0777);
          s.files["TMP/USER.BBS"] =
              FakeSystem::OwnedFile(kBoard, kBoard, 0644, SampleUserFile());
+       },
+       "TMP/USER.BBS", false},
+      {"another user's link in a sticky world-writable directory",
+       [](FakeSystem& s) {
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+         s.files["TMP/USER.BBS"] =
+             FakeSystem::LinkTo("PRIVATE/VICTIM", kNeighbour);
        },
        "TMP/USER.BBS", false},
       {"a group-writable directory, a file the group may not write",

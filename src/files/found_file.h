@@ -6,21 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "files/access_rules.h"
 #include "platform/system.h"
 
 namespace nicktool {
-
-// Who else could reach the user file by the way the walk came to it: each
-// false unless every directory the walk passed through (its links'
-// directories included) lets them search it. Others reach it where every
-// such directory grants search to others; the file's group where every
-// one grants search to others, or has the file's group and grants that
-// group search.
-struct Reach {
-  bool group = false;
-  bool others = false;
-};
 
 // The user file as found: the directory whose entries named it, the name it
 // has there, and the file opened once. Every later step works through
@@ -29,9 +20,17 @@ struct FoundFile {
   std::unique_ptr<Directory> directory;
   std::string name;
   std::unique_ptr<File> file;
-  // Set by the walk for the writing options; a backup is no more open than
-  // this lets it be.
-  Reach reach;
+  // The file's identity when the walk opened it.
+  FileId id;
+  // Set by the walk for the writing options, each read from the handles
+  // the walk held: who may use the file, and every directory the walk
+  // looked a name up in (its links' directories included), which whoever
+  // comes to the file that way must be able to search. A backup is no more
+  // open than these let it be.
+  Permissions permissions;
+  std::vector<Permissions> path;
+  // Others may change the entries of `directory` (files/writer_rule.h).
+  bool directory_shared = false;
 };
 
 }  // namespace nicktool

@@ -42,12 +42,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool OthersMayWrite(const EntryInfo& info, int64_t running_user) {
-  if (info.owner < 0) return info.others_may_write;
-  return (info.owner != 0 && info.owner != running_user) ||
-         (info.mode & 022) != 0;
-}
-
 namespace {
 
 enum class Match { kNone, kOne, kSeveral };
@@ -89,8 +83,8 @@ std::optional<std::string> MatchName(Directory& directory,
 }
 
 std::string NameToUse(Directory& directory, std::string_view name,
-                      int64_t running_user) {
-  const bool shared = OthersMayWrite(directory.Info(), running_user);
+                      bool others_may_write) {
+  const bool shared = others_may_write;
   bool exact = false;
   std::string found;
   const std::optional<Match> match = Listed(directory, name, &exact, &found);

@@ -30,32 +30,26 @@ std::vector<std::string> PathNames(std::string_view path);
 // True when `a` and `b` are equal ignoring ASCII case (AsciiUpper).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// Whether users other than the superuser and `running_user` may add,
-// remove or rename entries of the directory `info` describes: its owner is
-// another user, or it is group- or world-writable. Where the system has no
-// numbered owners, what it says of the directory itself.
-bool OthersMayWrite(const EntryInfo& info, int64_t running_user);
-
 // The name `typed` refers to in `directory`, spelled as the directory
-// holds it and chosen from the names it lists (no entry is looked at): itself where listed, else the
-// one entry equal to it ignoring ASCII case. Where the names cannot be read
-// or none matches, `typed` itself (an open of it then tells). Nothing when
-// several entries are equal to it ignoring case and none exactly, since
-// which was meant cannot be told. Where `others_may_write` (see
-// OthersMayWrite), the spelling as typed no longer wins: nothing when
-// several match or when none does or the names cannot be read, as another
-// user could have made any of them. "." and ".." are taken as they are.
+// holds it and chosen from the names it lists (no entry is looked at): itself
+// where listed, else the one entry equal to it ignoring ASCII case. Where the
+// names cannot be read or none matches, `typed` itself (an open of it then
+// tells). Nothing when several entries are equal to it ignoring case and none
+// exactly, since which was meant cannot be told. Where `others_may_write`
+// (others may change the directory's names: files/writer_rule.h), the spelling
+// as typed no longer wins: nothing when several match or when none does or the
+// names cannot be read, as another user could have made any of them. "." and
+// ".." are taken as they are.
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed,
                                      bool others_may_write);
 
 // The name under which `name` is to be found, or made, in `directory`:
-// what MatchName chooses there (judged as open to others where
-// OthersMayWrite(directory's own info, running_user)), else `name` itself;
-// empty where the directory is open to others and several entries match
-// ignoring case.
+// what MatchName chooses there, else `name` itself; empty where the
+// directory is open to others (`others_may_write`) and several entries
+// match ignoring case.
 std::string NameToUse(Directory& directory, std::string_view name,
-                      int64_t running_user);
+                      bool others_may_write);
 
 }  // namespace nicktool
 

@@ -22,37 +22,17 @@ namespace {
 // own walk gives up on a loop).
 constexpr int kMostLinks = 40;
 
-// A directory the walk searched on its way to the user file.
-struct Searched {
-  int64_t group;
-  uint32_t mode;
-};
-
-// Who else could come to the file the way the walk did: others where every
-// directory searched grants others search; the file's group where each
-// grants others search, or is of the file's group and grants that group
-// search.
-Reach ReachOf(const std::vector<Searched>& searched, int64_t file_group) {
-  Reach reach{true, true};
-  for (const Searched& d : searched) {
-    const bool others = (d.mode & 0001) != 0;
-    reach.others = reach.others && others;
-    reach.group = reach.group &&
-                  (others || (d.group == file_group && (d.mode & 0010) != 0));
-  }
-  return reach;
-}
-
 // The walk's state: the names still to take, and the directory held.
 class Walk {
  public:
-  // `judged`, when not null, is the file the writer rule is asked of in
-  // place of the file found, and which the file found must not be.
-  Walk(FileSystem& files, FileUse use, const EntryInfo* judged)
+  // `judged`, when not null, is the user file the writer rule is asked of
+  // in place of the file found, and which the file found must not be.
+  Walk(FileSystem& files, FileUse use, const FoundFile* judged)
       : system_(files),
         editing_(use != FileUse::kReading),
         read_write_(use == FileUse::kEditing),
         judged_(judged),
+        accounts_(files),
         running_user_(files.CurrentUser()) {}
 
   // Walks `path` (separated by '/'); the found file, or nothing.
@@ -62,8 +42,18 @@ class Walk {
   // Puts the names of `path` before those still to take, as PathNames
   // gives them.
   void PushNames(std::string_view path);
-  // Holds `directory` (described by `info`) as the one to walk from.
-  void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info);
+  // Holds `directory` (described by `info`) as the one to walk from. False
+  // where the writing options' rules cannot judge it (its access list
+  // cannot be read).
+  [[nodiscard]] bool Enter(std::unique_ptr<Directory> directory,
+                           const EntryInfo& info);
+  // Whether others may change the held directory's names; nothing where
+  // that cannot be judged (its access list cannot be read).
+  std::optional<bool> Shared();
+  // The writer rule over the walk so far, for the file `file` was opened
+  // as (described by `held`, its list `list`): true where whoever may
+  // change the path may write the file the rule is asked of.
+  bool WritersMayWrite(const Permissions& file);
   // The regular file `entry` (named `name` in the held directory, with the
   // facts `info`), opened for I/O from its handle.
   std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
@@ -74,7 +64,8 @@ class Walk {
   FileSystem& system_;
   const bool editing_;     // the writing options' rules apply
   const bool read_write_;  // opened for writing where allowed
-  const EntryInfo* const judged_;
+  const FoundFile* const judged_;
+  Accounts accounts_;
   const int64_t running_user_;
   std::deque<std::string> names_;
   size_t typed_left_ = 0;  // how many of the last names_ are typed ones
@@ -82,15 +73,20 @@ class Walk {
                                       // typed_directory_
   Directory* at_ = nullptr;           // the directory held
   EntryInfo at_info_;
-  bool shared_ = false;  // others may change the held directory's names
+  Permissions at_permissions_;  // for the writing options
+  // Others may change the held directory's names (OthersMayChange): known
+  // from the entry for the writing options, asked when first needed for
+  // the listings.
+  std::optional<bool> shared_;
   // Where the typed path's last name was found (a link's own directory
   // where it ends in one), and the name found there.
   std::unique_ptr<Directory> typed_directory_;
   std::string typed_name_;
-  // The writers of each directory in which a link or the file was found.
-  std::vector<Writers> writers_;
-  // Each directory a name was looked for in, for the reach.
-  std::vector<Searched> searched_;
+  bool typed_shared_ = false;
+  // Who may rename or replace the entries the walk took.
+  Writers writers_;
+  // Each directory a name was looked up in.
+  std::vector<Permissions> searched_;
 };
 
 void Walk::PushNames(std::string_view path) {
@@ -99,11 +95,33 @@ void Walk::PushNames(std::string_view path) {
                 std::make_move_iterator(names.end()));
 }
 
-void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
+bool Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
   owned_ = std::move(directory);
   at_ = owned_.get();
   at_info_ = info;
-  shared_ = OthersMayWrite(info, running_user_);
+  shared_.reset();
+  return !editing_ || Shared().has_value();
+}
+
+std::optional<bool> Walk::Shared() {
+  if (shared_) return shared_;
+  const AccessListRead list = at_->ReadAccessList();
+  if (list.state == AccessListRead::State::kUnreadable) return std::nullopt;
+  at_permissions_ = PermissionsOf(at_info_, list);
+  shared_ = OthersMayChange(accounts_, at_info_, at_permissions_);
+  return shared_;
+}
+
+bool Walk::WritersMayWrite(const Permissions& file) {
+  if (judged_ == nullptr) {
+    return AllMayWrite(accounts_, writers_, file, searched_);
+  }
+  // A copy decides what is written into the user file: whoever may change
+  // its path, and whoever may write it, must be able to write the user
+  // file by the way the user file was found.
+  Writers writers = writers_;
+  writers.Add(FileWriters(accounts_, file, searched_));
+  return AllMayWrite(accounts_, writers, judged_->permissions, judged_->path);
 }
 
 std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
@@ -112,7 +130,7 @@ std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
   if (reopened.file || !reopened.not_offered) return std::move(reopened.file);
   // Only by name where no one else can put another entry under it; the
   // open is kept only when it found the file the entry held.
-  if (shared_) return nullptr;
+  if (Shared() != false) return nullptr;
   std::unique_ptr<File> file = at_->OpenFileByName(name, mode);
   if (file && file->Info().id != info.id) return nullptr;
   return file;
@@ -131,7 +149,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
   if (!start) return std::nullopt;
   const EntryInfo start_info = start->Info();
-  Enter(std::move(start), start_info);
+  if (!Enter(std::move(start), start_info)) return std::nullopt;
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
@@ -154,27 +172,32 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
         *at_,
         system_.SpelledAsOpened(
             typed, typed_last ? NamePlace::kLast : NamePlace::kOnTheWay),
-        editing_ && shared_);
-    if (editing_) searched_.push_back({at_info_.group, at_info_.mode});
+        editing_ && *shared_);
     if (!name) return std::nullopt;
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
     if (!entry) return std::nullopt;
     const EntryInfo info = entry->Info();
     if (info.kind == EntryKind::kMissing) return std::nullopt;
+    if (editing_) {
+      // Whoever may rename or replace the entry taken here could have put
+      // any other there.
+      searched_.push_back(at_permissions_);
+      writers_.Add(EntryWriters(accounts_, at_permissions_, info.owner));
+    }
     // Another file system mounted on a name that others could have put
     // there (a parent is no such name).
-    if (editing_ && shared_ && *name != ".." &&
+    if (editing_ && *shared_ && *name != ".." &&
         info.id.volume != at_info_.id.volume) {
       return std::nullopt;
     }
     if (typed_last) {
       typed_name_ = *name;
+      typed_shared_ = editing_ && *shared_;
       if (owned_.get() == at_) typed_directory_ = std::move(owned_);
     }
 
     if (info.kind == EntryKind::kSymlink) {
       if (++links > kMostLinks) return std::nullopt;
-      writers_.push_back(WritersOf(at_info_, running_user_));
       const std::optional<std::string> target = entry->ReadLink();
       if (!target || target->empty()) return std::nullopt;
       std::string_view link_rest = *target;
@@ -183,7 +206,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
             system_.OpenStart(*target, &link_rest);
         if (!root) return std::nullopt;
         const EntryInfo root_info = root->Info();
-        Enter(std::move(root), root_info);
+        if (!Enter(std::move(root), root_info)) return std::nullopt;
       }
       PushNames(link_rest);
       continue;
@@ -192,34 +215,37 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       std::unique_ptr<Directory> next = entry->OpenAsDirectory();
       if (!next) return std::nullopt;
-      Enter(std::move(next), info);
+      if (!Enter(std::move(next), info)) return std::nullopt;
       continue;
     }
     // A device, a pipe or a socket is never opened; a file must be last.
     if (info.kind != EntryKind::kRegular || !names_.empty()) {
       return std::nullopt;
     }
-    writers_.push_back(WritersOf(at_info_, running_user_));
     std::unique_ptr<File> file = OpenHeld(*entry, *name, info);
     if (!file) return std::nullopt;
     const EntryInfo held = file->Info();
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
-    if (judged_ != nullptr &&
-        (judged_->kind != EntryKind::kRegular || judged_->id == held.id)) {
-      return std::nullopt;
-    }
+    if (judged_ != nullptr && judged_->id == held.id) return std::nullopt;
+    Permissions permissions;
     if (editing_) {
-      const EntryInfo& written = judged_ != nullptr ? *judged_ : held;
-      for (const Writers& writers : writers_) {
-        if (!WritersMayWrite(system_, writers, written)) return std::nullopt;
+      const AccessListRead list = file->ReadAccessList();
+      if (list.state == AccessListRead::State::kUnreadable) {
+        return std::nullopt;
       }
+      permissions = PermissionsOf(held, list);
+      if (!WritersMayWrite(permissions)) return std::nullopt;
     }
     if (!typed_directory_) return std::nullopt;
-    const Reach reach = editing_ ? ReachOf(searched_, held.group) : Reach{};
-    return FoundFile{std::move(typed_directory_), std::move(typed_name_),
-                     std::move(file), reach};
+    return FoundFile{std::move(typed_directory_),
+                     std::move(typed_name_),
+                     std::move(file),
+                     held.id,
+                     std::move(permissions),
+                     std::move(searched_),
+                     typed_shared_};
   }
   return std::nullopt;
 }
@@ -227,7 +253,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 }  // namespace
 
 std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
-                                      FileUse use, const EntryInfo* user_file) {
+                                      FileUse use, const FoundFile* user_file) {
   const std::string path = NormalizeTypedPath(typed);
   if (path.empty() || path.back() == '/') return std::nullopt;
   if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;

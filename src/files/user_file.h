@@ -41,25 +41,28 @@ enum class FileUse {
 // regular file, or the file cannot be opened.
 //
 // For kEditing, where the held directory may be changed by others
-// (OthersMayWrite): a name that several entries match ignoring case, or an
-// entry on another file system than that directory, is not found. And
-// whoever may change the names of a directory in which a link or the file
-// itself was found (files/writer_rule.h) must be able to write the file
-// held; otherwise nothing is found, since they could have put there any
-// file they may move.
+// (OthersMayChange, files/writer_rule.h): a name that several entries match
+// ignoring case, or an entry on another file system than that directory,
+// is not found. And whoever may rename or replace an entry the walk took,
+// in any directory it looked a name up in (EntryWriters), must be able to
+// write the file held by the way the walk came to it (AllMayWrite);
+// otherwise nothing is found, since they could have put there any file
+// they may move. A directory's or the file's access list that cannot be
+// read, or an account the rule cannot judge, finds nothing either.
 //
 // The found directory and name are where the typed path's last name was
 // found (the link's own, where it ends in a link), for the backup beside it.
-// For kEditing the result's `reach` says who else could come to the file
-// the way the walk did (files/found_file.h).
+// For kEditing the result also holds the file's permissions and every
+// directory searched (files/found_file.h).
 //
-// For kCopy, `user_file` (what its open handle says of the user file) is
-// the file that whoever may change those directories' names must be able to
-// write: a copy that they could have put there decides what is written into
-// the user file. A file of the same identity as the user file is not found.
+// For kCopy, `user_file` (found for kEditing) is the file that whoever may
+// change the copy's path, or write the copy itself (FileWriters), must be
+// able to write by the way it was found: a copy that they could have put
+// there or changed decides what is written into the user file. A file of
+// the same identity as the user file is not found.
 std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
                                       FileUse use,
-                                      const EntryInfo* user_file = nullptr);
+                                      const FoundFile* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);

@@ -142,8 +142,7 @@ bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
       there.id == source.id ||
       (there.owner != source.owner && there.owner != files.CurrentUser()) ||
-      !NoWiderThanAllowed(*user_file.file, source, user_file.reach, *backup,
-                          there)) {
+      !NoWiderThanAllowed(files, user_file, *backup, there)) {
     return true;
   }
   const int64_t length = user_file.file->Size();
@@ -211,7 +210,7 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   Directory& directory = *user_file->directory;
   File& file = *user_file->file;
   const std::string target =
-      NameToUse(directory, *derived, files.CurrentUser());
+      NameToUse(directory, *derived, user_file->directory_shared);
   const EntryInfo source = file.Info();
   if (target.empty() || source.kind != EntryKind::kRegular ||
       !MayReplace(directory, target, user_file->name, source)) {
@@ -233,7 +232,7 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   TemporaryFile temp(directory, std::move(made.name), std::move(made.file));
   CopyProgress progress;
   const DataCopy copied =
-      NarrowAccess(file, source, user_file->reach, temp.file())
+      NarrowAccess(files, *user_file, temp.file())
           ? CopyWhole(wait.process, file, temp.file(), buffer,
                       Interruption::kAllowed, &progress)
           : DataCopy::kFailed;

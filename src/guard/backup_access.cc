@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The backup's access: the bits the walk lets it have, a new copy narrowed
+// The backup's access: the rights the walk lets it have, a new copy narrowed
 // to them before its first byte, and the test an older backup must pass
 // before the copy may go into it.
 #include "guard/backup_access.h"
+
+#include <algorithm>
+
+#include "files/writer_rule.h"
 
 namespace nicktool {
 
@@ -11,41 +15,109 @@ namespace {
 constexpr uint32_t kGroupBits = 0070;
 constexpr uint32_t kOtherBits = 0007;
 
-}  // namespace
+bool Within(uint32_t bits, uint32_t allowed) { return (bits & ~allowed) == 0; }
 
-uint32_t WidestBackupMode(const EntryInfo& user_info, Reach reach) {
-  uint32_t mode = user_info.mode & 0777;
-  if (!reach.group) mode &= ~kGroupBits;
-  if (!reach.others) mode &= ~kOtherBits;
-  return mode;
+// What the owning group's members get from `p`, the mask applied.
+uint32_t OwningGroupBits(const Permissions& p) {
+  const uint32_t mask = p.mode >> 3 & 7;
+  for (const AccessEntry& e : p.list) {
+    if (e.tag == AccessTag::kOwningGroup) return e.perm & mask;
+  }
+  return mask;
 }
 
-bool NarrowAccess(File& user_file, const EntryInfo& user_info, Reach reach,
-                  File& copy) {
+}  // namespace
+
+BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file) {
+  const Permissions& file = user_file.permissions;
+  BackupAccess access;
+  access.mode = file.mode & 0777;
+  access.list = file.list;
+  if (file.owner < 0) return access;  // no numbered owners
+  Accounts accounts(files);
+  const int64_t running = accounts.running_user();
+  const std::vector<Permissions>& path = user_file.path;
+  const auto reaches = [&](int64_t user) {
+    if (user == 0 || user == running) return true;
+    const std::optional<Credentials>& who = accounts.Of(user);
+    return who && MayReach(*who, path);
+  };
+  const auto members_reach = [&](int64_t group) {
+    const std::optional<std::vector<int64_t>>& members =
+        accounts.MembersOf(group);
+    return members && std::all_of(members->begin(), members->end(), reaches);
+  };
+  access.owner = reaches(file.owner);
+  for (AccessEntry& e : access.list) {
+    const bool kept = e.tag == AccessTag::kNamedUser ? reaches(e.id)
+                      : e.tag == AccessTag::kOwningGroup
+                          ? members_reach(file.group)
+                          : members_reach(e.id);
+    if (!kept && e.perm != 0) {
+      e.perm = 0;
+      access.list_narrowed = true;
+    }
+  }
+  if (file.list.empty() && !members_reach(file.group)) {
+    access.mode &= ~kGroupBits;
+  }
+  const bool everyone_reaches =
+      std::all_of(path.begin(), path.end(), [&](const Permissions& d) {
+        return GrantsEveryone(d, kMaySearch, running);
+      });
+  if (!everyone_reaches) access.mode &= ~kOtherBits;
+  return access;
+}
+
+bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   const EntryInfo now = copy.Info();
   if (now.kind == EntryKind::kMissing) return false;
-  uint32_t mode = WidestBackupMode(user_info, reach);
+  const Permissions& file = user_file.permissions;
+  const BackupAccess access = WidestBackupAccess(files, user_file);
+  uint32_t mode = access.mode;
   // Only the superuser may give a file away; the copy otherwise stays the
   // running user's, who can read the user file anyway.
-  if (now.owner != user_info.owner) (void)copy.SetOwner(user_info.owner);
-  if (now.group != user_info.group && !copy.SetGroup(user_info.group)) {
+  if (access.owner && now.owner != file.owner) (void)copy.SetOwner(file.owner);
+  if (now.group != file.group && !copy.SetGroup(file.group)) {
     mode &= ~kGroupBits;
   }
-  if (copy.CopyAccessListFrom(user_file) == AccessListCopy::kFailed) {
-    mode &= 0700;
-  }
+  const bool listed =
+      access.list_narrowed
+          ? copy.SetAccessList(access.list, mode)
+          : copy.CopyAccessListFrom(*user_file.file) != AccessListCopy::kFailed;
+  if (!listed) mode &= 0700;
   return mode == now.mode || copy.SetMode(mode);
 }
 
-bool NoWiderThanAllowed(File& user_file, const EntryInfo& user_info,
-                        Reach reach, File& backup, const EntryInfo& there) {
-  if ((there.mode & ~WidestBackupMode(user_info, reach) & 0777) != 0)
-    return false;
-  if (there.group != user_info.group && (there.mode & kGroupBits) != 0) {
+bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
+                        const EntryInfo& there) {
+  const Permissions& file = user_file.permissions;
+  if (there.group != file.group && (there.mode & kGroupBits) != 0) {
     return false;
   }
-  const AccessListMatch list = backup.MatchAccessList(user_file);
-  return list == AccessListMatch::kNone || list == AccessListMatch::kSame;
+  if (file.owner < 0) {  // no numbered owners: the list says it all
+    const AccessListMatch list = backup.MatchAccessList(*user_file.file);
+    return list == AccessListMatch::kNone || list == AccessListMatch::kSame;
+  }
+  const BackupAccess access = WidestBackupAccess(files, user_file);
+  if (!access.owner && there.owner == file.owner && file.owner != 0) {
+    return false;
+  }
+  const AccessListRead list = backup.ReadAccessList();
+  switch (list.state) {
+    case AccessListRead::State::kUnreadable:
+      return false;
+    case AccessListRead::State::kRead:
+      if (list.entries != access.list) return false;
+      return Within(there.mode, access.mode);
+    case AccessListRead::State::kNone:
+      break;
+  }
+  Permissions widest = file;
+  widest.mode = access.mode;
+  widest.list = access.list;
+  const uint32_t allowed = (access.mode & 0707) | OwningGroupBits(widest) << 3;
+  return Within(there.mode & 0777, allowed);
 }
 
 }  // namespace nicktool

@@ -1,33 +1,120 @@
 // SPDX-License-Identifier: MIT
-// Unit tests of the widest bits a backup may have, by who can reach the
-// user file. (What a copy is given, and which older backups are written,
-// is tested on the whole program.)
+// Unit tests of the widest access a backup may have, by who can search the
+// directories the walk came through, judged as the kernel judges them.
+// (What a copy is given, and which older backups are written, is tested on
+// the whole program.)
 #include "guard/backup_access.h"
 
 #include <gtest/gtest.h>
 
+#include "support/fake_access_list.h"
+#include "support/fake_system.h"
+
 namespace nicktool {
 namespace {
 
-TEST(WidestBackupModeTest, DropsTheRightsOfThoseWhoCannotReachTheFile) {
+constexpr int64_t kBbs = 3000;        // the board's account and group
+constexpr int64_t kSysop = 4000;      // in group kBbs
+constexpr int64_t kMember = 2000;     // in group kBbs
+constexpr int64_t kNeighbour = 5000;  // in no group of the board
+
+Permissions Of(int64_t owner, int64_t group, uint32_t mode,
+               const std::string& list = "") {
+  Permissions p;
+  p.owner = owner;
+  p.group = group;
+  p.mode = mode;
+  p.list = FakeAccessList(list, mode).entries;
+  return p;
+}
+
+TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
+  const Permissions kOpen = Of(0, 0, 0755);
   const struct {
-    uint32_t user_mode;
-    Reach reach;
-    uint32_t widest;
+    const char* what;
+    Permissions file;
+    std::vector<Permissions> path;
+    bool owner;
+    uint32_t mode;
+    std::string list;  // as FakeAccessListText gives it
   } kCases[] = {
-      {0644, {true, true}, 0644},   {0644, {true, false}, 0640},
-      {0664, {false, false}, 0600}, {0606, {false, true}, 0606},
-      {0400, {true, true}, 0400},
+      {"everyone may search",
+       Of(kBbs, kBbs, 0644),
+       {kOpen, Of(0, kBbs, 0755)},
+       true,
+       0644,
+       ""},
+      {"a private directory of the file's group",
+       Of(kBbs, kBbs, 0644),
+       {kOpen, Of(0, kBbs, 0750)},
+       true,
+       0640,
+       ""},
+      {"a named reader who may not search the private directory",
+       Of(kBbs, kBbs, 0640, "user:5000:r--,group::r--"),
+       {kOpen, Of(0, kBbs, 0750)},
+       true,
+       0640,
+       "user:5000:---,group::r--"},
+      {"a directory one named member may search, the group may not",
+       Of(kBbs, kBbs, 0640),
+       {kOpen, Of(0, kBbs, 0750, "user:4000:r-x,group::---")},
+       false,
+       0600,
+       ""},
+      {"group and others split as 0701 does",
+       Of(kSysop, kBbs, 0644),
+       {kOpen, Of(0, kBbs, 0701)},
+       false,
+       0600,
+       ""},
+      {"others may search, the directory's group may not",
+       Of(kBbs, kBbs, 0644),
+       {kOpen, Of(0, 0, 0701)},
+       true,
+       0640,
+       ""},
+      {"an owner who may not search the path",
+       Of(kNeighbour, kBbs, 0660),
+       {kOpen, Of(0, kBbs, 0770)},
+       false,
+       0660,
+       ""},
+      {"a named group none of whose members may search",
+       Of(kBbs, kBbs, 0660, "group::rw-,group:5000:r--"),
+       {kOpen, Of(kBbs, kBbs, 0770)},
+       true,
+       0660,
+       "group::rw-,group:5000:---"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message()
-                 << std::oct << c.user_mode << " group " << c.reach.group
-                 << " others " << c.reach.others);
-    EntryInfo user;
-    user.kind = EntryKind::kRegular;
-    user.mode = c.user_mode;
-    EXPECT_EQ(WidestBackupMode(user, c.reach), c.widest);
+    SCOPED_TRACE(c.what);
+    FakeSystem system;
+    system.current_user = 0;
+    system.groups = {{kBbs, {kBbs}},
+                     {kSysop, {kSysop, kBbs}},
+                     {kMember, {kMember, kBbs}},
+                     {kNeighbour, {kNeighbour}}};
+    FoundFile found;
+    found.permissions = c.file;
+    found.path = c.path;
+    const BackupAccess access = WidestBackupAccess(system, found);
+    EXPECT_EQ(access.owner, c.owner);
+    EXPECT_EQ(access.mode, c.mode) << std::oct << access.mode;
+    EXPECT_EQ(FakeAccessListText(access.list), c.list);
+    EXPECT_EQ(access.list_narrowed, c.list != FakeAccessListText(c.file.list));
   }
+}
+
+TEST(WidestBackupAccessTest, GroupRightsGoWhereItsMembersCannotBeListed) {
+  FakeSystem system;
+  system.current_user = 0;
+  system.groups = {{kBbs, {kBbs}}};
+  system.unlisted_groups = {kBbs};
+  FoundFile found;
+  found.permissions = Of(kBbs, kBbs, 0640);
+  found.path = {Of(0, 0, 0755)};
+  EXPECT_EQ(WidestBackupAccess(system, found).mode, 0600u);
 }
 
 }  // namespace

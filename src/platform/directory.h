@@ -93,6 +93,11 @@ class Directory {
   // What the system says of this directory itself.
   virtual EntryInfo Info() = 0;
 
+  // This directory's access list, read from the handle held (also where it
+  // is held only to be passed through). The default, for a system without
+  // POSIX lists: kNone.
+  virtual AccessListRead ReadAccessList() { return {}; }
+
   // Opens the directory `name` names (a link to one is followed). Null when
   // there is none, or it cannot be opened.
   virtual std::unique_ptr<Directory> OpenDirectory(std::string_view name) = 0;

@@ -5,6 +5,7 @@
 #define NICKTOOL_PLATFORM_FILE_H_
 
 #include <cstdint>
+#include <vector>
 
 namespace nicktool {
 
@@ -36,6 +37,45 @@ struct EntryInfo {
   // Users other than the owner may write it; for a directory: add, remove
   // or rename its entries (group- or world-writable, sticky or not).
   bool others_may_write = false;
+  // The sticky bit: in a directory, only an entry's owner and the
+  // directory's owner (and the superuser) may remove or rename the entry.
+  bool sticky = false;
+  // The set-group-id bit: in a directory, new entries take its group.
+  bool set_group_id = false;
+};
+
+// Which users an entry of a POSIX access list speaks for, beside those the
+// permission bits speak for (the owner's bits, the mask in the group bits,
+// and others' bits).
+enum class AccessTag {
+  kNamedUser,    // the user `id`
+  kOwningGroup,  // the file's own group (its rights, the mask applying)
+  kNamedGroup,   // the group `id`
+};
+
+// One such entry: `perm` holds read (4), write (2) and search or execute
+// (1) as the mode's bits do, before the mask.
+struct AccessEntry {
+  AccessTag tag = AccessTag::kOwningGroup;
+  uint32_t perm = 0;
+  int64_t id = -1;  // -1 for kOwningGroup
+  friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
+};
+
+// What reading an access list from a handle found.
+struct AccessListRead {
+  enum class State {
+    kNone,        // no list (or the file system keeps none): the
+                  // permission bits say it all
+    kRead,        // `entries` is the list
+    kUnreadable,  // there is a list, or may be, that could not be read as
+                  // one (a failed read, an NFSv4 list): `error` says why
+  };
+  State state = State::kNone;
+  // For kRead, in the order stored: the named users', the owning group's
+  // and the named groups' entries.
+  std::vector<AccessEntry> entries;
+  int error = 0;  // the system's error number, for kUnreadable
 };
 
 // What taking the editing lock on a file found.
@@ -138,6 +178,21 @@ class File {
   // Gives this file the access control list of `source` (a file of the
   // same system), or, where `source` has none, removes any this file has.
   virtual AccessListCopy CopyAccessListFrom(File& source) = 0;
+
+  // This file's access list, read from the handle. The default, for a
+  // system without POSIX lists (Windows, whose files have no numbered
+  // owners): kNone.
+  virtual AccessListRead ReadAccessList() { return {}; }
+
+  // Gives this file the access list `entries` (as ReadAccessList gives
+  // them; empty for none, removing any it has) with the permission bits
+  // `mode` (the owner's, the mask and others'), in one step. False when the
+  // system refused; the file keeps what it had, or a list no wider than
+  // both. The default, for a system without POSIX lists: false.
+  virtual bool SetAccessList(const std::vector<AccessEntry>& /*entries*/,
+                             uint32_t /*mode*/) {
+    return false;
+  }
 
   // How this file's access list stands beside `source`'s (a file of the
   // same system). The default: kOther, as for a list that cannot be read.

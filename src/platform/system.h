@@ -180,6 +180,15 @@ class FileSystem {
     (void)user;
     return std::nullopt;
   }
+
+  // The users the account database lists as members of the group `group`:
+  // those its entry names and those whose own group it is, each once.
+  // Nothing when the system cannot tell (no such group, a database that
+  // cannot be read, no numbered owners).
+  virtual std::optional<std::vector<int64_t>> MembersOf(int64_t group) {
+    (void)group;
+    return std::nullopt;
+  }
 };
 
 // The process's life: a request to end, and its end.

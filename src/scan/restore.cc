@@ -175,7 +175,7 @@ std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
     if (user_info.kind != EntryKind::kRegular) throw FileFailure();
     copy_failed = true;
     copy = FindUserFile(files, invocation.copy_typed_path, FileUse::kCopy,
-                        &user_info);
+                        user_file);
     if (!copy) throw FileFailure();
     copy_failed = false;
     // The file held must still be the one its name refers to, as for every

@@ -83,10 +83,10 @@ TEST_F(BackupAccessListTest, TheBackupGetsTheUserFilesList) {
   chmod(user.c_str(), 0640);
   int status = 0;
   const std::string said =
-      Shell("setfacl -m u:2001:r,g::---,m::r " + Quoted(user), &status);
+      Shell("setfacl -m u:65534:r,g::---,m::r " + Quoted(user), &status);
   ASSERT_EQ(status, 0) << said;
   const std::string list = AccessList(user);
-  ASSERT_NE(list.find("user:2001:r--"), std::string::npos) << list;
+  ASSERT_NE(list.find("user:65534:r--"), std::string::npos) << list;
 
   const RunResult result = RunProgramBinary(
       NicktoolBinary(), {"USER.BBS", "-CS"}, {.cwd = dir_.path()});

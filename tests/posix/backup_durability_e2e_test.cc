@@ -151,7 +151,8 @@ TEST(BackupReachE2eTest, AFileOthersCannotReachGetsABackupTheyCannotRead) {
     const char* typed;
   } kCases[] = {
       // bbs/USER.BBS is a link to private/USER.DAT, 0644 in a 0700
-      // directory: the backup lands in bbs/, open to all.
+      // directory, of the group of nobody, who cannot pass it: the backup
+      // lands in bbs/, open to all.
       {"a link out of a private directory", "bbs/USER.BBS"},
       {"the file itself in a private directory", "private/USER.DAT"},
   };
@@ -162,6 +163,12 @@ TEST(BackupReachE2eTest, AFileOthersCannotReachGetsABackupTheyCannotRead) {
     ASSERT_EQ(mkdir(dir.Join("private").c_str(), 0700), 0);
     WriteFileBytes(dir.Join("private/USER.DAT"), SampleUserFile());
     ASSERT_EQ(chmod(dir.Join("private/USER.DAT").c_str(), 0644), 0);
+    // Run by an ordinary user, the file's group is their own, whose members
+    // the database may list as that user alone.
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(dir.Join("private/USER.DAT").c_str(), -1, 65534), 0);
+    }
     ASSERT_EQ(symlink("../private/USER.DAT", dir.Join("bbs/USER.BBS").c_str()),
               0);
     const RunResult result = RunProgramBinary(
@@ -172,7 +179,7 @@ TEST(BackupReachE2eTest, AFileOthersCannotReachGetsABackupTheyCannotRead) {
                                    ? dir.Join("bbs/USER.BAK")
                                    : dir.Join("private/USER.BAK");
     EXPECT_EQ(ReadFileBytes(backup), SampleUserFile());
-    EXPECT_EQ(LinkStat(backup).st_mode & 07777, 0600u);
+    EXPECT_EQ(LinkStat(backup).st_mode & (root ? 07777 : 07707), 0600u);
   }
 }
 

@@ -109,10 +109,10 @@ TEST(RestoreE2eTest, CopiesThatAreNotFound) {
   ASSERT_EQ(link(dir.Join("USER.BBS").c_str(), dir.Join("LINK.BAK").c_str()),
             0);
   ASSERT_EQ(symlink("USER.BBS", dir.Join("SYM.BAK").c_str()), 0);
-  // A directory anyone may add to: what is in it could be anyone's, and the
-  // user file is not one that anyone may write.
+  // A directory anyone may add to and rename in: what is in it could be
+  // anyone's, and the user file is not one that anyone may write.
   ASSERT_EQ(mkdir(dir.Join("SHARED").c_str(), 0700), 0);
-  ASSERT_EQ(chmod(dir.Join("SHARED").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.Join("SHARED").c_str(), 0777), 0);
   WriteFileBytes(dir.Join("SHARED/USER.BAK"), Original());
   const struct {
     const char* copy;

@@ -28,7 +28,9 @@ namespace {
 // The neighbour, a member of the board's group (their own), and the
 // board's account.
 constexpr int kNeighbour = 65534;
-constexpr int kBoard = 65533;
+// The board: an account the account database knows (Debian's "daemon"),
+// for the writer rule judges each writer by their groups there.
+constexpr int kBoard = 1;
 
 #define REQUIRE_ROOT()                                                  \
   if (geteuid() != 0) {                                                 \

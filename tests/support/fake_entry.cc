@@ -41,7 +41,7 @@ class FakeEntry final : public Entry {
     info.id = {held_.volume, id_};
     info.owner = held_.owner;
     info.group = held_.group;
-    info.mode = held_.mode;
+    FakeSystem::ModeFactsOf(held_.mode, &info);
     info.others_may_write = held_.others_may_write;
     info.links = 1;
     if (!held_.link.empty()) {

@@ -5,7 +5,10 @@
 #include "support/fake_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
+
+#include "support/fake_access_list.h"
 
 namespace nicktool {
 
@@ -176,6 +179,26 @@ class FakeHandle final : public File {
     return list.empty() ? AccessListCopy::kNone : AccessListCopy::kCopied;
   }
 
+  AccessListRead ReadAccessList() override {
+    if (Fails({.kind = OpKind::kReadAcl, .name = name_})) {
+      return {AccessListRead::State::kUnreadable, {}, EIO};
+    }
+    return FakeAccessList(ListOf(id_), InfoOf().mode);
+  }
+
+  bool SetAccessList(const std::vector<AccessEntry>& entries,
+                     uint32_t mode) override {
+    if (Fails({.kind = OpKind::kSetAcl, .name = name_})) return false;
+    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+      if (f->owner != system_.current_user && system_.current_user != 0) {
+        return false;
+      }
+      f->access_list = FakeAccessListText(entries);
+      f->mode = mode & 0777;
+    }
+    return true;
+  }
+
   AccessListMatch MatchAccessList(File& source) override {
     if (Fails({.kind = OpKind::kMatchAcl, .name = name_})) {
       return AccessListMatch::kOther;
@@ -304,6 +327,16 @@ class FakeDirectoryImpl final : public Directory {
   EntryInfo Info() override {
     if (Fails({.kind = OpKind::kDirInfo, .name = Path()})) return {};
     return InfoAt(Path());
+  }
+
+  AccessListRead ReadAccessList() override {
+    if (Fails({.kind = OpKind::kReadAcl, .name = Path()})) {
+      return {AccessListRead::State::kUnreadable, {}, EIO};
+    }
+    const FakeSystem::FakeFile* entry = system_.Entry(Path());
+    if (entry == nullptr)
+      return {AccessListRead::State::kUnreadable, {}, ENOENT};
+    return FakeAccessList(entry->access_list, entry->mode);
   }
 
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
@@ -454,7 +487,7 @@ class FakeDirectoryImpl final : public Directory {
     info.links = entry->directory ? 1 : system_.EntriesOf(info.id.index).size();
     info.owner = entry->owner;
     info.group = entry->group;
-    info.mode = entry->mode;
+    FakeSystem::ModeFactsOf(entry->mode, &info);
     info.others_may_write = entry->others_may_write;
     return info;
   }

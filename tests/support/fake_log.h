@@ -47,6 +47,8 @@ enum class OpKind {
   kMode,       // SetMode
   kCopyAcl,    // CopyAccessListFrom
   kMatchAcl,   // MatchAccessList
+  kReadAcl,    // ReadAccessList (of a file or a directory)
+  kSetAcl,     // SetAccessList
   kReserve,    // Reserve (length)
   kSyncFs,     // SyncFileSystem
   kCopyRange,  // CopyRangeFrom (offset, length asked)

@@ -182,7 +182,27 @@ void FakeSystem::FileFactsOf(uint64_t id, EntryInfo* info) {
   if (names.empty()) return;
   info->owner = names.front()->owner;
   info->group = names.front()->group;
-  info->mode = names.front()->mode;
+  ModeFactsOf(names.front()->mode, info);
+}
+
+void FakeSystem::ModeFactsOf(unsigned mode, EntryInfo* info) {
+  info->mode = mode & 0777;
+  info->sticky = (mode & 01000) != 0;
+  info->set_group_id = (mode & 02000) != 0;
+}
+
+std::optional<std::vector<int64_t>> FakeSystem::MembersOf(int64_t group) {
+  if (std::find(unlisted_groups.begin(), unlisted_groups.end(), group) !=
+      unlisted_groups.end()) {
+    return std::nullopt;
+  }
+  std::vector<int64_t> members;
+  for (const auto& [user, of] : groups) {
+    if (std::find(of.begin(), of.end(), group) != of.end()) {
+      members.push_back(user);
+    }
+  }
+  return members;
 }
 
 std::vector<FakeSystem::FakeFile*> FakeSystem::EntriesOf(uint64_t id) {

@@ -91,7 +91,9 @@ class FakeSystem final : public Console,
   // kNotOffered: a file system without reservations).
   Reservation reservation = Reservation::kReserved;
   // The groups of each user, for GroupsOf; a user not here is unknown.
+  // The members of a group (MembersOf) are the users whose groups hold it.
   std::map<int64_t, std::vector<int64_t>> groups;
+  std::vector<int64_t> unlisted_groups;
 
   // --- How file and directory operations are answered ---
   // Runs as the operation of this 1-based number is made, before it; for
@@ -258,6 +260,9 @@ class FakeSystem final : public Console,
     if (auto it = groups.find(user); it != groups.end()) return it->second;
     return std::nullopt;
   }
+  // The users of `groups` whose groups hold `group`; nothing where
+  // `group` is in `unlisted_groups` (a database that cannot list them).
+  std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
@@ -291,6 +296,9 @@ class FakeSystem final : public Console,
   // Sets `info`'s link count, owner, group and mode to the file `id`'s own
   // now, whatever its names (left as they are when it has none).
   void FileFactsOf(uint64_t id, EntryInfo* info);
+  // Sets `info`'s permission bits, sticky and set-group-id bits from a
+  // stored `mode` (which may hold 01000 and 02000).
+  static void ModeFactsOf(unsigned mode, EntryInfo* info);
   // Keeps the data of a file that loses its last name.
   void Orphan(const std::string& name);
   // The read being made waits (read_waits_at); returns what it answers.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/posix_access_list.h"
 #include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
 #include "platform/temporary_name.h"
@@ -75,6 +76,10 @@ EntryInfo PosixDirectory::Info() {
   struct stat st;
   if (fstat(fd_.get(), &st) != 0) return {};
   return InfoOf(st);
+}
+
+AccessListRead PosixDirectory::ReadAccessList() {
+  return ReadAccessListOf(fd_.get());
 }
 
 std::unique_ptr<Directory> PosixDirectory::OpenDirectory(

@@ -22,6 +22,7 @@ class PosixDirectory final : public Directory {
   bool ReadNames(std::vector<std::string>* names) override;
   EntryInfo Lookup(std::string_view name, Follow follow) override;
   EntryInfo Info() override;
+  AccessListRead ReadAccessList() override;
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;

@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 
+#include "platform/posix/posix_access_list.h"
 #include "platform/posix/posix_signals.h"
 
 // File positions and sizes pass through off_t, and times through time_t:
@@ -35,48 +36,6 @@ namespace {
 constexpr char kAccessListAttribute[] = "system.posix_acl_access";
 // The one an NFSv4 mount shows its access lists in.
 constexpr char kNfs4AccessListAttribute[] = "system.nfs4_acl";
-
-// One entry of an access list as the attribute stores it (little-endian:
-// tag, permissions, then the user's or group's number).
-struct AccessEntry {
-  uint16_t tag;
-  uint16_t perm;
-  uint32_t id;
-  friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
-};
-
-// The entries of the list in `fd`'s access-list attribute that add to the
-// permission bits: the owning group's (tag 0x04) and the named users' and
-// groups' (0x02, 0x08), in the attribute's order (sorted by tag and
-// number). False when there is a list that cannot be read; no list at all
-// gives no entries.
-bool ExtraAccessEntries(int fd, std::vector<AccessEntry>* entries) {
-  entries->clear();
-  char list[4096];
-  const ssize_t size = fgetxattr(fd, kAccessListAttribute, list, sizeof list);
-  if (size < 0) {
-    if (errno != ENODATA && errno != ENOTSUP) return false;
-    // An NFSv4 list cannot be read as a POSIX one.
-    return fgetxattr(fd, kNfs4AccessListAttribute, nullptr, 0) < 0;
-  }
-  constexpr size_t kHeader = 4, kEntry = 8;
-  if (static_cast<size_t>(size) < kHeader ||
-      (static_cast<size_t>(size) - kHeader) % kEntry != 0) {
-    return false;
-  }
-  for (size_t at = kHeader; at < static_cast<size_t>(size); at += kEntry) {
-    const auto byte = [&](size_t i) {
-      return static_cast<uint32_t>(static_cast<unsigned char>(list[at + i]));
-    };
-    AccessEntry entry{static_cast<uint16_t>(byte(0) | byte(1) << 8),
-                      static_cast<uint16_t>(byte(2) | byte(3) << 8),
-                      byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24};
-    if (entry.tag == 0x02 || entry.tag == 0x04 || entry.tag == 0x08) {
-      entries->push_back(entry);
-    }
-  }
-  return true;
-}
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
@@ -97,6 +56,8 @@ EntryInfo InfoOf(const struct stat& st) {
   info.group = static_cast<int64_t>(st.st_gid);
   info.mode = static_cast<uint32_t>(st.st_mode & 07777) & 0777;
   info.others_may_write = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  info.sticky = (st.st_mode & S_ISVTX) != 0;
+  info.set_group_id = (st.st_mode & S_ISGID) != 0;
   return info;
 }
 
@@ -242,15 +203,27 @@ AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
   return AccessListCopy::kCopied;
 }
 
+AccessListRead PosixFile::ReadAccessList() { return ReadAccessListOf(fd()); }
+
+bool PosixFile::SetAccessList(const std::vector<AccessEntry>& entries,
+                              uint32_t mode) {
+  return WriteAccessListOf(fd(), entries, mode);
+}
+
 AccessListMatch PosixFile::MatchAccessList(File& source) {
-  std::vector<AccessEntry> mine, theirs;
-  if (!ExtraAccessEntries(fd(), &mine)) return AccessListMatch::kOther;
+  const AccessListRead mine = ReadAccessList();
+  if (mine.state == AccessListRead::State::kUnreadable) {
+    return AccessListMatch::kOther;
+  }
   // A stored list always holds its owning group's entry: none means no
   // list at all.
-  if (mine.empty()) return AccessListMatch::kNone;
-  const int from = static_cast<PosixFile&>(source).fd();
-  if (!ExtraAccessEntries(from, &theirs)) return AccessListMatch::kOther;
-  return mine == theirs ? AccessListMatch::kSame : AccessListMatch::kOther;
+  if (mine.entries.empty()) return AccessListMatch::kNone;
+  const AccessListRead theirs = source.ReadAccessList();
+  if (theirs.state != AccessListRead::State::kRead) {
+    return AccessListMatch::kOther;
+  }
+  return mine.entries == theirs.entries ? AccessListMatch::kSame
+                                        : AccessListMatch::kOther;
 }
 
 Reservation PosixFile::Reserve(int64_t length) {

@@ -87,6 +87,9 @@ class PosixFile final : public File {
   bool SetGroup(int64_t group) override;
   bool SetMode(uint32_t mode) override;
   AccessListCopy CopyAccessListFrom(File& source) override;
+  AccessListRead ReadAccessList() override;
+  bool SetAccessList(const std::vector<AccessEntry>& entries,
+                     uint32_t mode) override;
   // Compares the entries a list adds to the permission bits (the owning
   // group's, and each named user's and group's); the owner's, the mask
   // and others' are the permission bits themselves.

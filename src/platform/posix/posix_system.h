@@ -65,6 +65,7 @@ class PosixSystem final : public Platform,
   }
   int64_t CurrentUser() override;
   std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override;
+  std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
 
   // Process: the deferred signals.
   bool TerminationPending() override;
