@@ -53,8 +53,8 @@ TEST(GrantsTest, FollowsTheKernelsOrder) {
        Of(10, 100, 0670, "group::---,group:200:rw-"), kBoth, kMayWrite, true},
       {"matching group entries that all refuse",
        Of(10, 100, 0677, "group::r--,group:200:r--"), kBoth, kMayWrite, false},
-      {"search as 0701 splits it: the group refused", Of(0, 100, 0701),
-       kMember, kMaySearch, false},
+      {"search as 0701 splits it: the group refused", Of(0, 100, 0701), kMember,
+       kMaySearch, false},
       {"search as 0701 splits it: others granted", Of(0, 100, 0701), kOther,
        kMaySearch, true},
   };

@@ -61,7 +61,8 @@ class FakeStage {
     return answer;
   }
   const char* GiveAccessList(const std::string& name) {
-    system_.files[name].access_list = "user:65534:r--";
+    system_.files[name].access_list = "user:65534:r--,group:65534:rw-";
+    system_.files[name].mode |= 060;  // the mask the entries widen to
     return nullptr;
   }
   int64_t CutWrite(File& file, const std::string& data) {

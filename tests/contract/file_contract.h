@@ -6,6 +6,9 @@
 #ifndef NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 #define NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 
+#include <algorithm>
+#include <vector>
+
 #include "contract/contract_stage.h"
 
 namespace nicktool {
@@ -104,6 +107,53 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
   // From a source without one, the copy's own list is taken off.
   EXPECT_EQ(copy.file->CopyAccessListFrom(*plain), AccessListCopy::kNone);
   EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
+}
+
+TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  s.MakeFile("PLAIN", "");
+  s.MakeDirectory("BBS");
+  // u:65534:r and g:65534:rw beside the bits.
+  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
+  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("BBS"));
+  const auto directory = s.Open();
+  std::unique_ptr<File> user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  std::unique_ptr<File> plain =
+      directory->OpenFile("PLAIN", OpenMode::kReadOnly);
+  const std::unique_ptr<Directory> board = directory->OpenDirectory("BBS");
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(board, nullptr);
+  const auto has_both = [](const AccessListRead& read) {
+    const std::vector<AccessEntry>& e = read.entries;
+    return read.state == AccessListRead::State::kRead &&
+           std::count(e.begin(), e.end(),
+                      AccessEntry{AccessTag::kNamedUser, 4, 65534}) == 1 &&
+           std::count(e.begin(), e.end(),
+                      AccessEntry{AccessTag::kNamedGroup, 6, 65534}) == 1 &&
+           std::count_if(e.begin(), e.end(), [](const AccessEntry& x) {
+             return x.tag == AccessTag::kOwningGroup;
+           }) == 1;
+  };
+  EXPECT_TRUE(has_both(user->ReadAccessList()));
+  EXPECT_TRUE(has_both(board->ReadAccessList()));
+  EXPECT_EQ(plain->ReadAccessList().state, AccessListRead::State::kNone);
+
+  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  ASSERT_EQ(copy.result, Creation::kCreated);
+  const std::vector<AccessEntry> narrowed = {{AccessTag::kNamedUser, 0, 65534},
+                                             {AccessTag::kOwningGroup, 4, -1}};
+  ASSERT_TRUE(copy.file->SetAccessList(narrowed, 0640));
+  const AccessListRead read = copy.file->ReadAccessList();
+  EXPECT_EQ(read.state, AccessListRead::State::kRead);
+  EXPECT_EQ(read.entries, narrowed);
+  EXPECT_EQ(copy.file->Info().mode, 0640u);
+  // None: the list is taken off and the bits set.
+  ASSERT_TRUE(copy.file->SetAccessList({}, 0600));
+  EXPECT_EQ(copy.file->ReadAccessList().state, AccessListRead::State::kNone);
+  EXPECT_EQ(copy.file->Info().mode, 0600u);
 }
 
 TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
@@ -224,6 +274,7 @@ TYPED_TEST_P(FileContract, OffsetsPastFourGibibytesHold) {
 REGISTER_TYPED_TEST_SUITE_P(FileContract, ReadsWritesSizesAndSyncs,
                             TheEditingLockIsHeldByOneHandleUntilItCloses,
                             AnAccessListIsCopiedAndMatched,
+                            AnAccessListIsReadAsEntriesAndSetInOneStep,
                             AReservationKeepsLengthAndContent,
                             ACopyBetweenFilesIsWholeOrNotOffered,
                             ANewFileTakesTheOwnerGroupAndModeItIsGiven,
