@@ -113,6 +113,23 @@ std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
   return std::make_unique<WindowsDirectory>(std::move(handle), path_);
 }
 
+std::string WindowsEntry::OwnName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = GetFinalPathNameByHandleW(
+        handle_.get(), path.data(), static_cast<DWORD>(path.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (got == 0) return std::string();
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(got);  // the size it needs, its ending NUL included
+  }
+  const size_t cut = path.rfind(L'\\');
+  return WideToCp437(cut == path.npos ? path : path.substr(cut + 1));
+}
+
 ReopenedFile WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
   ReopenedFile reopened;
   const EntryInfo held = Info();
