@@ -8,7 +8,7 @@
 namespace nicktool {
 namespace {
 
-TEST(WindowsNames, EachPlaceTrimsAsWindowsOpensIt) {
+TEST(WindowsNameRules, EachPlaceTrimsAsWindowsOpensIt) {
   const struct {
     const char* name;
     const char* on_the_way;
@@ -41,7 +41,7 @@ TEST(WindowsNames, EachPlaceTrimsAsWindowsOpensIt) {
   }
 }
 
-TEST(WindowsNames, DeviceNamesInAnyCaseWithAnyExtension) {
+TEST(WindowsNameRules, DeviceNamesInAnyCaseWithAnyExtension) {
   const struct {
     const char* name;
     bool device;
@@ -60,7 +60,7 @@ TEST(WindowsNames, DeviceNamesInAnyCaseWithAnyExtension) {
   }
 }
 
-TEST(WindowsNames, OnlyADevicePathOfQuestionMarkTakesNamesAsTyped) {
+TEST(WindowsNameRules, OnlyADevicePathOfQuestionMarkTakesNamesAsTyped) {
   EXPECT_TRUE(WindowsNamesAsTyped("//?/C:/BBS/USER.BBS."));
   EXPECT_TRUE(WindowsNamesAsTyped("//?/UNC/server/share/X"));
   for (const char* path : {"C:/BBS/USER.BBS.", "//./C:/X", "//server/share/X",

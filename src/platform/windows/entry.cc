@@ -11,6 +11,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,27 @@ struct ReparseHeader {
   USHORT print_length;
 };
 constexpr ULONG kSymlinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
+
+// The path `handle` was opened by on its volume, for a file system that
+// gives no normalised one: its names may then be short ones, which a caller
+// comparing long names takes for another entry's. Empty when it cannot be
+// read.
+std::wstring NameAsOpened(HANDLE handle) {
+  std::vector<unsigned char> info(sizeof(FILE_NAME_INFO) +
+                                  32768 * sizeof(wchar_t));
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info.data(),
+                                    static_cast<DWORD>(info.size()))) {
+    return std::wstring();
+  }
+  DWORD bytes = 0;
+  std::memcpy(&bytes, info.data() + offsetof(FILE_NAME_INFO, FileNameLength),
+              sizeof bytes);
+  const size_t start = offsetof(FILE_NAME_INFO, FileName);
+  std::wstring path(
+      std::min<size_t>(bytes, info.size() - start) / sizeof(wchar_t), L'\0');
+  std::memcpy(path.data(), info.data() + start, path.size() * sizeof(wchar_t));
+  return path;
+}
 
 }  // namespace
 
@@ -119,7 +141,10 @@ std::string WindowsEntry::OwnName() {
     const DWORD got = GetFinalPathNameByHandleW(
         handle_.get(), path.data(), static_cast<DWORD>(path.size()),
         FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
-    if (got == 0) return std::string();
+    if (got == 0) {
+      path = NameAsOpened(handle_.get());
+      break;
+    }
     if (got < path.size()) {
       path.resize(got);
       break;
