@@ -137,8 +137,11 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     const int64_t walk = LastStepOf(system.log, OpKind::kAsFile);
     std::vector<std::string> opened;
     for (const Op& op : system.log) {
-      if (op.kind == OpKind::kEntry) {
-        EXPECT_LE(op.step, walk) << op.Text();
+      // After the walk only the backup's name is opened as an entry (what
+      // would its copy replace?).
+      if (op.kind == OpKind::kEntry && op.step > walk) {
+        EXPECT_EQ(op.name, "BOARDS/BBS/USER.BAK") << op.Text();
+      } else if (op.kind == OpKind::kEntry) {
         opened.push_back(op.name);
       }
       // Nothing is looked at by name in the walk; afterwards only the

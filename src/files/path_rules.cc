@@ -46,19 +46,27 @@ namespace {
 
 enum class Match { kNone, kOne, kSeveral };
 
-// The names of `directory` equal to `typed` ignoring case: `*exact` set
-// when `typed` itself is listed, `*found` the last match. Nothing when the
-// names cannot be read.
+// Which names a typed name is matched against.
+enum class Against { kLongNames, kLongAndShortNames };
+
+// The entries of `directory` that `typed` names ignoring case, by their
+// long names or also by their short ones: `*exact` set when one of them is
+// spelled as typed, `*found` the long name of that one, else of the last
+// match. Nothing when the names cannot be read.
 std::optional<Match> Listed(Directory& directory, std::string_view typed,
-                            bool* exact, std::string* found) {
-  std::vector<std::string> names;
-  if (!directory.ReadNames(&names)) return std::nullopt;
+                            Against against, bool* exact, std::string* found) {
+  std::vector<ListedName> names;
+  if (!directory.ReadListedNames(&names)) return std::nullopt;
+  const bool by_short = against == Against::kLongAndShortNames;
   Match match = Match::kNone;
-  for (std::string& name : names) {
-    if (!EqualIgnoringCase(name, typed)) continue;
-    if (name == typed) *exact = true;
+  for (ListedName& entry : names) {
+    const bool short_match = by_short && !entry.short_name.empty() &&
+                             EqualIgnoringCase(entry.short_name, typed);
+    if (!short_match && !EqualIgnoringCase(entry.name, typed)) continue;
     match = match == Match::kNone ? Match::kOne : Match::kSeveral;
-    *found = std::move(name);
+    if (*exact) continue;  // the one spelled as typed stays found
+    *exact = entry.name == typed || (short_match && entry.short_name == typed);
+    *found = std::move(entry.name);
   }
   return match;
 }
@@ -72,13 +80,14 @@ std::optional<std::string> MatchName(Directory& directory,
   if (typed == "." || typed == "..") return std::string(typed);
   bool exact = false;
   std::string found;
-  const std::optional<Match> match = Listed(directory, typed, &exact, &found);
+  const std::optional<Match> match =
+      Listed(directory, typed, Against::kLongAndShortNames, &exact, &found);
   if (others_may_write) {
     if (match != Match::kOne) return std::nullopt;
     return found;
   }
-  if (!match || exact || *match == Match::kNone) return std::string(typed);
-  if (*match == Match::kSeveral) return std::nullopt;
+  if (!match || *match == Match::kNone) return std::string(typed);
+  if (!exact && *match == Match::kSeveral) return std::nullopt;
   return found;
 }
 
@@ -87,7 +96,8 @@ std::string NameToUse(Directory& directory, std::string_view name,
   const bool shared = others_may_write;
   bool exact = false;
   std::string found;
-  const std::optional<Match> match = Listed(directory, name, &exact, &found);
+  const std::optional<Match> match =
+      Listed(directory, name, Against::kLongNames, &exact, &found);
   if (!match || *match == Match::kNone) return std::string(name);
   if (*match == Match::kSeveral) return shared ? "" : std::string(name);
   return exact ? std::string(name) : found;

@@ -30,24 +30,25 @@ std::vector<std::string> PathNames(std::string_view path);
 // True when `a` and `b` are equal ignoring ASCII case (AsciiUpper).
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// The name `typed` refers to in `directory`, spelled as the directory
-// holds it and chosen from the names it lists (no entry is looked at): itself
-// where listed, else the one entry equal to it ignoring ASCII case. Where the
-// names cannot be read or none matches, `typed` itself (an open of it then
-// tells). Nothing when several entries are equal to it ignoring case and none
-// exactly, since which was meant cannot be told. Where `others_may_write`
-// (others may change the directory's names: files/writer_rule.h), the spelling
-// as typed no longer wins: nothing when several match or when none does or the
-// names cannot be read, as another user could have made any of them. "." and
-// ".." are taken as they are.
+// The name `typed` refers to in `directory`, chosen from the names it lists
+// (no entry is looked at) and spelled as it lists the entry's long name:
+// an entry matches where its long name, or its short (8.3) name where it
+// has one, is equal to `typed` ignoring ASCII case; the one spelled as
+// typed is taken, else the one match. Where the names cannot be read or
+// none matches, `typed` itself (an open of it then tells). Nothing when
+// several entries match and none exactly, since which was meant cannot be
+// told. Where `others_may_write` (others may change the directory's names:
+// files/writer_rule.h), the spelling as typed no longer wins: nothing when
+// several match or when none does or the names cannot be read, as another
+// user could have made any of them. "." and ".." are taken as they are.
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed,
                                      bool others_may_write);
 
 // The name under which `name` is to be found, or made, in `directory`:
-// what MatchName chooses there, else `name` itself; empty where the
-// directory is open to others (`others_may_write`) and several entries
-// match ignoring case.
+// what MatchName chooses there by long names only, else `name` itself;
+// empty where the directory is open to others (`others_may_write`) and
+// several entries match ignoring case.
 std::string NameToUse(Directory& directory, std::string_view name,
                       bool others_may_write);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,13 +59,25 @@ TEST(PathNames, SplitsTheTypedPathAsTheWalkTakesItOnEitherSeparator) {
 }
 
 // A directory that finds names ignoring letter case, as Windows does, and
-// lists them spelled as they are; or that cannot be listed.
+// lists them spelled as they are, with the short names given; or that
+// cannot be listed.
 class CaseBlindDirectory final : public Directory {
  public:
-  CaseBlindDirectory(std::vector<std::string> names, bool listable)
-      : names_(std::move(names)), listable_(listable) {}
+  CaseBlindDirectory(std::vector<std::string> names, bool listable,
+                     std::map<std::string, std::string> short_names = {})
+      : names_(std::move(names)),
+        listable_(listable),
+        short_names_(std::move(short_names)) {}
   bool ReadNames(std::vector<std::string>* names) override {
     *names = names_;
+    return listable_;
+  }
+  bool ReadListedNames(std::vector<ListedName>* names) override {
+    names->clear();
+    for (const std::string& name : names_) {
+      const auto it = short_names_.find(name);
+      names->push_back({name, it == short_names_.end() ? "" : it->second});
+    }
     return listable_;
   }
   EntryInfo Lookup(std::string_view name, Follow /*follow*/) override {
@@ -98,6 +111,7 @@ class CaseBlindDirectory final : public Directory {
  private:
   std::vector<std::string> names_;
   bool listable_;
+  std::map<std::string, std::string> short_names_;
 };
 
 TEST(MatchName, TheNameIsSpelledAsTheDirectoryHoldsIt) {
@@ -130,6 +144,38 @@ TEST(MatchName, TheNameIsSpelledAsTheDirectoryHoldsIt) {
     CaseBlindDirectory directory(c.names, c.listable);
     EXPECT_EQ(MatchName(directory, c.typed, c.shared), c.found);
   }
+}
+
+TEST(MatchName, AShortNameFindsTheLongNameButNeverTheBackupsName) {
+  // Two long names whose short names differ only in their extension, as
+  // Windows may make them.
+  const std::vector<std::string> names = {"LONGUSERFILE.BBS",
+                                          "LONGTERM-ARCHIVE-18182.BAK"};
+  const std::map<std::string, std::string> short_names = {
+      {"LONGUSERFILE.BBS", "LONG~VGU.BBS"},
+      {"LONGTERM-ARCHIVE-18182.BAK", "LONG~VGU.BAK"}};
+  const struct {
+    const char* typed;
+    bool shared;
+    std::optional<std::string> found;
+  } kCases[] = {
+      {"LONG~VGU.BBS", false, "LONGUSERFILE.BBS"},
+      {"long~vgu.bbs", false, "LONGUSERFILE.BBS"},
+      {"LONG~VGU.BBS", true, "LONGUSERFILE.BBS"},
+      {"longuserfile.bbs", false, "LONGUSERFILE.BBS"},
+      {"LONG~VGU.BAK", false, "LONGTERM-ARCHIVE-18182.BAK"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    CaseBlindDirectory directory(names, true, short_names);
+    EXPECT_EQ(MatchName(directory, c.typed, c.shared), c.found);
+  }
+  // The backup's name is matched by long names only: a short name stays
+  // as it is, for the entry it opens to be judged by its own name.
+  CaseBlindDirectory directory(names, true, short_names);
+  EXPECT_EQ(NameToUse(directory, "LONG~VGU.BAK", -1), "LONG~VGU.BAK");
+  EXPECT_EQ(NameToUse(directory, "longterm-archive-18182.bak", -1),
+            "LONGTERM-ARCHIVE-18182.BAK");
 }
 
 }  // namespace

@@ -153,26 +153,28 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
+  const bool as_typed = system_.NamesAsTyped(path);
 
   int links = 0;
   while (!names_.empty()) {
     const std::string typed = std::move(names_.front());
     names_.pop_front();
-    const bool typed_last =
-        typed_left_ == names_.size() + 1 && --typed_left_ == 0;
+    const bool typed_name = typed_left_ == names_.size() + 1;
+    const bool typed_last = typed_name && --typed_left_ == 0;
     if (typed == ".") {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       continue;
     }
+    // A name the system reads as a device is never looked up.
+    if (system_.IsDeviceName(typed)) return std::nullopt;
     // The directory's names choose the name; its open is its only look.
-    // Only the typed path's last name is trimmed as the system trims a
-    // final name; names on the way, and those of a link's target, are
-    // taken as they are.
+    // The typed path's names are trimmed as the system trims them, unless
+    // its root keeps them as typed; those of a link's text are taken as
+    // they are.
+    NamePlace place = typed_last ? NamePlace::kLast : NamePlace::kOnTheWay;
+    if (!typed_name || as_typed) place = NamePlace::kAsIs;
     const std::optional<std::string> name = MatchName(
-        *at_,
-        system_.SpelledAsOpened(
-            typed, typed_last ? NamePlace::kLast : NamePlace::kOnTheWay),
-        editing_ && *shared_);
+        *at_, system_.SpelledAsOpened(typed, place), editing_ && *shared_);
     if (!name) return std::nullopt;
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
     if (!entry) return std::nullopt;

@@ -27,18 +27,21 @@ enum class FileUse {
 };
 
 // Walks the typed path (trailing blanks dropped, a backslash read as a
-// slash) from the system's start directory. Each name is chosen by
+// slash) from the system's start directory. Each name, as the system reads
+// it (FileSystem::SpelledAsOpened: a typed name by its place unless the
+// path's root keeps names as typed, a link's as it is), is chosen by
 // MatchName (files/path_rules.h) from the held directory's names and
 // opened once as an Entry, never followed and never opened for I/O; every
-// fact comes from that handle. A link is read from its handle and its text
-// walked the same way (from the root where absolute, else from the link's
-// directory), at most 40 links; "." stays and ".." is the held directory's
-// parent. The regular file at the end is opened from its entry's handle:
-// nothing else (a directory, a device, a pipe) is ever opened for I/O.
-// Where the system cannot open from a handle, the file is opened by name
-// only in a directory no one else may change, else not found. Nothing when
-// a name is not found, the path ends in a separator or in anything but a
-// regular file, or the file cannot be opened.
+// fact comes from that handle. A name the system reads as a device
+// (FileSystem::IsDeviceName) is not found before anything is opened. A link is
+// read from its handle and its text walked the same way (from the root where
+// absolute, else from the link's directory), at most 40 links; "." stays and
+// ".." is the held directory's parent. The regular file at the end is opened
+// from its entry's handle: nothing else (a directory, a device, a pipe) is ever
+// opened for I/O. Where the system cannot open from a handle, the file is
+// opened by name only in a directory no one else may change, else not found.
+// Nothing when a name is not found, the path ends in a separator or in anything
+// but a regular file, or the file cannot be opened.
 //
 // For kEditing, where the held directory may be changed by others
 // (OthersMayChange, files/writer_rule.h): a name that several entries match

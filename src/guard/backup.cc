@@ -50,7 +50,8 @@ struct CopyProgress {
 
 // The length of the last name of a typed path as the system opens it: its
 // last name (PathNames: "." where it ends in a separator), less the root
-// where the path has no separator ("C:DB" on Windows).
+// where the path has no separator ("C:DB" on Windows), trimmed as the
+// system trims a last name unless its root keeps names as typed.
 size_t LastNameLength(FileSystem& files, std::string_view typed) {
   const std::string path = NormalizeTypedPath(typed);
   const std::vector<std::string> names = PathNames(path);
@@ -58,7 +59,10 @@ size_t LastNameLength(FileSystem& files, std::string_view typed) {
   if (path.find('/') == std::string::npos) {
     last.remove_prefix(std::min(files.RootLength(last), last.size()));
   }
-  return files.SpelledAsOpened(last, NamePlace::kLast).size();
+  return files
+      .SpelledAsOpened(
+          last, files.NamesAsTyped(path) ? NamePlace::kAsIs : NamePlace::kLast)
+      .size();
 }
 
 // Copies the whole of `from` into `to` from its first byte on, over
@@ -95,17 +99,20 @@ DataCopy CopyWhole(Process& process, File& from, File& to,
 }
 
 // Whether the copy may take the place of what `target` names now: nothing,
-// a file or a link, but never the user file itself. A second name of the
-// user file (a hard link) may go, as long as the user file keeps the name
-// it was found by: so a target of the user file's identity is replaced
-// only when it is not that name (a user file named like its own backup,
-// X.BAK, keeps it however many names it has).
+// a file or a link, but never the user file itself, nor an entry that the
+// directory lists by another name (on Windows, the file whose short name
+// `target` is). A second name of the user file (a hard link) may go, as
+// long as the user file keeps the name it was found by: so a target of the
+// user file's identity is replaced only when it is not that name (a user
+// file named like its own backup, X.BAK, keeps it however many names it
+// has).
 bool MayReplace(Directory& directory, const std::string& target,
                 const std::string& user_name, const EntryInfo& user_info) {
-  const EntryInfo there = directory.Lookup(target, Follow::kNoFollow);
-  if (there.kind == EntryKind::kMissing || there.kind == EntryKind::kSymlink) {
-    return true;
-  }
+  const std::unique_ptr<Entry> entry = directory.OpenEntry(target);
+  const EntryInfo there = entry ? entry->Info() : EntryInfo{};
+  if (there.kind == EntryKind::kMissing) return true;
+  if (!EqualIgnoringCase(entry->OwnName(), target)) return false;
+  if (there.kind == EntryKind::kSymlink) return true;
   if (there.kind != EntryKind::kRegular) return false;
   if (there.id != user_info.id) return true;
   if (user_info.links < 2 || EqualIgnoringCase(target, user_name)) return false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -34,6 +35,13 @@ struct NewFile {
 };
 
 class Directory;
+
+// A name a directory lists, and the short (8.3) name by which the system
+// also finds that entry; empty where it keeps none.
+struct ListedName {
+  std::string name;
+  std::string short_name;
+};
 
 // What reopening an entry for reading or writing gave.
 struct ReopenedFile {
@@ -68,6 +76,13 @@ class Entry {
   // directory or cannot be opened.
   virtual std::unique_ptr<Directory> OpenAsDirectory() = 0;
 
+  // The name by which its directory lists the entry held, spelled as it
+  // lists it: on Windows its long name read from the handle, whichever of
+  // its names (its short name, another letter case) opened it; on POSIX,
+  // where an entry has one name, the name it was opened by. Empty when it
+  // cannot be read.
+  virtual std::string OwnName() = 0;
+
   // The regular file held, opened for reading (and writing) from this
   // handle, never by a name, without blocking on it. Null file when the
   // entry is not a regular file (nothing else is ever opened) or access is
@@ -86,6 +101,17 @@ class Directory {
 
   // The names of its entries, in no order. False when they cannot be read.
   virtual bool ReadNames(std::vector<std::string>* names) = 0;
+
+  // The same names, each with its short name where the system keeps one
+  // (Windows): one reading of the directory. Elsewhere ReadNames' names
+  // with no short names.
+  virtual bool ReadListedNames(std::vector<ListedName>* names) {
+    names->clear();
+    std::vector<std::string> plain;
+    if (!ReadNames(&plain)) return false;
+    for (std::string& name : plain) names->push_back({std::move(name), ""});
+    return true;
+  }
 
   // What `name` in this directory is, following a final link or not.
   virtual EntryInfo Lookup(std::string_view name, Follow follow) = 0;

@@ -19,9 +19,11 @@
 
 namespace nicktool {
 
-// Where a name stands in a path: before the last (a directory on the way)
-// or last.
-enum class NamePlace { kOnTheWay, kLast };
+// How the system is to read a name of a path: as it reads a typed path's
+// names, one before the last (a directory on the way) or the last; or as it
+// is (a name of a link's text, or of a path whose root has the system take
+// its names as typed).
+enum class NamePlace { kOnTheWay, kLast, kAsIs };
 
 // The command tail as the system hands it over.
 struct RawCommandLine {
@@ -162,14 +164,25 @@ class FileSystem {
   // Pure: looks nothing up.
   virtual size_t RootLength(std::string_view path) = 0;
 
-  // A name of a path as this system opens it, `place` telling whether it
-  // is the path's last name: on Windows the last name's trailing dots and
-  // blanks are dropped, and a name of dots only (but "." and "..") gives
-  // "", which names nothing; elsewhere it is `name` itself. Pure.
+  // A name of a path as this system opens it, read as `place` says: on
+  // Windows a directory on the way loses a single trailing dot and the last
+  // name its trailing dots and blanks, and but for kAsIs a name of dots
+  // only (but "." and "..") gives "", which names nothing
+  // (platform/windows_names.h); elsewhere it is `name` itself. Pure.
   virtual std::string SpelledAsOpened(std::string_view name,
                                       NamePlace /*place*/) {
     return std::string(name);
   }
+
+  // True when the root of `path` (separated by '/') has the system take
+  // every name after it as typed, trimming none (SpelledAsOpened's kAsIs):
+  // on Windows a path that begins with "//?/"; elsewhere never. Pure.
+  virtual bool NamesAsTyped(std::string_view /*path*/) { return false; }
+
+  // True when the system reads `name`, wherever it stands in a path, as a
+  // device rather than an entry of the directory (on Windows CON, NUL,
+  // COM1 and the others, with any extension); elsewhere never. Pure.
+  virtual bool IsDeviceName(std::string_view /*name*/) { return false; }
 
   // The running user's number; -1 on a system without numbered owners.
   virtual int64_t CurrentUser() = 0;

@@ -18,6 +18,9 @@
 //   std::string Bytes(name)     a file's bytes, read beside the seam
 //   std::set<std::string> Names(dir)  a directory's names ("" the stage's)
 //   std::unique_ptr<Directory> Open()  the stage's directory
+//   std::string ShortNameOf(name)  the short (8.3) name the stage's system
+//                               gave the entry `name`, read beside the
+//                               seam; empty for none
 //   void LoseDirectory(name)    removes the empty directory `name`
 //   const char* Protect(name)   keeps the user AsOtherUser runs as from
 //                               writing `name`; nullptr, or why it cannot
@@ -36,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>

@@ -167,10 +167,44 @@ TYPED_TEST_P(EntryContract, OnlyAnExistingRegularFileOpens) {
   }
 }
 
+TYPED_TEST_P(EntryContract, AnEntryIsNamedAsItsDirectoryListsIt) {
+  auto& s = this->stage_;
+  s.MakeFile("LONGUSERFILE.BBS", "long");
+  s.MakeFile("USER.BBS", "short");
+  const std::string short_name = s.ShortNameOf("LONGUSERFILE.BBS");
+  const auto directory = s.Open();
+  // Listed once with the short names the system keeps.
+  std::vector<ListedName> listed;
+  ASSERT_TRUE(directory->ReadListedNames(&listed));
+  std::map<std::string, std::string> short_names;
+  for (const ListedName& entry : listed) {
+    if (entry.name != "." && entry.name != "..") {
+      short_names[entry.name] = entry.short_name;
+    }
+  }
+  EXPECT_EQ(short_names, (std::map<std::string, std::string>{
+                             {"LONGUSERFILE.BBS", short_name},
+                             {"USER.BBS", s.ShortNameOf("USER.BBS")}}));
+  // Opened by any name the system finds it by, the entry is the same and
+  // gives the name its directory lists it by.
+  std::vector<std::string> spellings = {"LONGUSERFILE.BBS"};
+  if (TypeParam::kNamesFoldCase) spellings.push_back("longuserfile.bbs");
+  if (!short_name.empty()) spellings.push_back(short_name);
+  const FileId id = directory->Lookup("LONGUSERFILE.BBS", Follow::kNoFollow).id;
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const std::unique_ptr<Entry> entry = directory->OpenEntry(spelling);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Info().id, id);
+    EXPECT_EQ(entry->OwnName(), "LONGUSERFILE.BBS");
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EntryContract,
                             AnEntryIsHeldAsWhatItIsWithoutFollowing,
                             LookupFollowsALinkOnlyWhenAsked,
-                            OnlyAnExistingRegularFileOpens);
+                            OnlyAnExistingRegularFileOpens,
+                            AnEntryIsNamedAsItsDirectoryListsIt);
 
 }  // namespace nicktool
 

@@ -2,7 +2,8 @@
 // The file contract on the in-memory fake the whole-program tests run on:
 // its stage set by hand, another user taken by its running-user knob, a
 // short write by its short-write knob. It answers as a case-sensitive
-// POSIX system does.
+// POSIX system does, and in its Windows mode as Windows does (names found
+// whatever their letter case, long names given short ones).
 #include <functional>
 
 #include "contract/directory_contract.h"
@@ -48,6 +49,9 @@ class FakeStage {
     return {names.begin(), names.end()};
   }
   std::unique_ptr<Directory> Open() { return MakeFakeDirectory(system_, ""); }
+  std::string ShortNameOf(const std::string& name) {
+    return system_.files[name].short_name;
+  }
   void LoseDirectory(const std::string& name) { system_.files.erase(name); }
   const char* Protect(const std::string& name) {
     system_.files[name].read_only = true;
@@ -70,13 +74,40 @@ class FakeStage {
     return file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
   }
 
- private:
+ protected:
   FakeSystem system_;
+};
+
+// The fake in its Windows mode, which gives a name too long for 8.3 a short
+// name as it makes the file (the first six letters, "~1", the extension's
+// first three).
+class FakeWindowsStage : public FakeStage {
+ public:
+  static constexpr bool kNamesFoldCase = true;
+
+  FakeWindowsStage() { system_.windows = true; }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    FakeStage::MakeFile(name, bytes);
+    const size_t dot = name.rfind('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension =
+        dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.size() > 8 || extension.size() > 3) {
+      system_.files[name].short_name =
+          base.substr(0, 6) + "~1" +
+          (extension.empty() ? "" : "." + extension.substr(0, 3));
+    }
+  }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, EntryContract, FakeStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, DirectoryContract, FakeStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FileContract, FakeStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, EntryContract, FakeWindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, DirectoryContract,
+                               FakeWindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, FileContract, FakeWindowsStage);
 
 }  // namespace
 }  // namespace nicktool

@@ -70,6 +70,8 @@ class PosixStage {
     if (fd < 0) return nullptr;
     return std::make_unique<PosixDirectory>(fd);
   }
+  // A POSIX directory keeps no short names.
+  std::string ShortNameOf(const std::string&) { return ""; }
   void LoseDirectory(const std::string& name) {
     ASSERT_EQ(rmdir(dir_.Join(name).c_str()), 0);
   }

@@ -53,6 +53,16 @@ class WindowsStage {
   std::unique_ptr<Directory> Open() {
     return OpenDirectoryAt(Cp437ToWide(dir_.path()));
   }
+  // The short name the volume keeps beside `name`, read by the search
+  // Windows lists it with (empty where it keeps none).
+  std::string ShortNameOf(const std::string& name) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileW(Cp437ToWide(dir_.Join(name)).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return "";
+    FindClose(search);
+    return WideToCp437(found.cAlternateFileName);
+  }
   void LoseDirectory(const std::string&) { FAIL() << kNoLostDirectory; }
   // The read-only attribute, which binds every user; a directory's keeps
   // no file out of it.

@@ -73,6 +73,13 @@ class FakeEntry final : public Entry {
     return MakeFakeDirectoryHandle(system_, full_, stored_ ? id_ : 0);
   }
 
+  // The last name of the stored name it was opened at: the name found,
+  // whatever spelling or short name found it.
+  std::string OwnName() override {
+    if (Fails({.kind = OpKind::kOwnName, .name = full_})) return "";
+    return full_.substr(full_.rfind('/') + 1);
+  }
+
   ReopenedFile OpenAsFile(OpenMode mode) override {
     ReopenedFile reopened;
     const Answer answer =

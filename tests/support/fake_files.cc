@@ -6,17 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
+#include <map>
 
 #include "support/fake_access_list.h"
 
 namespace nicktool {
 
-namespace {
-
-// The stored name of `name` in the directory stored as `dir` ("" for the
-// current directory, "/" for the root).
-std::string Join(const std::string& dir, std::string_view name) {
+std::string JoinStoredName(const std::string& dir, std::string_view name) {
   if (name == ".") return dir;
   if (name == "..") {
     const size_t cut = dir.rfind('/');
@@ -27,6 +23,8 @@ std::string Join(const std::string& dir, std::string_view name) {
   if (dir == "/") return "/" + std::string(name);
   return dir + "/" + std::string(name);
 }
+
+namespace {
 
 // True where `file` cannot be opened in `mode` by the running user: it is
 // read-only and written to, or it is private (no bits for its group or
@@ -303,23 +301,39 @@ class FakeDirectoryImpl final : public Directory {
       : system_(system), path_(std::move(path)), id_(id) {}
 
   bool ReadNames(std::vector<std::string>* names) override {
+    names->clear();
+    std::vector<ListedName> listed;
+    if (!ReadListedNames(&listed)) return false;
+    for (ListedName& entry : listed) names->push_back(std::move(entry.name));
+    return true;
+  }
+
+  // A short name is listed only by a Windows fake, as only it finds one.
+  bool ReadListedNames(std::vector<ListedName>* names) override {
+    names->clear();
     if (Fails({.kind = OpKind::kNames, .name = Path()})) return false;
-    std::set<std::string> found;
+    std::map<std::string, std::string> found;
     const std::string prefix =
         Path().empty() ? "" : (Path() == "/" ? "/" : Path() + "/");
     for (const auto& [stored, file] : system_.files) {
       if (stored.compare(0, prefix.size(), prefix) != 0) continue;
       std::string rest = stored.substr(prefix.size());
       if (rest.empty() || (prefix.empty() && rest.front() == '/')) continue;
-      found.insert(rest.substr(0, rest.find('/')));
+      const size_t cut = rest.find('/');
+      std::string& short_name = found[rest.substr(0, cut)];
+      if (cut == std::string::npos && system_.windows) {
+        short_name = file.short_name;
+      }
     }
-    names->assign(found.begin(), found.end());
+    for (auto& [name, short_name] : found) {
+      names->push_back({name, std::move(short_name)});
+    }
     return true;
   }
 
   EntryInfo Lookup(std::string_view name, Follow follow) override {
-    if (Fails({.kind = OpKind::kLookup, .name = Join(Path(), name)})) return {};
-    std::string full = Join(Path(), name);
+    if (Fails({.kind = OpKind::kLookup, .name = Named(name)})) return {};
+    std::string full = Named(name);
     if (follow == Follow::kFollow) full = system_.Resolve(full);
     return InfoAt(full);
   }
@@ -340,8 +354,8 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
-    const std::string full = system_.Resolve(Join(Path(), name));
-    if (Fails({.kind = OpKind::kOpenDir, .name = Join(Path(), name)})) {
+    const std::string full = system_.Resolve(Named(name));
+    if (Fails({.kind = OpKind::kOpenDir, .name = Named(name)})) {
       return nullptr;
     }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
@@ -351,7 +365,7 @@ class FakeDirectoryImpl final : public Directory {
 
   std::unique_ptr<File> OpenFile(std::string_view name,
                                  OpenMode mode) override {
-    const std::string typed = Join(Path(), name);
+    const std::string typed = Named(name);
     const std::string full = system_.Resolve(typed);
     if (Fails({.kind = OpKind::kOpen,
                .name = typed,
@@ -367,7 +381,7 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {
-    const std::string full = Join(Path(), name);
+    const std::string full = Named(name);
     if (Fails({.kind = OpKind::kOverwrite, .name = full})) return nullptr;
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
@@ -386,7 +400,7 @@ class FakeDirectoryImpl final : public Directory {
     std::string full;
     do {
       name = std::string(prefix) + std::to_string(++system_.temporaries_);
-      full = Join(Path(), name);
+      full = JoinStoredName(Path(), name);
     } while (system_.files.count(full) != 0);
     const Answer answer = system_.Step({.kind = OpKind::kCreate, .name = full});
     if (answer != Answer::kMade && answer != Answer::kRefused) return made;
@@ -410,8 +424,8 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   bool Rename(std::string_view from, std::string_view to) override {
-    const std::string source = Join(Path(), from);
-    const std::string target = Join(Path(), to);
+    const std::string source = Named(from);
+    const std::string target = Named(to);
     if (Fails({.kind = OpKind::kRename, .name = source, .to = target}) ||
         system_.files.count(source) == 0) {
       return false;
@@ -421,12 +435,15 @@ class FakeDirectoryImpl final : public Directory {
     if (there != nullptr) system_.Orphan(target);
     FakeSystem::FakeFile moved = system_.files[source];
     system_.files.erase(source);
-    system_.files[target] = moved;
+    // What `to` found (by its short name, say) goes; the file moved takes
+    // `to` as spelled.
+    system_.files.erase(target);
+    system_.files[JoinStoredName(Path(), to)] = moved;
     return true;
   }
 
   bool Remove(std::string_view name) override {
-    const std::string full = Join(Path(), name);
+    const std::string full = Named(name);
     if (Fails({.kind = OpKind::kRemove, .name = full}) ||
         system_.files.count(full) == 0 || system_.files[full].directory) {
       return false;
@@ -443,20 +460,20 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   std::unique_ptr<Entry> OpenEntry(std::string_view name) override {
-    if (Fails({.kind = OpKind::kEntry, .name = Join(Path(), name)})) {
+    if (Fails({.kind = OpKind::kEntry, .name = Named(name)})) {
       return nullptr;
     }
-    return MakeFakeEntry(system_, Join(Path(), name));
+    return MakeFakeEntry(system_, Named(name));
   }
 
   std::unique_ptr<File> OpenFileByName(std::string_view name,
                                        OpenMode mode) override {
     if (Fails({.kind = OpKind::kOpenByName,
-               .name = Join(Path(), name),
+               .name = Named(name),
                .for_writing = mode != OpenMode::kReadOnly})) {
       return nullptr;
     }
-    const std::string full = Join(Path(), name);
+    const std::string full = Named(name);
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
@@ -469,6 +486,11 @@ class FakeDirectoryImpl final : public Directory {
  private:
   // Counts the operation; true when it is not made as asked.
   bool Fails(Op op) { return system_.Step(std::move(op)) != Answer::kMade; }
+
+  // The stored name `name` refers to in this directory.
+  std::string Named(std::string_view name) {
+    return system_.Found(Path(), name);
+  }
 
   // The directory's stored name now: where its entry was renamed to, for
   // a stored one.

@@ -6,11 +6,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 #include "support/fake_system.h"
 
 namespace nicktool {
+
+// The stored name of `name` in the directory stored as `dir` ("" for the
+// current directory, "/" for the root), "." and ".." read from `dir`.
+std::string JoinStoredName(const std::string& dir, std::string_view name);
 
 // The directory stored as `path` ("" for the current directory, "/" for
 // the root) of `system`.

@@ -34,6 +34,7 @@ enum class OpKind {
   kReadLink,   // ReadLink
   kAsDir,      // OpenAsDirectory
   kAsFile,     // OpenAsFile
+  kOwnName,    // OwnName
   // A file handle.
   kRead,       // ReadAt (offset, length asked)
   kWrite,      // WriteAt (offset, length asked)

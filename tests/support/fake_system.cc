@@ -299,6 +299,7 @@ void FakeSystem::DropTypedAhead() {
 
 std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,
                                                  std::string_view* rest) {
+  if (windows) return OpenWindowsStart(path, rest);
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
   if (Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."}) !=

@@ -56,6 +56,9 @@ class FakeSystem final : public Console,
     bool special = false;
     // The file system it lies on (another one: a mount).
     uint64_t volume = 1;
+    // Its short (8.3) name, by which a Windows fake (`windows`) also finds
+    // it in its directory; empty for none.
+    std::string short_name;
   };
   struct KeyEvent {
     int64_t at_ns;  // the key arrives at this time on the fake clock
@@ -71,6 +74,14 @@ class FakeSystem final : public Console,
   FakeSystem() = default;
 
   // --- Setting the stage ---
+  // The system answers as Windows does: a directory finds a name whatever
+  // its letter case and by an entry's short name (a stored spelling first),
+  // lists each entry with its short name and reads an entry's own name as
+  // it lists it; typed paths are rooted and spelled by the Windows rules
+  // (platform/windows_names.h), a drive's root ("C:/", "//?/C:/") being the
+  // stored root "/" (and "C:" the current directory) and no other root
+  // opening. Else it answers as a case-sensitive POSIX system.
+  bool windows = false;
   std::string command_line;
   // The length of a path handed over whole at its start; 0 for none.
   size_t whole_path = 0;
@@ -250,9 +261,10 @@ class FakeSystem final : public Console,
   int64_t NowNs() override { return now_ns; }
   void Pause(int64_t ns) override { now_ns += ns; }
   bool ResumedSinceLastAsked() override;
-  size_t RootLength(std::string_view path) override {
-    return !path.empty() && path.front() == '/' ? 1 : 0;
-  }
+  size_t RootLength(std::string_view path) override;
+  std::string SpelledAsOpened(std::string_view name, NamePlace place) override;
+  bool NamesAsTyped(std::string_view path) override;
+  bool IsDeviceName(std::string_view name) override;
   std::unique_ptr<Directory> OpenStart(std::string_view path,
                                        std::string_view* rest) override;
   int64_t CurrentUser() override { return current_user; }
@@ -276,6 +288,11 @@ class FakeSystem final : public Console,
   // The entry stored at `name`, or, for a name under which entries are
   // stored, a directory; null when there is none.
   const FakeFile* Entry(const std::string& name);
+  // The stored name `name` (one name, "." or "..") refers to in the stored
+  // directory `dir` ("" the current directory, "/" the root): on a Windows
+  // fake the entry stored under it, else the one whose name or short name
+  // is equal to it ignoring case; otherwise `dir` and `name` joined.
+  std::string Found(const std::string& dir, std::string_view name);
   // `name` with its links followed (at most a few, as a system does);
   // empty when a link leads nowhere.
   std::string Resolve(const std::string& name);
@@ -333,6 +350,9 @@ class FakeSystem final : public Console,
   };
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
+  // OpenStart of a Windows fake (fake_windows.cc).
+  std::unique_ptr<Directory> OpenWindowsStart(std::string_view path,
+                                              std::string_view* rest);
   // Takes one piece of output.
   void Take(std::string_view bytes);
   // The disk from the first operation on; a copy of it made at the crash.

@@ -70,15 +70,15 @@ TEST(WindowsScan, RealFilesGiveWhatTheFakeGives) {
 }
 
 TEST(WindowsScan, ADevicePathIsReadAsTheDriveItNames) {
-  // "\\?\C:\..." is the drive C:, with every name after it as typed but
-  // the last; "?" is no server.
+  // "\\?\C:\..." is the drive C:, with every name after it as typed; "?"
+  // is no server.
   TempDir dir;
   ASSERT_TRUE(CreateDirectoryW(
       (L"\\\\?\\" + Cp437ToWide(dir.Join("D "))).c_str(), nullptr));
   WriteFileBytes(dir.Join("D \\USER.BBS"), SampleUserFile());
   const std::string expected = AfterBanner(
       RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -L").output);
-  for (const std::string& path : {"\\\\?\\" + dir.Join("D \\USER.BBS."),
+  for (const std::string& path : {"\\\\?\\" + dir.Join("D \\USER.BBS"),
                                   "//?/" + dir.Join("D \\user.bbs")}) {
     SCOPED_TRACE(path);
     const RunResult result =

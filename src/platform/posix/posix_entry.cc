@@ -35,7 +35,7 @@ std::unique_ptr<Entry> OpenEntryAt(int dir, std::string_view name) {
   const int fd =
       openat(dir, CName(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixEntry>(fd);
+  return std::make_unique<PosixEntry>(fd, std::string(name));
 }
 
 EntryInfo PosixEntry::Info() {

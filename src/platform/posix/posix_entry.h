@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/posix_file.h"
 #include "platform/system.h"
@@ -17,8 +18,8 @@ namespace nicktool {
 
 class PosixEntry final : public Entry {
  public:
-  // Takes ownership of `fd`, opened with O_PATH | O_NOFOLLOW.
-  explicit PosixEntry(int fd) : fd_(fd) {}
+  // Takes ownership of `fd`, opened with O_PATH | O_NOFOLLOW by `name`.
+  PosixEntry(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
   EntryInfo Info() override;
   std::optional<std::string> ReadLink() override;
@@ -29,9 +30,13 @@ class PosixEntry final : public Entry {
   // Reopens the held regular file through /proc/self/fd; the same file
   // comes back, checked by its identity.
   ReopenedFile OpenAsFile(OpenMode mode) override;
+  // The name it was opened by: a POSIX directory finds an entry by no
+  // other.
+  std::string OwnName() override { return name_; }
 
  private:
   Descriptor fd_;
+  std::string name_;
 };
 
 // Opens `name` in the directory `dir` as a PosixEntry; null when it cannot

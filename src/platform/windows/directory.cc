@@ -94,6 +94,14 @@ std::wstring WindowsDirectory::Child(std::string_view name) const {
 
 bool WindowsDirectory::ReadNames(std::vector<std::string>* names) {
   names->clear();
+  std::vector<ListedName> listed;
+  const bool complete = ReadListedNames(&listed);
+  for (ListedName& entry : listed) names->push_back(std::move(entry.name));
+  return complete;
+}
+
+bool WindowsDirectory::ReadListedNames(std::vector<ListedName>* names) {
+  names->clear();
   WIN32_FIND_DATAW found;
   const HANDLE search =
       FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoStandard, &found,
@@ -102,7 +110,8 @@ bool WindowsDirectory::ReadNames(std::vector<std::string>* names) {
     return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty root
   }
   do {
-    names->push_back(WideToCp437(found.cFileName));
+    names->push_back(
+        {WideToCp437(found.cFileName), WideToCp437(found.cAlternateFileName)});
   } while (FindNextFileW(search, &found));
   const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(search);

@@ -28,6 +28,8 @@ class WindowsDirectory final : public Directory {
 
   // Every name, "." and ".." among them, as code page 437.
   bool ReadNames(std::vector<std::string>* names) override;
+  // Each with the short name FindFirstFileExW reports beside it.
+  bool ReadListedNames(std::vector<ListedName>* names) override;
   // Windows finds a name whatever its letter case. A symbolic link or a
   // junction is kSymlink when not followed.
   EntryInfo Lookup(std::string_view name, Follow follow) override;

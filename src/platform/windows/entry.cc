@@ -11,6 +11,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,27 @@ struct ReparseHeader {
   USHORT print_length;
 };
 constexpr ULONG kSymlinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
+
+// The path `handle` was opened by on its volume, for a file system that
+// gives no normalised one: its names may then be short ones, which a caller
+// comparing long names takes for another entry's. Empty when it cannot be
+// read.
+std::wstring NameAsOpened(HANDLE handle) {
+  std::vector<unsigned char> info(sizeof(FILE_NAME_INFO) +
+                                  32768 * sizeof(wchar_t));
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info.data(),
+                                    static_cast<DWORD>(info.size()))) {
+    return std::wstring();
+  }
+  DWORD bytes = 0;
+  std::memcpy(&bytes, info.data() + offsetof(FILE_NAME_INFO, FileNameLength),
+              sizeof bytes);
+  const size_t start = offsetof(FILE_NAME_INFO, FileName);
+  std::wstring path(
+      std::min<size_t>(bytes, info.size() - start) / sizeof(wchar_t), L'\0');
+  std::memcpy(path.data(), info.data() + start, path.size() * sizeof(wchar_t));
+  return path;
+}
 
 }  // namespace
 
@@ -111,6 +133,26 @@ std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
   // The entry's path is its directory's "\\?\" path and its name, so the
   // directory keeps taking names as they are.
   return std::make_unique<WindowsDirectory>(std::move(handle), path_);
+}
+
+std::string WindowsEntry::OwnName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = GetFinalPathNameByHandleW(
+        handle_.get(), path.data(), static_cast<DWORD>(path.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    if (got == 0) {
+      path = NameAsOpened(handle_.get());
+      break;
+    }
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(got);  // the size it needs, its ending NUL included
+  }
+  const size_t cut = path.rfind(L'\\');
+  return WideToCp437(cut == path.npos ? path : path.substr(cut + 1));
 }
 
 ReopenedFile WindowsEntry::OpenAsFile(OpenMode /*mode*/) {

@@ -28,6 +28,9 @@ class WindowsEntry final : public Entry {
   std::optional<std::string> ReadLink() override;
   // Reopened from the handle (ReOpenFile) for listing.
   std::unique_ptr<Directory> OpenAsDirectory() override;
+  // The last name of the handle's normalised path
+  // (GetFinalPathNameByHandleW), in which short names are long.
+  std::string OwnName() override;
   // Reopened from the handle for reading (the writes are prepared by
   // WindowsFile::PrepareForWrites); only a disk file, never a device.
   ReopenedFile OpenAsFile(OpenMode mode) override;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Roots, spellings and the "\\?\" form of Windows paths, read as text.
+// The places Windows paths' roots name, and the "\\?\" form of Windows
+// paths, read as text.
 #include "platform/windows/windows_paths.h"
 
 #include <algorithm>
@@ -11,42 +12,18 @@ namespace nicktool {
 
 namespace {
 
-template <typename Char>
-bool IsLetter(Char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// True when `name` is "UNC" in any letter case.
-template <typename Char>
-bool IsUnc(std::basic_string_view<Char> name) {
-  return name.size() == 3 && AsciiUpper(name[0]) == 'U' &&
-         AsciiUpper(name[1]) == 'N' && AsciiUpper(name[2]) == 'C';
-}
-
-// The root of `path`, whose names are separated by `sep`.
-template <typename Char>
-size_t RootLengthOf(std::basic_string_view<Char> path, Char sep) {
-  // The end of the name that begins at `from`, past its separator.
-  const auto past_name = [&](size_t from) {
-    const size_t cut = path.find(sep, from);
-    return cut == path.npos ? path.size() : cut + 1;
-  };
-  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-    return path.size() >= 3 && path[2] == sep ? 3 : 2;
+// True when the device `name` after "//?/" is a drive ("C:") or a volume
+// ("Volume{...}", in any letter case): a place on a disk.
+bool IsDiskDevice(std::string_view name) {
+  if (name.size() == 2 && IsDriveLetter(name[0]) && name[1] == ':') {
+    return true;
   }
-  if (path.size() < 2 || path[0] != sep || path[1] != sep) {
-    return !path.empty() && path[0] == sep ? 1 : 0;
+  constexpr std::string_view kVolume = "VOLUME{";
+  if (name.size() <= kVolume.size() || name.back() != '}') return false;
+  for (size_t i = 0; i < kVolume.size(); ++i) {
+    if (AsciiUpper(name[i]) != kVolume[i]) return false;
   }
-  if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') &&
-      path[3] == sep) {
-    // A device path: the device (a drive among them), or a share after
-    // "UNC".
-    const size_t device_end = past_name(4);
-    std::basic_string_view<Char> device = path.substr(4, device_end - 4);
-    if (!device.empty() && device.back() == sep) device.remove_suffix(1);
-    return IsUnc(device) ? past_name(past_name(device_end)) : device_end;
-  }
-  return past_name(past_name(2));  // the server, then the share
+  return true;
 }
 
 // `text` (separated by '/') with each '/' made '\\'.
@@ -60,25 +37,6 @@ std::wstring WithBackslashes(std::string_view text) {
 
 }  // namespace
 
-size_t WindowsRootLength(std::string_view path) {
-  return RootLengthOf<char>(path, '/');
-}
-
-size_t WindowsRootLength(std::wstring_view path) {
-  return RootLengthOf<wchar_t>(path, L'\\');
-}
-
-std::string WindowsSpelling(std::string_view name, NamePlace place) {
-  if (name == "." || name == "..") return std::string(name);
-  if (name.find_first_not_of('.') == name.npos) return std::string();
-  if (place == NamePlace::kLast) {
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-      name.remove_suffix(1);
-    }
-  }
-  return std::string(name);
-}
-
 WindowsStart WindowsStartOf(std::string_view path) {
   const std::string_view root = path.substr(0, WindowsRootLength(path));
   if (root.empty()) return {L".", true};
@@ -87,18 +45,23 @@ WindowsStart WindowsStartOf(std::string_view path) {
   if (root.size() == 3 && root[1] == ':') {
     return {L"\\\\?\\" + WithBackslashes(root), false};
   }
-  // "//?/..." and "//./...", or "//server/share/": each name after the
-  // two leading separators must be there and not be empty. "\\.\" is held
-  // as "\\?\", which names the same place but takes names literally.
+  // "//?/..." or "//server/share/": each name after the two leading
+  // separators must be there and not be empty. A "//./" path is opened by
+  // no name: it reaches devices, and an open alone can set one to work.
   std::string_view names = root.substr(2);
+  if (names.starts_with("./")) return {};
   std::wstring start = L"\\\\?\\";
-  const bool device = names.size() >= 2 &&
-                      (names[0] == '?' || names[0] == '.') && names[1] == '/';
   size_t wanted = 2;  // a server and a share
-  if (device) {
+  if (names.starts_with("?/")) {
     names.remove_prefix(2);
-    const size_t cut = names.find('/');
-    wanted = IsUnc(names.substr(0, cut)) ? 3 : 1;
+    const std::string_view device = names.substr(0, names.find('/'));
+    if (IsUncName(device)) {
+      wanted = 3;
+    } else if (IsDiskDevice(device)) {
+      wanted = 1;
+    } else {
+      return {};
+    }
   } else {
     start += L"UNC\\";
   }
@@ -120,7 +83,7 @@ std::wstring ExtendedPath(std::wstring_view full) {
   if (full.starts_with(L"\\\\")) {
     return L"\\\\?\\UNC\\" + std::wstring(full.substr(2));
   }
-  if (full.size() >= 3 && IsLetter(full[0]) && full[1] == L':' &&
+  if (full.size() >= 3 && IsDriveLetter(full[0]) && full[1] == L':' &&
       full[2] == L'\\') {
     return L"\\\\?\\" + std::wstring(full);
   }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Windows paths read as text: roots, the places they name, names as
-// Windows opens them, the "\\?\" form and parents.
+// Windows paths read as text: roots and the places they name, the "\\?\"
+// form and parents.
 #include "platform/windows/windows_paths.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +36,16 @@ TEST(WindowsPaths, RootsAndThePlacesTheyName) {
       {"//?/UNC/server", 14, L"", false},
       {"//?/UNC//share/USER.BBS", 15, L"", false},
       {"//?/Volume{1}/USER.BBS", 14, L"\\\\?\\Volume{1}\\", false},
-      {"//./C:/USER.BBS", 7, L"\\\\?\\C:\\", false},
-      {"//./pipe/board", 9, L"\\\\?\\pipe\\", false},
-      {"//./NUL", 7, L"\\\\?\\NUL\\", false},
+      {"//?/volume{1}", 13, L"\\\\?\\volume{1}\\", false},
+      // A device is never a start: "\\.\" reaches devices only, and
+      // after "\\?\" only a drive, a share or a volume is a place.
+      {"//./C:/USER.BBS", 7, L"", false},
+      {"//./pipe/board", 9, L"", false},
+      {"//./NUL", 7, L"", false},
+      {"//./COM1/X", 9, L"", false},
+      {"//?/COM1/X", 9, L"", false},
+      {"//?/GLOBALROOT/Device/Serial0", 15, L"", false},
+      {"//?/Volume{/X", 12, L"", false},
       {"//?//USER.BBS", 5, L"", false},
       {"//?", 3, L"", false},
   };
@@ -50,34 +57,6 @@ TEST(WindowsPaths, RootsAndThePlacesTheyName) {
     if (!start.path.empty()) {
       EXPECT_EQ(start.relative, c.relative);
     }
-  }
-}
-
-TEST(WindowsPaths, OnlyTheLastNameLosesItsTrailingDotsAndBlanks) {
-  const struct {
-    const char* name;
-    const char* on_the_way;
-    const char* last;
-  } kCases[] = {
-      {"USER.BBS", "USER.BBS", "USER.BBS"},
-      {"USER.BBS.", "USER.BBS.", "USER.BBS"},
-      {"USER.BBS...", "USER.BBS...", "USER.BBS"},
-      {"USER.BBS. .", "USER.BBS. .", "USER.BBS"},
-      {"d ", "d ", "d"},
-      {"A.B C", "A.B C", "A.B C"},
-      {".", ".", "."},
-      {"..", "..", ".."},
-      // Dots only name nothing; dots and blanks only, last, neither.
-      {"...", "", ""},
-      {"....", "", ""},
-      {". .", ". .", ""},
-      {".. ", ".. ", ""},
-      {" ", " ", ""},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(WindowsSpelling(c.name, NamePlace::kOnTheWay), c.on_the_way);
-    EXPECT_EQ(WindowsSpelling(c.name, NamePlace::kLast), c.last);
   }
 }
 

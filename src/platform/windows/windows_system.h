@@ -70,6 +70,12 @@ class WindowsSystem final : public Platform,
   std::string SpelledAsOpened(std::string_view name, NamePlace place) override {
     return WindowsSpelling(name, place);
   }
+  bool NamesAsTyped(std::string_view path) override {
+    return WindowsNamesAsTyped(path);
+  }
+  bool IsDeviceName(std::string_view name) override {
+    return IsWindowsDeviceName(name);
+  }
   // Windows numbers no users: -1.
   int64_t CurrentUser() override { return -1; }
 

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// The fake system's Windows mode: typed paths rooted and spelled by the
+// Windows rules the real Windows layer follows, a drive's root as the stored
+// root, and names found whatever their letter case or by a short name.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/letter_case.h"
+#include "platform/windows_names.h"
+#include "support/fake_files.h"
+#include "support/fake_system.h"
+
+namespace nicktool {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t FakeSystem::RootLength(std::string_view path) {
+  if (windows) return WindowsRootLength(path);
+  return !path.empty() && path.front() == '/' ? 1 : 0;
+}
+
+std::string FakeSystem::SpelledAsOpened(std::string_view name,
+                                        NamePlace place) {
+  return windows ? WindowsSpelling(name, place) : std::string(name);
+}
+
+bool FakeSystem::NamesAsTyped(std::string_view path) {
+  return windows && WindowsNamesAsTyped(path);
+}
+
+bool FakeSystem::IsDeviceName(std::string_view name) {
+  return windows && IsWindowsDeviceName(name);
+}
+
+std::string FakeSystem::Found(const std::string& dir, std::string_view name) {
+  const std::string joined = JoinStoredName(dir, name);
+  if (!windows || name == "." || name == ".." || Entry(joined) != nullptr) {
+    return joined;
+  }
+  const std::string prefix = dir.empty() ? "" : (dir == "/" ? "/" : dir + "/");
+  for (const auto& [stored, file] : files) {
+    if (stored.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest =
+        std::string_view(stored).substr(prefix.size());
+    if (rest.empty() || (prefix.empty() && rest.front() == '/')) continue;
+    const size_t cut = rest.find('/');
+    const std::string_view child = rest.substr(0, cut);
+    const bool by_short = cut == std::string_view::npos &&
+                          !file.short_name.empty() &&
+                          SameIgnoringCase(file.short_name, name);
+    if (by_short || SameIgnoringCase(child, name)) {
+      return prefix + std::string(child);
+    }
+  }
+  return joined;
+}
+
+std::unique_ptr<Directory> FakeSystem::OpenWindowsStart(
+    std::string_view path, std::string_view* rest) {
+  const std::string_view root = path.substr(0, WindowsRootLength(path));
+  *rest = path.substr(root.size());
+  // The drive's letter and colon, where the root names a drive.
+  std::string_view drive = root;
+  if (drive.starts_with("//?/")) drive.remove_prefix(4);
+  if (drive.ends_with('/')) drive.remove_suffix(1);
+  const bool is_drive =
+      drive.size() == 2 && IsDriveLetter(drive[0]) && drive[1] == ':';
+  const bool here = root.empty() || (is_drive && root.size() == 2);
+  const bool at_root = root == "/" || (is_drive && !here);
+  // Shares and devices: the fake has none, and opens nothing for them.
+  if (!at_root && !here) return nullptr;
+  if (Step({.kind = OpKind::kStart, .name = at_root ? "/" : "."}) !=
+      Answer::kMade) {
+    return nullptr;
+  }
+  return MakeFakeDirectory(*this, at_root ? "/" : "");
+}
+
+}  // namespace nicktool
