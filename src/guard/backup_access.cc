@@ -81,12 +81,18 @@ bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   if (now.group != file.group && !copy.SetGroup(file.group)) {
     mode &= ~kGroupBits;
   }
-  const bool listed =
-      access.list_narrowed
-          ? copy.SetAccessList(access.list, mode)
-          : copy.CopyAccessListFrom(*user_file.file) != AccessListCopy::kFailed;
-  if (!listed) mode &= 0700;
-  return mode == now.mode || copy.SetMode(mode);
+  // A list sets the bits too (its mask in the group bits), so they are set
+  // again after one.
+  bool list_set = false;
+  if (access.list_narrowed) {
+    list_set = copy.SetAccessList(access.list, mode);
+    if (!list_set) mode &= 0700;
+  } else {
+    const AccessListCopy copied = copy.CopyAccessListFrom(*user_file.file);
+    list_set = copied == AccessListCopy::kCopied;
+    if (copied == AccessListCopy::kFailed) mode &= 0700;
+  }
+  return (!list_set && mode == now.mode) || copy.SetMode(mode);
 }
 
 bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,

@@ -103,6 +103,8 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
   EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
   EXPECT_EQ(copy.file->CopyAccessListFrom(*user), AccessListCopy::kCopied);
   EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kSame);
+  // The list's mask comes with it, in the group bits.
+  EXPECT_EQ(copy.file->Info().mode & 070, user->Info().mode & 070);
   EXPECT_EQ(user->MatchAccessList(*plain), AccessListMatch::kOther);
   // From a source without one, the copy's own list is taken off.
   EXPECT_EQ(copy.file->CopyAccessListFrom(*plain), AccessListCopy::kNone);

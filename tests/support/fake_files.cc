@@ -165,14 +165,18 @@ class FakeHandle final : public File {
     }
     const auto& from = static_cast<FakeHandle&>(source);
     std::string list;
+    unsigned mask = 0;
     for (FakeSystem::FakeFile* f : system_.EntriesOf(from.id_)) {
       list = f->access_list;
+      mask = f->mode & 070;
     }
     if (!list.empty() && answer == Answer::kRefused) {
       return AccessListCopy::kFailed;
     }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
       f->access_list = list;
+      // A list comes with its mask, which the group bits hold.
+      if (!list.empty()) f->mode = (f->mode & ~070u) | mask;
     }
     return list.empty() ? AccessListCopy::kNone : AccessListCopy::kCopied;
   }
