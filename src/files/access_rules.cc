@@ -51,16 +51,30 @@ bool Grants(const Permissions& p, const Credentials& who, uint32_t want) {
   return !matched && Holds(p.mode, want);
 }
 
-bool GrantsEveryone(const Permissions& p, uint32_t want, int64_t except) {
-  const auto counted = [except](int64_t user) {
-    return user != 0 && user != except;
+bool GrantsEveryone(const Permissions& p, uint32_t want, Accounts& accounts) {
+  const int64_t running = accounts.running_user();
+  const auto counted = [running](int64_t user) {
+    return user != 0 && user != running;
   };
   if (counted(p.owner) && !Holds(p.mode >> 6, want)) return false;
   const uint32_t mask = p.mode >> 3 & 7;
-  if (p.list.empty() && !Holds(mask, want)) return false;
+  if (p.list.empty() && !Holds(mask, want) &&
+      accounts.MayHaveMembers(p.group)) {
+    return false;
+  }
   for (const AccessEntry& e : p.list) {
-    if (e.tag == AccessTag::kNamedUser && !counted(e.id)) continue;
-    if (!Holds(e.perm & mask, want)) return false;
+    if (Holds(e.perm & mask, want)) continue;
+    switch (e.tag) {
+      case AccessTag::kNamedUser:
+        if (counted(e.id)) return false;
+        break;
+      case AccessTag::kOwningGroup:
+        if (accounts.MayHaveMembers(p.group)) return false;
+        break;
+      case AccessTag::kNamedGroup:
+        if (accounts.MayHaveMembers(e.id)) return false;
+        break;
+    }
   }
   return Holds(p.mode, want);
 }
@@ -79,6 +93,14 @@ const std::optional<std::vector<int64_t>>& Accounts::MembersOf(int64_t group) {
   auto [at, fresh] = groups_.try_emplace(group);
   if (fresh && group >= 0) at->second = files_.MembersOf(group);
   return at->second;
+}
+
+bool Accounts::MayHaveMembers(int64_t group) {
+  const std::optional<std::vector<int64_t>>& members = MembersOf(group);
+  return !members ||
+         std::any_of(members->begin(), members->end(), [this](int64_t user) {
+           return user != 0 && user != running_user_;
+         });
 }
 
 }  // namespace nicktool

@@ -50,11 +50,6 @@ struct Credentials {
 // none of those that match does; anyone else by others' bits.
 bool Grants(const Permissions& p, const Credentials& who, uint32_t want);
 
-// Whether every user other than the superuser and `except` gets `want`,
-// whatever their groups: the owner's bits, every named user's entry, every
-// group entry (through the mask) and others' bits all grant it.
-bool GrantsEveryone(const Permissions& p, uint32_t want, int64_t except);
-
 // The account database as the rules ask it: each user's credentials and
 // each group's members, asked of the system once per run.
 class Accounts {
@@ -71,6 +66,11 @@ class Accounts {
   // group); nothing when it cannot tell.
   const std::optional<std::vector<int64_t>>& MembersOf(int64_t group);
 
+  // Whether `group` may have a member the rules count (neither the
+  // superuser nor the running user): one is listed, or the members cannot
+  // be listed.
+  bool MayHaveMembers(int64_t group);
+
   int64_t running_user() const { return running_user_; }
 
  private:
@@ -79,6 +79,12 @@ class Accounts {
   std::map<int64_t, std::optional<Credentials>> users_;
   std::map<int64_t, std::optional<std::vector<int64_t>>> groups_;
 };
+
+// Whether every user other than the superuser and the running user gets
+// `want`, whatever their groups: the owner's bits, every named user's
+// entry, every group entry (through the mask) of a group that may have such
+// a member, and others' bits all grant it.
+bool GrantsEveryone(const Permissions& p, uint32_t want, Accounts& accounts);
 
 }  // namespace nicktool
 

@@ -64,7 +64,14 @@ TEST(GrantsTest, FollowsTheKernelsOrder) {
   }
 }
 
-TEST(GrantsTest, EveryoneOnlyWhereEveryClassGrants) {
+TEST(GrantsTest, EveryoneOnlyWhereEveryClassThatHasMembersGrants) {
+  FakeSystem system;
+  system.current_user = 5;
+  // Group 100 has a member (20), group 300 only the running user (5), and
+  // group 400's members cannot be listed.
+  system.groups = {{5, {5, 300}}, {20, {20, 100}}};
+  system.unlisted_groups = {400};
+  Accounts accounts(system);
   const struct {
     Permissions p;
     bool granted;
@@ -73,13 +80,17 @@ TEST(GrantsTest, EveryoneOnlyWhereEveryClassGrants) {
       {Of(10, 100, 0466), false},  // the owner may not
       {Of(0, 100, 0466), true},    // the superuser's own bits never count
       {Of(10, 100, 0646), false},  // the group may not
+      {Of(10, 300, 0646), true},   // nor may it, but no one counted is in it
+      {Of(10, 400, 0646), false},  // who is in it cannot be told
       {Of(10, 100, 0666, "user:30:r--,group::rw-"), false},
       {Of(10, 100, 0666, "user:0:r--,group::rw-"), true},
-      {Of(10, 100, 0666, "group::rw-,group:200:r--"), false},
+      {Of(10, 100, 0666, "group::rw-,group:100:r--"), false},
+      {Of(10, 100, 0666, "group::rw-,group:300:r--"), true},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(GrantsEveryone(c.p, kMayWrite, /*except=*/5), c.granted)
-        << std::oct << c.p.mode;
+    EXPECT_EQ(GrantsEveryone(c.p, kMayWrite, accounts), c.granted)
+        << std::oct << c.p.mode << " group " << std::dec << c.p.group << " "
+        << FakeAccessListText(c.p.list);
   }
 }
 

@@ -142,11 +142,10 @@ bool AllMayWrite(Accounts& accounts, const Writers& writers,
                  const std::vector<Permissions>& path) {
   if (file.owner < 0) return true;  // no numbered owners
   if (writers.unknown) return false;
-  const int64_t running = accounts.running_user();
   if (writers.everyone &&
-      (!GrantsEveryone(file, kMayWrite, running) ||
+      (!GrantsEveryone(file, kMayWrite, accounts) ||
        !std::all_of(path.begin(), path.end(), [&](const Permissions& d) {
-         return GrantsEveryone(d, kMaySearch, running);
+         return GrantsEveryone(d, kMaySearch, accounts);
        }))) {
     return false;
   }

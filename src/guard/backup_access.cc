@@ -63,7 +63,7 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file) {
   }
   const bool everyone_reaches =
       std::all_of(path.begin(), path.end(), [&](const Permissions& d) {
-        return GrantsEveryone(d, kMaySearch, running);
+        return GrantsEveryone(d, kMaySearch, accounts);
       });
   if (!everyone_reaches) access.mode &= ~kOtherBits;
   return access;
