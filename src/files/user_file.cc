@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/mount_rule.h"
 #include "files/path_rules.h"
 #include "files/writer_rule.h"
 
@@ -62,8 +63,16 @@ class Walk {
   // Puts the names of `path` before those still to take, as PathNames
   // gives them.
   void PushNames(std::string_view path);
-  // Holds `directory` (described by `info`) as the one to walk from.
-  void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info);
+  // Holds `directory` (described by `info`, on `mount`) as the one to walk
+  // from.
+  void Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+             const MountFacts& mount);
+  // The mount `handle` (an Entry or a Directory) lies on, read where the
+  // mount rule applies (the writing options); whether the walk may look at
+  // what lies there, reached from the held directory (`from_held`) or not
+  // (the start, a parent).
+  template <typename Handle>
+  bool Admits(Handle& handle, bool from_held, MountFacts* mount);
   // The regular file `entry` (named `name` in the held directory, with the
   // facts `info`), opened for I/O from its handle.
   std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
@@ -82,11 +91,16 @@ class Walk {
                                       // typed_directory_
   Directory* at_ = nullptr;           // the directory held
   EntryInfo at_info_;
+  MountFacts at_mount_;
   bool shared_ = false;  // others may change the held directory's names
   // Where the typed path's last name was found (a link's own directory
   // where it ends in one), and the name found there.
   std::unique_ptr<Directory> typed_directory_;
   std::string typed_name_;
+  // What the typed path's last name held: its identity, and whether it is
+  // a link.
+  FileId typed_entry_;
+  bool typed_link_ = false;
   // The writers of each directory in which a link or the file was found.
   std::vector<Writers> writers_;
   // Each directory a name was looked for in, for the reach.
@@ -99,11 +113,20 @@ void Walk::PushNames(std::string_view path) {
                 std::make_move_iterator(names.end()));
 }
 
-void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
+void Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+                 const MountFacts& mount) {
   owned_ = std::move(directory);
   at_ = owned_.get();
   at_info_ = info;
+  at_mount_ = mount;
   shared_ = OthersMayWrite(info, running_user_);
+}
+
+template <typename Handle>
+bool Walk::Admits(Handle& handle, bool from_held, MountFacts* mount) {
+  if (!editing_) return true;
+  *mount = handle.Mount();
+  return MayLookInto(*mount, from_held ? &at_mount_ : nullptr, running_user_);
 }
 
 std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
@@ -129,9 +152,10 @@ std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
 std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::string_view rest;
   std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
-  if (!start) return std::nullopt;
+  MountFacts start_mount;
+  if (!start || !Admits(*start, false, &start_mount)) return std::nullopt;
   const EntryInfo start_info = start->Info();
-  Enter(std::move(start), start_info);
+  Enter(std::move(start), start_info, start_mount);
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
@@ -158,7 +182,9 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (editing_) searched_.push_back({at_info_.group, at_info_.mode});
     if (!name) return std::nullopt;
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
-    if (!entry) return std::nullopt;
+    // Its mount is judged before anything is asked of what lies there.
+    MountFacts mount;
+    if (!entry || !Admits(*entry, *name != "..", &mount)) return std::nullopt;
     const EntryInfo info = entry->Info();
     if (info.kind == EntryKind::kMissing) return std::nullopt;
     // Another file system mounted on a name that others could have put
@@ -169,6 +195,8 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     }
     if (typed_last) {
       typed_name_ = *name;
+      typed_entry_ = info.id;
+      typed_link_ = info.kind == EntryKind::kSymlink;
       if (owned_.get() == at_) typed_directory_ = std::move(owned_);
     }
 
@@ -181,9 +209,10 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (system_.RootLength(*target) > 0) {
         std::unique_ptr<Directory> root =
             system_.OpenStart(*target, &link_rest);
-        if (!root) return std::nullopt;
+        MountFacts root_mount;
+        if (!root || !Admits(*root, false, &root_mount)) return std::nullopt;
         const EntryInfo root_info = root->Info();
-        Enter(std::move(root), root_info);
+        Enter(std::move(root), root_info, root_mount);
       }
       PushNames(link_rest);
       continue;
@@ -192,7 +221,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       std::unique_ptr<Directory> next = entry->OpenAsDirectory();
       if (!next) return std::nullopt;
-      Enter(std::move(next), info);
+      Enter(std::move(next), info, mount);
       continue;
     }
     // A device, a pipe or a socket is never opened; a file must be last.
@@ -218,8 +247,18 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     }
     if (!typed_directory_) return std::nullopt;
     const Reach reach = editing_ ? ReachOf(searched_, held.group) : Reach{};
-    return FoundFile{std::move(typed_directory_), std::move(typed_name_),
-                     std::move(file), reach};
+    FoundFile found{.directory = std::move(typed_directory_),
+                    .name = std::move(typed_name_),
+                    .file = std::move(file),
+                    .reach = reach,
+                    .running_user = running_user_,
+                    .by_link = std::nullopt};
+    if (typed_link_) {
+      found.by_link = FoundFile::ByLink{
+          typed_entry_, owned_.get() == at_ ? std::move(owned_) : nullptr,
+          *name};
+    }
+    return found;
   }
   return std::nullopt;
 }
@@ -236,10 +275,22 @@ std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
 }
 
 bool StillNamed(FoundFile& found) {
-  const EntryInfo named = found.directory->Lookup(found.name, Follow::kFollow);
   const EntryInfo held = found.file->Info();
-  return named.kind != EntryKind::kMissing &&
-         held.kind != EntryKind::kMissing && named.id == held.id;
+  const std::optional<EntryInfo> named =
+      LookWithin(*found.directory, found.name, found.running_user);
+  if (held.kind == EntryKind::kMissing || !named ||
+      named->kind == EntryKind::kMissing) {
+    return false;
+  }
+  if (!found.by_link) return named->id == held.id;
+  // No link is followed again: the name still holds the link the walk
+  // followed, and the file still has the name it was found by.
+  Directory& directory =
+      found.by_link->directory ? *found.by_link->directory : *found.directory;
+  const std::optional<EntryInfo> own =
+      LookWithin(directory, found.by_link->name, found.running_user);
+  return named->id == found.by_link->link && own &&
+         own->kind == EntryKind::kRegular && own->id == held.id;
 }
 
 }  // namespace nicktool

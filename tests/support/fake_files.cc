@@ -306,6 +306,11 @@ class FakeDirectoryImpl final : public Directory {
     return InfoAt(Path());
   }
 
+  MountFacts Mount() override {
+    const FakeSystem::FakeFile* entry = system_.Entry(Path());
+    return system_.MountOf(Path(), entry != nullptr ? entry->volume : 1);
+  }
+
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
     const std::string full = system_.Resolve(Join(Path(), name));
     if (Fails({.kind = OpKind::kOpenDir, .name = Join(Path(), name)})) {

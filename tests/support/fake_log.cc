@@ -13,12 +13,12 @@ namespace {
 
 // The word each kind is written with, in the order of OpKind.
 constexpr const char* kWords[] = {
-    "start",     "names",     "lookup",   "dirinfo", "opendir",  "open",
-    "overwrite", "create",    "rename",   "remove",  "dirsync",  "entry",
-    "openname",  "entryinfo", "readlink", "asdir",   "asfile",   "read",
-    "write",     "size",      "truncate", "sync",    "info",     "lock",
-    "owner",     "group",     "mode",     "acl",     "matchacl", "reserve",
-    "syncfs",    "copyrange", "close",
+    "start",     "names",     "lookup",    "dirinfo",  "opendir", "open",
+    "overwrite", "create",    "rename",    "remove",   "dirsync", "entry",
+    "openname",  "entryinfo", "readlink",  "asdir",    "asfile",  "mount",
+    "read",      "write",     "size",      "truncate", "sync",    "info",
+    "lock",      "owner",     "group",     "mode",     "acl",     "matchacl",
+    "reserve",   "syncfs",    "copyrange", "close",
 };
 
 static_assert(std::size(kWords) == static_cast<size_t>(OpKind::kClose) + 1);

@@ -34,6 +34,7 @@ enum class OpKind {
   kReadLink,   // ReadLink
   kAsDir,      // OpenAsDirectory
   kAsFile,     // OpenAsFile
+  kMount,      // Entry::Mount, and Directory::Mount
   // A file handle.
   kRead,       // ReadAt (offset, length asked)
   kWrite,      // WriteAt (offset, length asked)

@@ -21,6 +21,8 @@ class PosixEntry final : public Entry {
   explicit PosixEntry(int fd) : fd_(fd) {}
 
   EntryInfo Info() override;
+  // From /proc (posix_mounts.h).
+  MountFacts Mount() override;
   std::optional<std::string> ReadLink() override;
   // Opened for reading from the held descriptor ("." relative to it, no
   // name looked up again) where allowed, else kept as a place to look names
