@@ -57,7 +57,7 @@ struct MountFacts {
   // For a FUSE file system (type fuse, fuse.*, fuseblk): the user who
   // mounted it (its user_id=; -1 where the table gives none). Nothing for
   // any other file system, and where the table could not be read.
-  std::optional<int64_t> fuse_mounter;
+  std::optional<int64_t> fuse_mounter = std::nullopt;
 };
 
 // What reopening an entry for reading or writing gave.

@@ -18,12 +18,12 @@ namespace nicktool {
 
 // How the file system is mounted and answers.
 struct FuseMount {
-  std::string point;  // an existing directory, mounted over
+  std::string point = {};  // an existing directory, mounted over
   // The mounter the kernel records (user_id=, group_id=): the user a
   // mount made with fusermount would belong to.
   int64_t user = 0;
   int64_t group = 0;
-  std::string link_target;  // the text of the link USER.BBS in its root
+  std::string link_target = {};  // the text of the link USER.BBS in its root
   // False: every request after INIT is read and left without an answer,
   // so whoever made it waits, uninterruptibly, until Close().
   bool answers = true;

@@ -22,9 +22,9 @@ std::optional<uint64_t> MountIdInFdInfo(std::string_view fdinfo);
 // One line of /proc/self/mountinfo, the fields the mount rule reads.
 struct MountLine {
   uint64_t id = 0;
-  std::string point;    // the mount point, its octal escapes (\040) undone
-  std::string type;     // the file system type ("fuse.sshfs", say)
-  std::string options;  // the super block's options
+  std::string point = {};    // the mount point, its escapes (\040) undone
+  std::string type = {};     // the file system type ("fuse.sshfs", say)
+  std::string options = {};  // the super block's options
 };
 
 // The line of the mount `id` in the text of /proc/self/mountinfo; nothing
