@@ -68,9 +68,9 @@ TEST(ReplacedUserFileTest, AFileRenamedOverTheNameGetsNothingWritten) {
   } kCases[] = {
       // Before the walk (for -C, as its window ends): the look at the
       // name before the first read already sees the new file.
-      {"in the window, clear all", "USER.BBS -C", OpKind::kLookup, false},
-      {"before the walk, clear same", "USER.BBS -CS", OpKind::kLookup, false},
-      {"before the walk, swap", "USER.BBS -SW", OpKind::kLookup, false},
+      {"in the window, clear all", "USER.BBS -C", OpKind::kEntry, false},
+      {"before the walk, clear same", "USER.BBS -CS", OpKind::kEntry, false},
+      {"before the walk, swap", "USER.BBS -SW", OpKind::kEntry, false},
       // During the walk: its edits went into the file found at the start,
       // and the check after the last write ends the run without a summary.
       {"during the walk, clear same", "USER.BBS -CS", OpKind::kWrite, true},

@@ -137,23 +137,21 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     const int64_t walk = LastStepOf(system.log, OpKind::kAsFile);
     std::vector<std::string> opened;
     for (const Op& op : system.log) {
-      // After the walk only the backup's name is opened as an entry (what
-      // would its copy replace?).
+      // Afterwards only the typed last name and the file's own (is it
+      // still the file?) and the backup's name are opened again, each as
+      // an entry.
       if (op.kind == OpKind::kEntry && op.step > walk) {
-        EXPECT_EQ(op.name, "BOARDS/BBS/USER.BAK") << op.Text();
+        EXPECT_TRUE(op.name == "BOARDS/BBS/USER.BBS" ||
+                    op.name == "BOARDS/DATA/USER.DAT" ||
+                    op.name == "BOARDS/BBS/USER.BAK")
+            << op.Text();
       } else if (op.kind == OpKind::kEntry) {
         opened.push_back(op.name);
       }
-      // Nothing is looked at by name in the walk; afterwards only the
-      // typed last name (is it still the file?) and the backup's name.
-      if (op.kind == OpKind::kLookup || op.kind == OpKind::kOpen ||
-          op.kind == OpKind::kOpenDir || op.kind == OpKind::kOpenByName) {
-        EXPECT_GT(op.step, walk) << op.Text();
-        EXPECT_TRUE(op.kind == OpKind::kLookup &&
-                    (op.name == "BOARDS/BBS/USER.BBS" ||
-                     op.name == "BOARDS/BBS/USER.BAK"))
-            << op.Text();
-      }
+      // Nothing is looked up, or opened, by a name the system follows.
+      EXPECT_TRUE(op.kind != OpKind::kLookup && op.kind != OpKind::kOpen &&
+                  op.kind != OpKind::kOpenDir && op.kind != OpKind::kOpenByName)
+          << op.Text();
     }
     // One open for each name walked, '.' taking none, in the walk's order
     // (the fake names each by where it leads): BOARDS, BBS, .., BBS,

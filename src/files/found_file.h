@@ -4,7 +4,9 @@
 #ifndef NICKTOOL_FILES_FOUND_FILE_H_
 #define NICKTOOL_FILES_FOUND_FILE_H_
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,18 @@ struct FoundFile {
   std::vector<Permissions> path;
   // Others may change the entries of `directory` (files/writer_rule.h).
   bool directory_shared = false;
+  // The running user the walk judged mounts for (files/mount_rule.h): the
+  // later looks at names beside the file keep out of the same mounts.
+  int64_t running_user = -1;
+  // Where the typed path's last name is a symbolic link: that link's
+  // identity, and the name the file itself was found by, with its directory
+  // (null: `directory`), for the check that it is still named.
+  struct ByLink {
+    FileId link;
+    std::unique_ptr<Directory> directory;
+    std::string name;
+  };
+  std::optional<ByLink> by_link;
 };
 
 }  // namespace nicktool

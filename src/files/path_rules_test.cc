@@ -88,6 +88,7 @@ class CaseBlindDirectory final : public Directory {
     return info;
   }
   EntryInfo Info() override { return {}; }
+  MountFacts Mount() override { return {}; }
   std::unique_ptr<Directory> OpenDirectory(std::string_view) override {
     return nullptr;
   }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/mount_rule.h"
 #include "files/path_rules.h"
 #include "files/writer_rule.h"
 
@@ -42,11 +43,17 @@ class Walk {
   // Puts the names of `path` before those still to take, as PathNames
   // gives them.
   void PushNames(std::string_view path);
-  // Holds `directory` (described by `info`) as the one to walk from. False
-  // where the writing options' rules cannot judge it (its access list
-  // cannot be read).
+  // Holds `directory` (described by `info`, on `mount`) as the one to walk
+  // from. False where the writing options' rules cannot judge it (its
+  // access list cannot be read).
   [[nodiscard]] bool Enter(std::unique_ptr<Directory> directory,
-                           const EntryInfo& info);
+                           const EntryInfo& info, const MountFacts& mount);
+  // The mount `handle` (an Entry or a Directory) lies on, read where the
+  // mount rule applies (the writing options); whether the walk may look at
+  // what lies there, reached from the held directory (`from_held`) or not
+  // (the start, a parent).
+  template <typename Handle>
+  bool Admits(Handle& handle, bool from_held, MountFacts* mount);
   // Whether others may change the held directory's names; nothing where
   // that cannot be judged (its access list cannot be read).
   std::optional<bool> Shared();
@@ -73,6 +80,7 @@ class Walk {
                                       // typed_directory_
   Directory* at_ = nullptr;           // the directory held
   EntryInfo at_info_;
+  MountFacts at_mount_;
   Permissions at_permissions_;  // for the writing options
   // Others may change the held directory's names (OthersMayChange): known
   // from the entry for the writing options, asked when first needed for
@@ -83,6 +91,10 @@ class Walk {
   std::unique_ptr<Directory> typed_directory_;
   std::string typed_name_;
   bool typed_shared_ = false;
+  // What the typed path's last name held: its identity, and whether it is
+  // a link.
+  FileId typed_entry_;
+  bool typed_link_ = false;
   // Who may rename or replace the entries the walk took.
   Writers writers_;
   // Each directory a name was looked up in.
@@ -95,12 +107,21 @@ void Walk::PushNames(std::string_view path) {
                 std::make_move_iterator(names.end()));
 }
 
-bool Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info) {
+bool Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+                 const MountFacts& mount) {
   owned_ = std::move(directory);
   at_ = owned_.get();
   at_info_ = info;
+  at_mount_ = mount;
   shared_.reset();
   return !editing_ || Shared().has_value();
+}
+
+template <typename Handle>
+bool Walk::Admits(Handle& handle, bool from_held, MountFacts* mount) {
+  if (!editing_) return true;
+  *mount = handle.Mount();
+  return MayLookInto(*mount, from_held ? &at_mount_ : nullptr, running_user_);
 }
 
 std::optional<bool> Walk::Shared() {
@@ -147,9 +168,10 @@ std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
 std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::string_view rest;
   std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
-  if (!start) return std::nullopt;
+  MountFacts start_mount;
+  if (!start || !Admits(*start, false, &start_mount)) return std::nullopt;
   const EntryInfo start_info = start->Info();
-  if (!Enter(std::move(start), start_info)) return std::nullopt;
+  if (!Enter(std::move(start), start_info, start_mount)) return std::nullopt;
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
@@ -177,7 +199,9 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
         *at_, system_.SpelledAsOpened(typed, place), editing_ && *shared_);
     if (!name) return std::nullopt;
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
-    if (!entry) return std::nullopt;
+    // Its mount is judged before anything is asked of what lies there.
+    MountFacts mount;
+    if (!entry || !Admits(*entry, *name != "..", &mount)) return std::nullopt;
     const EntryInfo info = entry->Info();
     if (info.kind == EntryKind::kMissing) return std::nullopt;
     if (editing_) {
@@ -195,6 +219,8 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (typed_last) {
       typed_name_ = *name;
       typed_shared_ = editing_ && *shared_;
+      typed_entry_ = info.id;
+      typed_link_ = info.kind == EntryKind::kSymlink;
       if (owned_.get() == at_) typed_directory_ = std::move(owned_);
     }
 
@@ -206,9 +232,12 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (system_.RootLength(*target) > 0) {
         std::unique_ptr<Directory> root =
             system_.OpenStart(*target, &link_rest);
-        if (!root) return std::nullopt;
+        MountFacts root_mount;
+        if (!root || !Admits(*root, false, &root_mount)) return std::nullopt;
         const EntryInfo root_info = root->Info();
-        if (!Enter(std::move(root), root_info)) return std::nullopt;
+        if (!Enter(std::move(root), root_info, root_mount)) {
+          return std::nullopt;
+        }
       }
       PushNames(link_rest);
       continue;
@@ -217,7 +246,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       std::unique_ptr<Directory> next = entry->OpenAsDirectory();
       if (!next) return std::nullopt;
-      if (!Enter(std::move(next), info)) return std::nullopt;
+      if (!Enter(std::move(next), info, mount)) return std::nullopt;
       continue;
     }
     // A device, a pipe or a socket is never opened; a file must be last.
@@ -241,13 +270,21 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (!WritersMayWrite(permissions)) return std::nullopt;
     }
     if (!typed_directory_) return std::nullopt;
-    return FoundFile{std::move(typed_directory_),
-                     std::move(typed_name_),
-                     std::move(file),
-                     held.id,
-                     std::move(permissions),
-                     std::move(searched_),
-                     typed_shared_};
+    FoundFile found{.directory = std::move(typed_directory_),
+                    .name = std::move(typed_name_),
+                    .file = std::move(file),
+                    .id = held.id,
+                    .permissions = std::move(permissions),
+                    .path = std::move(searched_),
+                    .directory_shared = typed_shared_,
+                    .running_user = running_user_,
+                    .by_link = std::nullopt};
+    if (typed_link_) {
+      found.by_link = FoundFile::ByLink{
+          typed_entry_, owned_.get() == at_ ? std::move(owned_) : nullptr,
+          *name};
+    }
+    return found;
   }
   return std::nullopt;
 }
@@ -264,10 +301,22 @@ std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
 }
 
 bool StillNamed(FoundFile& found) {
-  const EntryInfo named = found.directory->Lookup(found.name, Follow::kFollow);
   const EntryInfo held = found.file->Info();
-  return named.kind != EntryKind::kMissing &&
-         held.kind != EntryKind::kMissing && named.id == held.id;
+  const std::optional<EntryInfo> named =
+      LookWithin(*found.directory, found.name, found.running_user);
+  if (held.kind == EntryKind::kMissing || !named ||
+      named->kind == EntryKind::kMissing) {
+    return false;
+  }
+  if (!found.by_link) return named->id == held.id;
+  // No link is followed again: the name still holds the link the walk
+  // followed, and the file still has the name it was found by.
+  Directory& directory =
+      found.by_link->directory ? *found.by_link->directory : *found.directory;
+  const std::optional<EntryInfo> own =
+      LookWithin(directory, found.by_link->name, found.running_user);
+  return named->id == found.by_link->link && own &&
+         own->kind == EntryKind::kRegular && own->id == held.id;
 }
 
 }  // namespace nicktool

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/run_failure.h"
+#include "files/mount_rule.h"
 #include "files/path_rules.h"
 #include "guard/backup_access.h"
 #include "guard/leftovers.h"
@@ -105,19 +106,24 @@ DataCopy CopyWhole(Process& process, File& from, File& to,
 // long as the user file keeps the name it was found by: so a target of the
 // user file's identity is replaced only when it is not that name (a user
 // file named like its own backup, X.BAK, keeps it however many names it
-// has).
+// has). Both names are looked at only as far as the mount rule lets the
+// run look (files/mount_rule.h): a name on a mount kept out is never
+// replaced.
 bool MayReplace(Directory& directory, const std::string& target,
-                const std::string& user_name, const EntryInfo& user_info) {
-  const std::unique_ptr<Entry> entry = directory.OpenEntry(target);
-  const EntryInfo there = entry ? entry->Info() : EntryInfo{};
+                const std::string& user_name, const EntryInfo& user_info,
+                int64_t running_user) {
+  const LookedAt looked = OpenWithin(directory, target, running_user);
+  if (looked.kept_out) return false;
+  const EntryInfo there = looked.entry ? looked.entry->Info() : EntryInfo{};
   if (there.kind == EntryKind::kMissing) return true;
-  if (!EqualIgnoringCase(entry->OwnName(), target)) return false;
+  if (!EqualIgnoringCase(looked.entry->OwnName(), target)) return false;
   if (there.kind == EntryKind::kSymlink) return true;
   if (there.kind != EntryKind::kRegular) return false;
   if (there.id != user_info.id) return true;
   if (user_info.links < 2 || EqualIgnoringCase(target, user_name)) return false;
-  const EntryInfo own = directory.Lookup(user_name, Follow::kNoFollow);
-  return own.kind == EntryKind::kRegular && own.id == user_info.id;
+  const std::optional<EntryInfo> own =
+      LookWithin(directory, user_name, running_user);
+  return own && own->kind == EntryKind::kRegular && own->id == user_info.id;
 }
 
 // The end of a copy that went wrong after it began to change the older
@@ -220,7 +226,8 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
       NameToUse(directory, *derived, user_file->directory_shared);
   const EntryInfo source = file.Info();
   if (target.empty() || source.kind != EntryKind::kRegular ||
-      !MayReplace(directory, target, user_file->name, source)) {
+      !MayReplace(directory, target, user_file->name, source,
+                  files.CurrentUser())) {
     return true;
   }
   // Before any file is made: no buffer means no copy at all. Its bytes are

@@ -4,9 +4,11 @@
 #include "guard/leftovers.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "files/mount_rule.h"
 #include "guard/temporary_file.h"
 
 namespace nicktool {
@@ -52,10 +54,11 @@ void RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
   for (const std::string& name : names) {
     if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
     // Only what is a plain file is opened at all, so that no device sees
-    // an open; the handle is then judged on its own.
-    if (directory.Lookup(name, Follow::kNoFollow).kind != EntryKind::kRegular) {
-      continue;
-    }
+    // an open, and none on a mount the run keeps out of; the handle is then
+    // judged on its own.
+    const std::optional<EntryInfo> there =
+        LookWithin(directory, name, running_user);
+    if (!there || there->kind != EntryKind::kRegular) continue;
     std::unique_ptr<File> left = directory.OpenForOverwrite(name);
     if (!left) continue;
     if (!Removable(left->Info(), held, running_user)) {

@@ -43,6 +43,31 @@ struct ListedName {
   std::string short_name;
 };
 
+// How much the system could tell of the mount a handle lies on.
+enum class MountTable {
+  kRead,          // its line of the system's mount table was read: `id` and
+                  // `fuse_mounter` below say which mount it is
+  kUnreadable,    // the table could not be read (no /proc): `id` alone
+  kNoUserMounts,  // the system mounts no file system that a user's program
+                  // serves (Windows): there is nothing to tell
+};
+
+// Which mount an entry or a directory lies on, read without asking the file
+// system there anything, so that it can be asked before any stat, read or
+// lookup through the handle: a FUSE server may never answer those, and a
+// wait for its answer cannot be ended, not even by SIGKILL.
+struct MountFacts {
+  MountTable table = MountTable::kUnreadable;
+  // Which mount it is: two equal ids, one mount (where the system names no
+  // mount, one device, and every FUSE mount has a device of its own); 0
+  // where not even that could be told.
+  uint64_t id = 0;
+  // For a FUSE file system (type fuse, fuse.*, fuseblk): the user who
+  // mounted it (its user_id=; -1 where the table gives none). Nothing for
+  // any other file system, and where the table could not be read.
+  std::optional<int64_t> fuse_mounter = std::nullopt;
+};
+
 // What reopening an entry for reading or writing gave.
 struct ReopenedFile {
   std::unique_ptr<File> file;  // null when the entry could not be opened
@@ -66,6 +91,10 @@ class Entry {
   // What the system says of the entry held (of a link itself, for a
   // link); kind kMissing when it cannot be read.
   virtual EntryInfo Info() = 0;
+
+  // The mount the entry held lies on (for a mount point, the mount on it),
+  // asking its file system nothing.
+  virtual MountFacts Mount() = 0;
 
   // The text of the symbolic link held ('/'-separated; absolute where the
   // system's RootLength says so); nothing when it is not a link or cannot
@@ -123,6 +152,9 @@ class Directory {
   // is held only to be passed through). The default, for a system without
   // POSIX lists: kNone.
   virtual AccessListRead ReadAccessList() { return {}; }
+
+  // The mount this directory lies on, asking its file system nothing.
+  virtual MountFacts Mount() = 0;
 
   // Opens the directory `name` names (a link to one is followed). Null when
   // there is none, or it cannot be opened.

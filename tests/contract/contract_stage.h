@@ -33,6 +33,10 @@
 //                               nullptr, or why it cannot
 //   int64_t CutWrite(file, data)  writes `data` at 0 through `file` where
 //                               the system stops part way; what it answers
+//   S::kMountTable              what Mount() says of the stage's mounts
+//   const char* MakeMount(name, mounter)  makes `name` a directory on a
+//                               FUSE mount of its own that the user
+//                               `mounter` mounted; nullptr, or why it cannot
 #ifndef NICKTOOL_TESTS_CONTRACT_CONTRACT_STAGE_H_
 #define NICKTOOL_TESTS_CONTRACT_CONTRACT_STAGE_H_
 

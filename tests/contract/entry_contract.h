@@ -3,7 +3,8 @@
 // following it, a link's text read from its own handle, reopened only as
 // the file or directory it is; lookups that follow a link only when asked;
 // only an existing regular file opened, by each open the walk and the
-// backup use, and whatever letter case the stage folds.
+// backup use, and whatever letter case the stage folds; the mount an entry
+// lies on, and who mounted a FUSE file system.
 #ifndef NICKTOOL_TESTS_CONTRACT_ENTRY_CONTRACT_H_
 #define NICKTOOL_TESTS_CONTRACT_ENTRY_CONTRACT_H_
 
@@ -200,11 +201,50 @@ TYPED_TEST_P(EntryContract, AnEntryIsNamedAsItsDirectoryListsIt) {
   }
 }
 
+TYPED_TEST_P(EntryContract, AnEntryLiesOnTheMountOfItsDirectory) {
+  auto& s = this->stage_;
+  s.MakeFile("FILE", "12345");
+  s.MakeDirectory("DIR");
+  const auto directory = s.Open();
+  const MountFacts here = directory->Mount();
+  EXPECT_EQ(here.table, TypeParam::kMountTable);
+  EXPECT_FALSE(here.fuse_mounter);
+  for (const char* name : {"FILE", "DIR"}) {
+    SCOPED_TRACE(name);
+    const MountFacts facts = directory->OpenEntry(name)->Mount();
+    EXPECT_EQ(facts.table, here.table);
+    EXPECT_EQ(facts.id, here.id);
+    EXPECT_FALSE(facts.fuse_mounter);
+  }
+  EXPECT_EQ(directory->OpenEntry("DIR")->OpenAsDirectory()->Mount().id,
+            here.id);
+}
+
+TYPED_TEST_P(EntryContract, AFuseMountTellsWhoMountedIt) {
+  auto& s = this->stage_;
+  // A mount point each: of a user's FUSE mount and of root's.
+  NICKTOOL_SKIP_UNLESS(s.MakeMount("THEIRS", 61001));
+  NICKTOOL_SKIP_UNLESS(s.MakeMount("ROOTS", 0));
+  const auto directory = s.Open();
+  const MountFacts here = directory->Mount();
+  const MountFacts theirs = directory->OpenEntry("THEIRS")->Mount();
+  const MountFacts roots = directory->OpenEntry("ROOTS")->Mount();
+  for (const MountFacts& facts : {theirs, roots}) {
+    EXPECT_EQ(facts.table, MountTable::kRead);
+    EXPECT_NE(facts.id, here.id);
+  }
+  EXPECT_NE(theirs.id, roots.id);
+  EXPECT_EQ(theirs.fuse_mounter, 61001);
+  EXPECT_EQ(roots.fuse_mounter, 0);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EntryContract,
                             AnEntryIsHeldAsWhatItIsWithoutFollowing,
                             LookupFollowsALinkOnlyWhenAsked,
                             OnlyAnExistingRegularFileOpens,
-                            AnEntryIsNamedAsItsDirectoryListsIt);
+                            AnEntryIsNamedAsItsDirectoryListsIt,
+                            AnEntryLiesOnTheMountOfItsDirectory,
+                            AFuseMountTellsWhoMountedIt);
 
 }  // namespace nicktool
 

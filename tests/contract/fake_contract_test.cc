@@ -26,6 +26,7 @@ class FakeStage {
   static constexpr const char* kNoLargeFiles =
       "the fake holds every byte of a file in memory";
   static constexpr const char* kNoOtherUser = nullptr;
+  static constexpr MountTable kMountTable = MountTable::kRead;
 
   // The fake's own copy between files is the one checked.
   FakeStage() { system_.copy_offered = true; }
@@ -67,6 +68,14 @@ class FakeStage {
   const char* GiveAccessList(const std::string& name) {
     system_.files[name].access_list = "user:65534:r--,group:65534:rw-";
     system_.files[name].mode |= 060;  // the mask the entries widen to
+    return nullptr;
+  }
+  // A volume of its own for each.
+  const char* MakeMount(const std::string& name, int64_t mounter) {
+    const uint64_t volume = 10 + system_.fuse_mounts.size();
+    system_.files[name] = FakeSystem::DirectoryOf();
+    system_.files[name].volume = volume;
+    system_.fuse_mounts[volume] = mounter;
     return nullptr;
   }
   int64_t CutWrite(File& file, const std::string& data) {

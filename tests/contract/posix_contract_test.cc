@@ -17,6 +17,7 @@
 #include "contract/file_contract.h"
 #include "platform/posix/posix_directory.h"
 #include "support/access_lists.h"
+#include "support/fuse_server.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -45,6 +46,7 @@ class PosixStage {
   static constexpr const char* kNoShortWrites = nullptr;
   static constexpr const char* kNoLargeFiles = nullptr;
   static constexpr const char* kNoOtherUser = nullptr;
+  static constexpr MountTable kMountTable = MountTable::kRead;
 
   // Searchable by the other user, writable by the owner alone.
   PosixStage() { chmod(dir_.path().c_str(), 0755); }
@@ -105,6 +107,19 @@ class PosixStage {
                        : "this file system keeps no access lists (setfacl "
                          "refused)";
   }
+  // Served by the test's own FUSE server, in a mount namespace of the
+  // test's own.
+  const char* MakeMount(const std::string& name, int64_t mounter) {
+    if (geteuid() != 0) return "needs the superuser to mount";
+    if (const char* why = UseOwnMountNamespace()) return why;
+    if (mkdir(dir_.Join(name).c_str(), 0755) != 0) return "mkdir failed";
+    std::unique_ptr<FuseServer> server = FuseServer::Mount(
+        {.point = dir_.Join(name), .user = mounter, .group = mounter},
+        &why_not_);
+    if (!server) return why_not_.c_str();
+    servers_.push_back(std::move(server));
+    return nullptr;
+  }
   // Under a file-size limit of 200 bytes, in a child (the limit and the
   // ignored signal last for the process).
   int64_t CutWrite(File& file, const std::string& data) {
@@ -119,6 +134,9 @@ class PosixStage {
 
  private:
   TempDir dir_;
+  // Unmounted before the directory is taken away.
+  std::vector<std::unique_ptr<FuseServer>> servers_;
+  std::string why_not_;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, EntryContract, PosixStage);

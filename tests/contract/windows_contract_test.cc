@@ -35,6 +35,7 @@ class WindowsStage {
   static constexpr const char* kNoLargeFiles = nullptr;
   static constexpr const char* kNoOtherUser =
       "a Windows test cannot run as another user";
+  static constexpr MountTable kMountTable = MountTable::kNoUserMounts;
 
   void MakeFile(const std::string& name, const std::string& bytes) {
     WriteFileBytes(dir_.Join(name), bytes);
@@ -86,6 +87,9 @@ class WindowsStage {
   // As the stage's own user (kNoOtherUser).
   int AsOtherUser(const std::function<int()>& body) { return body(); }
   const char* GiveAccessList(const std::string&) { return kNoAccessLists; }
+  const char* MakeMount(const std::string&, int64_t) {
+    return "Windows mounts no file system that a user's program serves";
+  }
   int64_t CutWrite(File&, const std::string&) {
     ADD_FAILURE() << kNoShortWrites;
     return -1;

@@ -76,8 +76,12 @@ TEST_P(OutOfMemoryTest, ReportsOrRunsButNeverAborts) {
     EXPECT_EQ(result.err.find("terminate called"), std::string::npos)
         << result.err;
     const std::string after = ReadFileBytes(dir.Join("USER.BBS"));
+    // The loader gave up before the program began (mapping a library, or
+    // the first thread's TLS): nothing of the program ran.
     if (result.err.find("error while loading shared libraries") !=
-        std::string::npos) {
+            std::string::npos ||
+        result.err.find("cannot allocate TLS data structures") !=
+            std::string::npos) {
       EXPECT_EQ(result.out, "");
       EXPECT_TRUE(after == original);
       continue;

@@ -58,6 +58,8 @@ class FakeEntry final : public Entry {
     return info;
   }
 
+  MountFacts Mount() override { return system_.MountOf(full_, held_.volume); }
+
   std::optional<std::string> ReadLink() override {
     if (Fails({.kind = OpKind::kReadLink, .name = full_}) ||
         held_.link.empty()) {

@@ -357,6 +357,11 @@ class FakeDirectoryImpl final : public Directory {
     return FakeAccessList(entry->access_list, entry->mode);
   }
 
+  MountFacts Mount() override {
+    const FakeSystem::FakeFile* entry = system_.Entry(Path());
+    return system_.MountOf(Path(), entry != nullptr ? entry->volume : 1);
+  }
+
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
     const std::string full = system_.Resolve(Named(name));
     if (Fails({.kind = OpKind::kOpenDir, .name = Named(name)})) {

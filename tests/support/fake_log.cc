@@ -16,9 +16,10 @@ constexpr const char* kWords[] = {
     "start",     "names",     "lookup",   "dirinfo",  "opendir",   "open",
     "overwrite", "create",    "rename",   "remove",   "dirsync",   "entry",
     "openname",  "entryinfo", "readlink", "asdir",    "asfile",    "ownname",
-    "read",      "write",     "size",     "truncate", "sync",      "info",
-    "lock",      "owner",     "group",    "mode",     "acl",       "matchacl",
-    "readacl",   "setacl",    "reserve",  "syncfs",   "copyrange", "close",
+    "mount",     "read",      "write",    "size",     "truncate",  "sync",
+    "info",      "lock",      "owner",    "group",    "mode",      "acl",
+    "matchacl",  "readacl",   "setacl",   "reserve",  "syncfs",    "copyrange",
+    "close",
 };
 
 static_assert(std::size(kWords) == static_cast<size_t>(OpKind::kClose) + 1);

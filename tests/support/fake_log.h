@@ -35,6 +35,7 @@ enum class OpKind {
   kAsDir,      // OpenAsDirectory
   kAsFile,     // OpenAsFile
   kOwnName,    // OwnName
+  kMount,      // Entry::Mount, and Directory::Mount
   // A file handle.
   kRead,       // ReadAt (offset, length asked)
   kWrite,      // WriteAt (offset, length asked)

@@ -159,6 +159,19 @@ const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {
   return nullptr;
 }
 
+MountFacts FakeSystem::MountOf(const std::string& name, uint64_t volume) {
+  const Answer answer = Step({.kind = OpKind::kMount, .name = name});
+  MountFacts facts;
+  if (answer == Answer::kRefused) facts.id = volume;
+  if (answer != Answer::kMade) return facts;
+  facts.table = MountTable::kRead;
+  facts.id = volume;
+  if (auto it = fuse_mounts.find(volume); it != fuse_mounts.end()) {
+    facts.fuse_mounter = it->second;
+  }
+  return facts;
+}
+
 std::string FakeSystem::Resolve(const std::string& name) {
   std::string at = name;
   for (int hops = 0; hops < 8; ++hops) {

@@ -54,7 +54,8 @@ class FakeSystem final : public Console,
     // A device, a pipe or a socket: never to be opened (each open is
     // counted in `special_opens`).
     bool special = false;
-    // The file system it lies on (another one: a mount).
+    // The file system it lies on (another one: a mount; a FUSE one where
+    // `fuse_mounts` names it).
     uint64_t volume = 1;
     // Its short (8.3) name, by which a Windows fake (`windows`) also finds
     // it in its directory; empty for none.
@@ -105,6 +106,9 @@ class FakeSystem final : public Console,
   // The members of a group (MembersOf) are the users whose groups hold it.
   std::map<int64_t, std::vector<int64_t>> groups;
   std::vector<int64_t> unlisted_groups;
+  // The volumes that are FUSE file systems, each with the user who mounted
+  // it (-1: a mount whose table line names none).
+  std::map<uint64_t, int64_t> fuse_mounts;
 
   // --- How file and directory operations are answered ---
   // Runs as the operation of this 1-based number is made, before it; for
@@ -120,8 +124,9 @@ class FakeSystem final : public Console,
   // directory, say), kRemove for an append-only directory, kDirSync for a
   // directory held only to be passed through, kSyncFs for a file system
   // that cannot be synced, kCopyAcl for one that keeps no access lists,
-  // kAsFile for no /proc to reopen files from their entries by, kLock for
-  // another run holding the editing lock.
+  // kAsFile for no /proc to reopen files from their entries by, kMount for
+  // no /proc to read the mount table from (the mount's id is still told),
+  // kLock for another run holding the editing lock.
   void When(OpKind kind, Answer answer, std::string name = "");
   void Refuse(OpKind kind, std::string name = "") {
     When(kind, Answer::kRefused, std::move(name));
@@ -298,6 +303,9 @@ class FakeSystem final : public Console,
   std::string Resolve(const std::string& name);
   // The stored name of the directory entry `id` now; empty when none.
   std::string DirectoryNamed(uint64_t id) const;
+  // The mount of the entry or directory `name` on `volume`, as an Entry or
+  // a Directory tells it (one operation).
+  MountFacts MountOf(const std::string& name, uint64_t volume);
   // The identity of the entry at `name`, given one when it has none.
   uint64_t IdOf(const std::string& name);
   // The data of the file `id`, wherever it is stored (a file whose last

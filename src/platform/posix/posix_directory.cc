@@ -16,6 +16,7 @@
 #include "platform/posix/posix_access_list.h"
 #include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
+#include "platform/posix/posix_mounts.h"
 #include "platform/temporary_name.h"
 
 namespace nicktool {
@@ -81,6 +82,8 @@ EntryInfo PosixDirectory::Info() {
 AccessListRead PosixDirectory::ReadAccessList() {
   return ReadAccessListOf(fd_.get());
 }
+
+MountFacts PosixDirectory::Mount() { return MountFactsOf(fd_.get()); }
 
 std::unique_ptr<Directory> PosixDirectory::OpenDirectory(
     std::string_view name) {
@@ -161,7 +164,13 @@ std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest) {
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
-  const int fd = OpenDirectoryAt(AT_FDCWD, CName(absolute ? "/" : "."));
+  Descriptor held(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (held.get() < 0) return nullptr;
+  // A FUSE server is asked nothing yet: the walk judges the mount first.
+  if (MountFactsOf(held.get()).fuse_mounter) {
+    return std::make_unique<PosixDirectory>(held.Release());
+  }
+  const int fd = OpenDirectoryAt(held.get(), CName("."));
   if (fd < 0) return nullptr;
   return std::make_unique<PosixDirectory>(fd);
 }

@@ -23,6 +23,8 @@ class PosixDirectory final : public Directory {
   EntryInfo Lookup(std::string_view name, Follow follow) override;
   EntryInfo Info() override;
   AccessListRead ReadAccessList() override;
+  // From /proc (posix_mounts.h).
+  MountFacts Mount() override;
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
   std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
@@ -39,7 +41,10 @@ class PosixDirectory final : public Directory {
 };
 
 // The directory `path` starts from: "/" for an absolute path, else the
-// current directory; `*rest` is what follows the root.
+// current directory; `*rest` is what follows the root. One on a FUSE mount
+// is held only as a place to look names up from (as one that may be passed
+// but not read), so that its open asks the server nothing before its mount
+// is judged.
 std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
                                               std::string_view* rest);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/posix_directory.h"
+#include "platform/posix/posix_mounts.h"
 
 namespace nicktool {
 
@@ -43,6 +44,8 @@ EntryInfo PosixEntry::Info() {
   if (fstat(fd_.get(), &st) != 0) return {};
   return InfoOf(st);
 }
+
+MountFacts PosixEntry::Mount() { return MountFactsOf(fd_.get()); }
 
 std::optional<std::string> PosixEntry::ReadLink() {
   std::vector<char> text(256);

@@ -22,6 +22,8 @@ class PosixEntry final : public Entry {
   PosixEntry(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
   EntryInfo Info() override;
+  // From /proc (posix_mounts.h).
+  MountFacts Mount() override;
   std::optional<std::string> ReadLink() override;
   // Opened for reading from the held descriptor ("." relative to it, no
   // name looked up again) where allowed, else kept as a place to look names

@@ -34,6 +34,8 @@ class WindowsDirectory final : public Directory {
   // junction is kSymlink when not followed.
   EntryInfo Lookup(std::string_view name, Follow follow) override;
   EntryInfo Info() override;
+  // Windows mounts no file system that a user's program serves.
+  MountFacts Mount() override { return {.table = MountTable::kNoUserMounts}; }
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
   // Opens for reading only whatever `mode` asks (see WindowsFile): the file
   // is made writable by PrepareForWrites(). Only a disk file opens: never a

@@ -23,6 +23,8 @@ class WindowsEntry final : public Entry {
 
   // A symbolic link or a junction is kSymlink, from the handle's tag.
   EntryInfo Info() override;
+  // Windows mounts no file system that a user's program serves.
+  MountFacts Mount() override { return {.table = MountTable::kNoUserMounts}; }
   // The reparse point's target as a '/'-separated path: a drive or share
   // path where absolute, else relative to the link's directory.
   std::optional<std::string> ReadLink() override;
