@@ -135,20 +135,29 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     ASSERT_TRUE(Found(system)) << system.output;
     // The walk ends with the file's open from its entry.
     const int64_t walk = LastStepOf(system.log, OpKind::kAsFile);
+    // After the walk only the backup's names are held or looked at: the
+    // backup, its temporary file and the older backup moved aside.
+    const auto backups = [](const std::string& name) {
+      return name == "BOARDS/BBS/USER.BAK" ||
+             name == "BOARDS/BBS/.nicktool-USER.BAK.tmp" ||
+             name == "BOARDS/BBS/.nicktool-USER.BAK.old";
+    };
     std::vector<std::string> opened;
     for (const Op& op : system.log) {
       if (op.kind == OpKind::kEntry) {
-        EXPECT_LE(op.step, walk) << op.Text();
-        opened.push_back(op.name);
+        if (op.step <= walk) {
+          opened.push_back(op.name);
+        } else {
+          EXPECT_TRUE(backups(op.name)) << op.Text();
+        }
       }
       // Nothing is looked at by name in the walk; afterwards only the
-      // typed last name (is it still the file?) and the backup's name.
+      // typed last name (is it still the file?) and the backup's names.
       if (op.kind == OpKind::kLookup || op.kind == OpKind::kOpen ||
           op.kind == OpKind::kOpenDir || op.kind == OpKind::kOpenByName) {
         EXPECT_GT(op.step, walk) << op.Text();
         EXPECT_TRUE(op.kind == OpKind::kLookup &&
-                    (op.name == "BOARDS/BBS/USER.BBS" ||
-                     op.name == "BOARDS/BBS/USER.BAK"))
+                    (op.name == "BOARDS/BBS/USER.BBS" || backups(op.name)))
             << op.Text();
       }
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The editing lock and its in-use message.
+// The editing lock and the in-use message.
 #include "guard/edit_lock.h"
 
 namespace nicktool {
@@ -10,11 +10,15 @@ bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
   if (user_file->file->LockForEditing() != LockResult::kHeldByAnother) {
     return true;
   }
+  PrintInUse(out, shown_path);
+  return false;
+}
+
+void PrintInUse(ConsoleWriter& out, std::string_view shown_path) {
   out.WriteText("ERROR: File ");
   out.WriteText(shown_path);
   out.WriteLine(" is being changed by another run.");
   out.EndLine();
-  return false;
 }
 
 }  // namespace nicktool

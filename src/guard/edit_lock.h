@@ -24,6 +24,11 @@ namespace nicktool {
 [[nodiscard]] bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
                                 FoundFile* user_file);
 
+// Prints the in-use message for the file whose path as messages show it is
+// `shown_path`: "ERROR: File <shown_path> is being changed by another run."
+// and an empty line. Never fails.
+void PrintInUse(ConsoleWriter& out, std::string_view shown_path);
+
 }  // namespace nicktool
 
 #endif  // NICKTOOL_GUARD_EDIT_LOCK_H_

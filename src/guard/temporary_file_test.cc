@@ -33,9 +33,9 @@ struct Stage {
     fake.AddFile(kTarget, kEarlier);
     std::string_view rest;
     directory = fake.OpenStart("", &rest);
-    NewFile made = directory->CreateTemporary(".copy-");
-    name = made.name;
-    temp.emplace(*directory, made.name, std::move(made.file));
+    name = ".nicktool-USER.BAK.tmp";
+    NewFile made = directory->CreateNew(name);
+    temp.emplace(*directory, name, std::move(made.file));
     const int64_t length = sizeof(kCopy) - 1;
     EXPECT_EQ(temp->file().WriteAt(0, kCopy, length), length);
   }
@@ -104,12 +104,16 @@ TEST(TemporaryFileTest, TheCopyIsOnDiskBeforeItTakesTheName) {
   for (size_t i = static_cast<size_t>(first) - 1; i < s.fake.log.size(); ++i) {
     done.emplace_back(s.fake.log[i].kind, s.fake.log[i].name);
   }
+  // Synced, its name checked to be still its own, renamed, the rename
+  // synced.
   EXPECT_EQ(done, (std::vector<std::pair<OpKind, std::string>>{
                       {OpKind::kSync, s.name},
+                      {OpKind::kLookup, s.name},
+                      {OpKind::kInfo, s.name},
                       {OpKind::kRename, s.name},
                       {OpKind::kDirSync, ""},
                       {OpKind::kClose, s.name}}));
-  EXPECT_EQ(s.fake.log[static_cast<size_t>(first)].to, kTarget);
+  EXPECT_EQ(s.fake.log[static_cast<size_t>(first) + 2].to, kTarget);
 }
 
 TEST(TemporaryFileTest, NoMemoryForTheRemovalLeavesItEmpty) {
