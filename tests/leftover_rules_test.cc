@@ -101,6 +101,7 @@ TEST(KilledCopyTest, TheNextWritingRunRemovesItWhateverBecameOfTheUserFile) {
         SCOPED_TRACE(::testing::Message()
                      << "killed at " << k << ", " << a.what << ", " << code);
         FakeSystem next;
+        StageBoard(next);  // root's run, as the one killed
         next.files = left;
         a.after(next);
         next.command_line = std::string(kUserFile) + " " + code;

@@ -316,7 +316,9 @@ TEST(LeftoverPipeTest, APipeExchangedWithTheBackupsNamesIsNeverOpened) {
         *c.name != '\0' ? c.name : OlderFormName(board + "/USER.BBS");
     if (name != "USER.BAK") WriteFileBytes(board + "/" + name, "a copy");
     const std::string pipe = top.Join("PIPE");
+    // Open to every user whatever the umask: the sysop's run could open it.
     ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(pipe.c_str(), 0666), 0);
     ASSERT_EQ(link(pipe.c_str(), (board + "/PIPE").c_str()), 0);
     const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -328,8 +330,8 @@ TEST(LeftoverPipeTest, APipeExchangedWithTheBackupsNamesIsNeverOpened) {
     {
       PipeExchangeLoop loop(board, name, "PIPE", pipe);
       const auto start = std::chrono::steady_clock::now();
-      while (runs < 150 && std::chrono::steady_clock::now() - start <
-                               std::chrono::seconds(3)) {
+      while (runs < 600 && std::chrono::steady_clock::now() - start <
+                               std::chrono::seconds(4)) {
         const RunResult result =
             RunProgramBinary(NicktoolBinary(), {"board/USER.BBS", c.code},
                              {.cwd = top.path(), .uid = c.uid, .gid = c.uid});
