@@ -10,21 +10,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/exchange_loop.h"
 #include "support/program_texts.h"
 #include "support/spawn.h"
 #include "support/subprocess.h"
@@ -238,51 +234,30 @@ TEST(SharedBackupTest, ARunForAnotherUserFileWithTheSameBackupTurnsItAway) {
   close(other);
 }
 
-// A child that exchanges the names `a` and `b` of the directory `dir` in a
-// loop (renameat2 RENAME_EXCHANGE): one a regular file, the other a pipe,
-// either way round. A name a run takes away is put back: the file made
-// anew, or the pipe linked again from `pipe`, a name of it elsewhere.
-class PipeExchangeLoop {
- public:
-  PipeExchangeLoop(const std::string& dir, const std::string& a,
-                   const std::string& b, const std::string& pipe) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const std::string names[2] = {dir + "/" + a, dir + "/" + b};
-    for (;;) {
-      if (renameat2(AT_FDCWD, names[0].c_str(), AT_FDCWD, names[1].c_str(),
-                    RENAME_EXCHANGE) == 0) {
-        continue;
-      }
-      struct stat st[2];
-      const bool there[2] = {lstat(names[0].c_str(), &st[0]) == 0,
-                             lstat(names[1].c_str(), &st[1]) == 0};
-      const bool pipe_there = (there[0] && S_ISFIFO(st[0].st_mode)) ||
-                              (there[1] && S_ISFIFO(st[1].st_mode));
-      for (int i = 0; i < 2; ++i) {
-        if (there[i]) continue;
-        if (!pipe_there) {
-          if (link(pipe.c_str(), names[i].c_str()) != 0) _exit(3);
-          continue;
-        }
-        const int fd =
-            open(names[i].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 || write(fd, "a copy", 6) != 6) _exit(3);
-        close(fd);
-      }
+// What a run took away of the leftover's name `names[0]` and the pipe's
+// `names[1]` (exchanged either way round) made again: a copy made anew, or
+// the pipe linked again from `pipe`, a name of it elsewhere. False when it
+// cannot be.
+bool PutBack(const std::string (&names)[2], const std::string& pipe) {
+  struct stat st[2];
+  const bool there[2] = {lstat(names[0].c_str(), &st[0]) == 0,
+                         lstat(names[1].c_str(), &st[1]) == 0};
+  const bool pipe_there = (there[0] && S_ISFIFO(st[0].st_mode)) ||
+                          (there[1] && S_ISFIFO(st[1].st_mode));
+  for (int i = 0; i < 2; ++i) {
+    if (there[i]) continue;
+    if (!pipe_there) {
+      if (link(pipe.c_str(), names[i].c_str()) != 0) return false;
+      continue;
     }
+    const int fd = open(names[i].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    const bool written = write(fd, "a copy", 6) == 6;
+    close(fd);
+    if (!written) return false;
   }
-  ~PipeExchangeLoop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the exchange loop stopped early";
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+  return true;
+}
 
 TEST(LeftoverPipeTest, APipeExchangedWithTheBackupsNamesIsNeverOpened) {
   REQUIRE_ROOT();
@@ -328,16 +303,15 @@ TEST(LeftoverPipeTest, APipeExchangedWithTheBackupsNamesIsNeverOpened) {
     Give(board, kSysop, kSysop, c.directory_mode);
     int runs = 0;
     {
-      PipeExchangeLoop loop(board, name, "PIPE", pipe);
-      const auto start = std::chrono::steady_clock::now();
-      while (runs < 600 && std::chrono::steady_clock::now() - start <
-                               std::chrono::seconds(4)) {
+      const std::string names[2] = {board + "/" + name, board + "/PIPE"};
+      ExchangeLoop loop(names[0], names[1], -1,
+                        [&] { return PutBack(names, pipe); });
+      runs = RunFor(600, 4.0, [&] {
         const RunResult result =
             RunProgramBinary(NicktoolBinary(), {"board/USER.BBS", c.code},
                              {.cwd = top.path(), .uid = c.uid, .gid = c.uid});
         ASSERT_EQ(result.exit_status, 0);
-        ++runs;
-      }
+      });
     }
     chmod(board.c_str(), 0755);
     EXPECT_GT(runs, 20);
