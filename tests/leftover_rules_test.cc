@@ -118,6 +118,22 @@ TEST(KilledCopyTest, TheNextWritingRunRemovesItWhateverBecameOfTheUserFile) {
   EXPECT_GT(killed_with_a_copy, 0);
 }
 
+TEST(KilledCopyTest, OneWhoseNameCannotBeRemovedIsEmptiedAndCopiedAround) {
+  // A directory that refuses removals (append-only): the copy a killed run
+  // left is emptied, and the backup is copied into the older one in place.
+  FakeSystem fake;
+  StageBoard(fake);
+  fake.files[kTemporary] =
+      FakeSystem::OwnedFile(0, 0, 0600, "a killed run's copy");
+  fake.Refuse(OpKind::kRemove, kTemporary);
+  fake.command_line = std::string(kUserFile) + " -CS";
+  RunProgram(fake);
+  EXPECT_NE(fake.output.find("cleared 1 aliases."), std::string::npos)
+      << fake.output;
+  EXPECT_EQ(fake.files[kTemporary].data, "");
+  EXPECT_EQ(fake.files[kBackup].data, SampleUserFile());
+}
+
 TEST(MovedInFileTest, AFileMovedInUnderALeftoversNameKeepsItsBytes) {
   // A member of the board's group moves the board's mail file and a file of
   // root's into the board's directory under the names a leftover has, in

@@ -93,9 +93,8 @@ Next ClearLeftovers(RunState& run) {
   run.temporary = RemoveLeftovers(run.system.files, run.FoundUserFile());
   if (run.temporary == TemporaryNameState::kInUse &&
       run.invocation.option.makes_backup) {
-    PrintInUse(run.out,
-               ShownBackupPath(run.system.files, run.invocation.user_file_path,
-                               run.user_file->name));
+    PrintBackupInUse(run.system.files, run.out, run.invocation.user_file_path,
+                     run.user_file->name);
     return Next::kEnd;
   }
   return Next::kGoOn;

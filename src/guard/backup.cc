@@ -17,7 +17,6 @@
 #include "guard/backup_access.h"
 #include "guard/edit_lock.h"
 #include "guard/temporary_file.h"
-#include "platform/letter_case.h"
 #include "platform/temporary_name.h"
 
 namespace nicktool {
@@ -178,7 +177,7 @@ bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
 // backup: the in-use message names the backup.
 bool InUse(FileSystem& files, ConsoleWriter& out,
            std::string_view shown_user_path, const FoundFile& user_file) {
-  PrintInUse(out, ShownBackupPath(files, shown_user_path, user_file.name));
+  PrintBackupInUse(files, out, shown_user_path, user_file.name);
   return false;
 }
 
@@ -216,20 +215,6 @@ bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
     return true;
   }
   return false;
-}
-
-std::string ShownBackupPath(FileSystem& files, std::string_view shown_user_path,
-                            std::string_view found_name) {
-  const size_t cut = shown_user_path.find_last_of("/\\");
-  std::string path(cut != std::string_view::npos
-                       ? shown_user_path.substr(0, cut + 1)
-                       : shown_user_path.substr(
-                             0, std::min(files.RootLength(shown_user_path),
-                                         shown_user_path.size())));
-  for (const char c : BackupNameOf(found_name).value_or("")) {
-    path += AsciiUpper(c);
-  }
-  return path;
 }
 
 bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,

@@ -40,14 +40,6 @@ std::optional<std::string> BackupCommand(std::string_view path,
                                  ConsoleWriter& out,
                                  const Invocation& invocation);
 
-// The backup's path as messages show it: the user file's path as they show
-// it (`shown_user_path`), its last name (after its last '/' or '\', else
-// after the system's root, as in "C:DB") replaced by the name BackupNameOf
-// gives for the name found (`found_name`), with a to z made A to Z. Pure
-// but for the system's root rule.
-std::string ShownBackupPath(FileSystem& files, std::string_view shown_user_path,
-                            std::string_view found_name);
-
 // Makes the backup, once BackupRefused has let the path through; the
 // output so far is flushed first. The backup goes into the directory the user
 // file was found in (`user_file`; null when none was found, and then there is
@@ -68,8 +60,8 @@ std::string ShownBackupPath(FileSystem& files, std::string_view shown_user_path,
 // directory, is never replaced. Returns false when the run must end: the
 // temporary name was taken again since the clean-up, or another run holds
 // the new file's lock, after printing the in-use message for the backup
-// (PrintInUse with ShownBackupPath of `shown_user_path`, the user file's
-// path as messages show it); the rename could not be made durable, or an
+// (PrintBackupInUse with `shown_user_path`, the user file's path as
+// messages show it); the rename could not be made durable, or an
 // in-place copy failed after it began to change the earlier backup (then
 // emptied), each after printing "Illegal function call"; a termination
 // signal during the copy prints nothing. Any other failed copy is silent
