@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Whole-program tests on the in-memory system of what the backup may be
 // and leave: no more reachable than the user file by the walk's way to it,
-// its rename durable before the first edit, the copies a killed run left
-// taken away by the next writing run, and a user file named like its own
-// backup never replaced.
+// its rename durable before the first edit, and a user file named like its
+// own backup never replaced. (What it leaves beside it is in
+// leftover_rules_test.cc.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,6 @@
 #include <string>
 
 #include "cli/run.h"
-#include "guard/leftovers.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/user_files.h"
@@ -120,12 +119,12 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
       // The new copy has the name either way: the older backup is gone.
       EXPECT_EQ(fake.files["USER.BAK"].data, SampleUserFile());
       const int64_t rename =
-          StepOf(fake.log, OpKind::kRename, ".nicktool-backup-");
+          StepOf(fake.log, OpKind::kRename, ".nicktool-USER.BAK.tmp");
       const int64_t dirsync = StepOf(fake.log, OpKind::kDirSync);
       const int64_t syncfs =
-          StepOf(fake.log, OpKind::kSyncFs, ".nicktool-backup-");
+          StepOf(fake.log, OpKind::kSyncFs, ".nicktool-USER.BAK.tmp");
       const int64_t closed =
-          StepOf(fake.log, OpKind::kClose, ".nicktool-backup-");
+          StepOf(fake.log, OpKind::kClose, ".nicktool-USER.BAK.tmp");
       ASSERT_GT(rename, 0);
       EXPECT_LT(rename, dirsync);
       // The file system's sync only where the directory's failed, through
@@ -145,100 +144,6 @@ TEST(BackupDurabilityTest, TheRenameIsSyncedBeforeTheFirstEditOrTheRunStops) {
         EXPECT_FALSE(fake.writes.empty());
       }
     }
-  }
-}
-
-TEST(LeftoverTest, AKilledRunsCopiesAreTakenAwayByTheNextWritingRun) {
-  // Each leftover as a killed copy would leave it (the running user's,
-  // 0600, holding the records), or a look-alike that must stay.
-  const struct {
-    const char* what;
-    std::function<void(FakeSystem&, const std::string&)> stage;
-    bool removed;
-  } kCases[] = {
-      {"the running user's copy", [](FakeSystem&, const std::string&) {}, true},
-      {"the user file owner's copy, run by the superuser",
-       [](FakeSystem& s, const std::string& left) {
-         s.current_user = 0;
-         s.files["USER.BBS"].owner = kNeighbour;
-         s.files[left].owner = kNeighbour;
-       },
-       true},
-      {"another user's look-alike",
-       [](FakeSystem& s, const std::string& left) {
-         s.files[left].owner = kNeighbour;
-       },
-       false},
-      {"a look-alike with a second name",
-       [](FakeSystem& s, const std::string& left) {
-         s.files[left].id = s.IdOf(left);
-         s.files["KEEP"] = s.files[left];
-       },
-       false},
-      {"a link named like a copy",
-       [](FakeSystem& s, const std::string& left) {
-         s.AddFile("KEEP", "records elsewhere");
-         s.files[left] = FakeSystem::LinkTo("KEEP");
-       },
-       false},
-  };
-  for (const auto& c : kCases) {
-    for (const char* code : {"-CS", "-SW", "-L"}) {
-      SCOPED_TRACE(std::string(c.what) + ", " + code);
-      FakeSystem fake;
-      fake.command_line = std::string("USER.BBS ") + code;
-      fake.AddFile("USER.BBS", SampleUserFile());
-      const uint64_t id = fake.IdOf("USER.BBS");
-      const std::string left = TemporaryPrefix({1, id}) + "Ab3dE";
-      fake.AddFile(left, SampleUserFile());
-      fake.files[left].mode = 0600;
-      // Another user file's copy is never this one's to take.
-      const std::string other = TemporaryPrefix({1, id + 100}) + "xyz";
-      fake.AddFile(other, "another file's copy");
-      c.stage(fake, left);
-      const FakeSystem::FakeFile before = fake.files[left];
-      RunProgram(fake);
-      EXPECT_EQ(fake.files[other].data, "another file's copy");
-      // Only a writing run clears, and never a copy its own run made.
-      const bool writes = std::string(code) != "-L";
-      if (c.removed && writes) {
-        EXPECT_EQ(fake.files.count(left), 0u);
-      } else {
-        ASSERT_EQ(fake.files.count(left), 1u);
-        EXPECT_EQ(fake.files[left].data, before.data);
-        EXPECT_EQ(fake.files[left].link, before.link);
-      }
-      if (fake.files.count("KEEP") != 0) {
-        EXPECT_FALSE(fake.files["KEEP"].data.empty());
-      }
-      EXPECT_EQ(fake.open_handles, 0);
-    }
-  }
-}
-
-TEST(LeftoverTest, OnlyUnderTheLockAndEmptiedWhereItCannotBeRemoved) {
-  const struct {
-    const char* what;
-    bool locked_by_another;
-    bool remove_refused;
-    const char* after;  // nullptr: removed
-  } kCases[] = {
-      {"another run holds the lock: its copy is left", true, false, "records"},
-      {"a directory that refuses removals", false, true, ""},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    FakeSystem fake;
-    fake.command_line = "USER.BBS -SW";
-    fake.AddFile("USER.BBS", SampleUserFile());
-    const std::string left =
-        TemporaryPrefix({1, fake.IdOf("USER.BBS")}) + "Ab3dE";
-    fake.AddFile(left, "records");
-    if (c.locked_by_another) fake.Refuse(OpKind::kLock);
-    if (c.remove_refused) fake.Refuse(OpKind::kRemove);
-    RunProgram(fake);
-    ASSERT_EQ(fake.files.count(left), 1u);
-    EXPECT_EQ(fake.files[left].data, c.after);
   }
 }
 

@@ -33,7 +33,10 @@ using Kept = FakeSystem::Kept;
 constexpr char kUserFile[] = "USER.BBS";
 constexpr char kBackupFile[] = "USER.BAK";
 constexpr char kEarlierBackup[] = "an earlier backup";
-constexpr char kTemporaryPrefix[] = ".nicktool-backup-";
+// The backup's temporary file; every name the program makes beside the
+// backup begins as it does.
+constexpr char kTemporaryFile[] = ".nicktool-USER.BAK.tmp";
+constexpr char kTemporaryPrefix[] = ".nicktool-";
 constexpr int64_t kRecord = 180;
 
 // Six records: aliases that match the name (0, 2), others (1, 4), none (3,
@@ -219,12 +222,12 @@ TEST(FakeDisk, KeepsWhatWasSyncedAndInOrderWritesSince) {
     FakeSystem system;
     system.AddFile(kBackupFile, "old");
     const std::unique_ptr<Directory> directory = MakeFakeDirectory(system, "");
-    NewFile temp = directory->CreateTemporary(kTemporaryPrefix);
+    NewFile temp = directory->CreateNew(kTemporaryFile);
     ASSERT_EQ(temp.result, Creation::kCreated);
     ASSERT_EQ(temp.file->WriteAt(0, "a", 1), 1);
     ASSERT_EQ(temp.file->WriteAt(1, "b", 1), 1);
     EXPECT_TRUE(!c.sync_file || temp.file->Sync());
-    ASSERT_TRUE(directory->Rename(temp.name, kBackupFile));
+    ASSERT_TRUE(directory->Rename(kTemporaryFile, kBackupFile));
     EXPECT_TRUE(!c.sync_directory || directory->Sync());
     EXPECT_TRUE(!c.sync_file_system || temp.file->SyncFileSystem());
     const std::pair<Kept, std::string> expected[] = {
@@ -302,7 +305,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatTheBackupCovers) {
   if (std::string(c.code) == "-SW") {
     EXPECT_GT(half_swaps_kept, 0);
   }
-  if (StepOf(clean.log, OpKind::kRename, kTemporaryPrefix) > 0) {
+  if (StepOf(clean.log, OpKind::kRename, kTemporaryFile) > 0) {
     EXPECT_GT(temporaries_killed, 0);
   }
 }

@@ -184,7 +184,7 @@ void ExpectNothingLost(const Outcome& clean, const Outcome& run, int64_t k,
   const std::vector<Op>& log = run.log;
   for (const Op& rename : log) {
     // A rename that failed (the one chosen) made nothing to sync.
-    if (!Matches(rename, OpKind::kRename, ".nicktool-backup-") ||
+    if (!Matches(rename, OpKind::kRename, ".nicktool-USER.BAK.tmp") ||
         rename.step == k) {
       continue;
     }
@@ -264,7 +264,7 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
           OpKind::kCopyAcl, OpKind::kRename, OpKind::kDirSync}) {
       EXPECT_GT(CountOf(clean.log, kind), 0) << static_cast<int>(kind);
     }
-    EXPECT_GT(CountOf(clean.log, OpKind::kSync, ".nicktool-backup-"), 0);
+    EXPECT_GT(CountOf(clean.log, OpKind::kSync, ".nicktool-USER.BAK.tmp"), 0);
     EXPECT_GT(CountOf(clean.log, OpKind::kSync, kUserFile), 0);
   }
   // The operation number of the walk's first read (the copy's come before).
@@ -319,7 +319,7 @@ TEST_P(FaultSweep, CleanRunSyncsInOrder) {
   const Outcome clean = RunWithFault(code, 0);
   const std::vector<Op>& log = clean.log;
   if (code == "-C" || code == "-CS" || code == "-LSC") {
-    const char* temp = ".nicktool-backup-";
+    const char* temp = ".nicktool-USER.BAK.tmp";
     EXPECT_LT(0, StepOf(log, OpKind::kWrite, temp));
     EXPECT_LT(StepOf(log, OpKind::kWrite, temp),
               StepOf(log, OpKind::kSync, temp));

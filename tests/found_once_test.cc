@@ -152,7 +152,10 @@ TEST(BackupTargetTest, ARenameMeetingADirectoryIsNeverFollowedByAnInPlaceCopy) {
       RunStaged("USER.BBS -CS", staged);
   const FakeSystem& run = *staged_run;
   EXPECT_NE(run.output.find("cleared 1 aliases."), std::string::npos);
-  EXPECT_EQ(StepOf(run.log, OpKind::kOverwrite), 0);
+  // The name is held again only before the rename (what may it replace?),
+  // never for a copy into it afterwards.
+  EXPECT_LT(LastStepOf(run.log, OpKind::kEntry, "USER.BAK"),
+            StepOf(run.log, OpKind::kRename));
   EXPECT_TRUE(run.files.at("USER.BAK").directory);
   for (const std::string& left : run.OtherFiles({"USER.BBS"})) {
     EXPECT_EQ(run.files.at(left).data, "") << left;
@@ -345,8 +348,8 @@ TEST(BackupTargetTest, ACopyThatCannotBeRemovedIsLeftEmpty) {
   const struct {
     OpKind kind;
     const char* name;
-  } kFailing[] = {{OpKind::kWrite, ".nicktool-backup-"},
-                  {OpKind::kSync, ".nicktool-backup-"},
+  } kFailing[] = {{OpKind::kWrite, ".nicktool-USER.BAK.tmp"},
+                  {OpKind::kSync, ".nicktool-USER.BAK.tmp"},
                   {OpKind::kRename, ""}};
   for (const auto& fails : kFailing) {
     SCOPED_TRACE(static_cast<int>(fails.kind));
@@ -421,8 +424,8 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
     EXPECT_EQ(backup.group, c.group);
     EXPECT_EQ(backup.access_list, c.access_list);
     // All of it before the first byte went in.
-    EXPECT_LT(StepOf(run.log, OpKind::kCopyAcl, ".nicktool-backup-"),
-              StepOf(run.log, OpKind::kWrite, ".nicktool-backup-"));
+    EXPECT_LT(StepOf(run.log, OpKind::kCopyAcl, ".nicktool-USER.BAK.tmp"),
+              StepOf(run.log, OpKind::kWrite, ".nicktool-USER.BAK.tmp"));
   }
 }
 

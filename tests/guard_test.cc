@@ -233,9 +233,9 @@ TEST(BackupRunTest, ClearingCodesBackUpAndOnlyClearAllWarns) {
       const int64_t open = StepOf(fake.log, OpKind::kAsFile, "C:/BBS/USER.BBS");
       const int64_t lock = StepOf(fake.log, OpKind::kLock, "C:/BBS/USER.BBS");
       const int64_t create =
-          StepOf(fake.log, OpKind::kCreate, "C:/BBS/.nicktool-backup-");
+          StepOf(fake.log, OpKind::kCreate, "C:/BBS/.nicktool-USER.BAK.tmp");
       const int64_t rename =
-          StepOf(fake.log, OpKind::kRename, "C:/BBS/.nicktool-backup-");
+          StepOf(fake.log, OpKind::kRename, "C:/BBS/.nicktool-USER.BAK.tmp");
       const int64_t walk = WalkReadStep(fake.log, "C:/BBS/USER.BBS");
       ASSERT_LT(0, open);
       EXPECT_TRUE(fake.log[open - 1].for_writing);
@@ -293,13 +293,22 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
     EXPECT_EQ(fake.open_handles, 0);
     // A copy that cannot be given the user file's owner stays the running
     // user's; one that cannot be given its group or its access list is
-    // made with fewer rights. Any other failure leaves no copy.
+    // made with fewer rights; one that cannot be locked (a file system
+    // without the lock) is made unlocked. Any other failure leaves no copy.
     const struct {
       OpKind step;
       unsigned mode;
     } kStillCopied[] = {{OpKind::kOwner, 0664},
                         {OpKind::kGroup, 0604},
-                        {OpKind::kCopyAcl, 0600}};
+                        {OpKind::kCopyAcl, 0600},
+                        {OpKind::kLock, 0664}};
+    // A mount that cannot be read is judged as on no /proc: the copy's own
+    // name may then be taken for a mount point, and the copy goes.
+    if (failed.kind == OpKind::kMount) {
+      EXPECT_TRUE(fake.files["USER.BAK"].data == "earlier backup" ||
+                  fake.files["USER.BAK"].data == SampleUserFile());
+      continue;
+    }
     bool copied = false;
     for (const auto& c : kStillCopied) {
       if (failed.kind != c.step) continue;
@@ -312,7 +321,7 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
       EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
     }
   }
-  EXPECT_EQ(still_copied, 3);
+  EXPECT_EQ(still_copied, 4);
 }
 
 TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageWithNoCopy) {

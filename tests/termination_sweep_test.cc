@@ -91,7 +91,7 @@ TEST_P(TerminationSweep, EverySignalPointFinishesTheRecordInProgress) {
   // The number of the copy's last data operation: a signal up to there
   // stops the copy, a later one lets it finish.
   const int64_t copy_data_done =
-      LastStepOf(log, OpKind::kWrite, ".nicktool-backup-");
+      LastStepOf(log, OpKind::kWrite, ".nicktool-USER.BAK.tmp");
   // The number of the copy's very last operation.
   const int64_t copy_done = LastStepOf(log, OpKind::kDirSync);
 

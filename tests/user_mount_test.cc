@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/run.h"
-#include "guard/leftovers.h"
+#include "platform/temporary_name.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/user_files.h"
@@ -139,8 +139,8 @@ TEST(UserMountLaterLooksTest, ANameAMemberMountsOnAfterTheWalkIsNotLookedAt) {
       s.fuse_mounts[kFuseVolume] = kMember;
     };
     // The leftover's name: a copy a killed run of this user file left.
-    const auto leftover = [](FakeSystem& s) {
-      return TemporaryPrefix({1, s.IdOf("BBS/USER.BBS")}) + "x";
+    const auto leftover = [](FakeSystem&) {
+      return TemporaryNameOf("USER.BAK");
     };
     FakeSystem clean;
     stage(clean);

@@ -135,18 +135,26 @@ TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
     ASSERT_TRUE(Found(system)) << system.output;
     // The walk ends with the file's open from its entry.
     const int64_t walk = LastStepOf(system.log, OpKind::kAsFile);
+    // The backup's names: the backup, its temporary file and the older
+    // backup moved aside.
+    const auto backups = [](const std::string& name) {
+      return name == "BOARDS/BBS/USER.BAK" ||
+             name == "BOARDS/BBS/.nicktool-USER.BAK.tmp" ||
+             name == "BOARDS/BBS/.nicktool-USER.BAK.old";
+    };
     std::vector<std::string> opened;
     for (const Op& op : system.log) {
       // Afterwards only the typed last name and the file's own (is it
-      // still the file?) and the backup's name are opened again, each as
+      // still the file?) and the backup's names are opened again, each as
       // an entry.
-      if (op.kind == OpKind::kEntry && op.step > walk) {
-        EXPECT_TRUE(op.name == "BOARDS/BBS/USER.BBS" ||
-                    op.name == "BOARDS/DATA/USER.DAT" ||
-                    op.name == "BOARDS/BBS/USER.BAK")
-            << op.Text();
-      } else if (op.kind == OpKind::kEntry) {
-        opened.push_back(op.name);
+      if (op.kind == OpKind::kEntry) {
+        if (op.step <= walk) {
+          opened.push_back(op.name);
+        } else {
+          EXPECT_TRUE(op.name == "BOARDS/BBS/USER.BBS" ||
+                      op.name == "BOARDS/DATA/USER.DAT" || backups(op.name))
+              << op.Text();
+        }
       }
       // Nothing is looked up, or opened, by a name the system follows.
       EXPECT_TRUE(op.kind != OpKind::kLookup && op.kind != OpKind::kOpen &&

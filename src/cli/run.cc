@@ -38,6 +38,8 @@ struct RunState {
   const Invocation& invocation;
   std::optional<FoundFile> user_file;
   std::optional<KeyModeScope> keys;
+  // What the clean-up left at the backup's temporary name.
+  TemporaryNameState temporary = TemporaryNameState::kFree;
 
   // The user file found, or null when none was.
   FoundFile* FoundUserFile() { return user_file ? &*user_file : nullptr; }
@@ -84,15 +86,25 @@ Next TakeEditLock(RunState& run) {
 }
 
 // Copies an earlier run left behind when it was killed are taken away by
-// the next writing run, under the lock.
+// the next writing run, under the lock. A copy another run is making for
+// the same backup ends a run that would make one too, with the in-use
+// message for the backup; the other writing options leave it and go on.
 Next ClearLeftovers(RunState& run) {
-  RemoveLeftovers(run.system.files, run.FoundUserFile());
+  run.temporary = RemoveLeftovers(run.system.files, run.FoundUserFile());
+  if (run.temporary == TemporaryNameState::kInUse &&
+      run.invocation.option.makes_backup) {
+    PrintBackupInUse(run.system.files, run.out, run.invocation.user_file_path,
+                     run.user_file->name);
+    return Next::kEnd;
+  }
   return Next::kGoOn;
 }
 
 // The backup copy, for the options that clear aliases.
 Next BackUpUserFile(RunState& run) {
-  return MakeBackup(run.system.files, run.Wait(), run.out, run.FoundUserFile())
+  return MakeBackup(run.system.files, run.Wait(), run.out,
+                    run.invocation.user_file_path, run.FoundUserFile(),
+                    run.temporary)
              ? Next::kGoOn
              : Next::kEnd;
 }
@@ -187,7 +199,8 @@ void RunSteps(const System& system, ConsoleWriter& out) {
   // is not a run over the user file, the run ends here.
   const std::optional<Invocation> invocation = Dispatch(tail, out);
   if (!invocation) return;
-  RunState run{system, out, *invocation, std::nullopt, std::nullopt};
+  RunState run{system,       out,          *invocation,
+               std::nullopt, std::nullopt, TemporaryNameState::kFree};
   const Steps steps = StepsFor(invocation->option);
   for (const Step step : steps.All()) {
     if (step(run) == Next::kEnd) return;

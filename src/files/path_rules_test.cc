@@ -95,10 +95,7 @@ class CaseBlindDirectory final : public Directory {
   std::unique_ptr<File> OpenFile(std::string_view, OpenMode) override {
     return nullptr;
   }
-  std::unique_ptr<File> OpenForOverwrite(std::string_view) override {
-    return nullptr;
-  }
-  NewFile CreateTemporary(std::string_view) override { return {}; }
+  NewFile CreateNew(std::string_view) override { return {}; }
   std::unique_ptr<Entry> OpenEntry(std::string_view) override {
     return nullptr;
   }

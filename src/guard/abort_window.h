@@ -18,9 +18,9 @@ inline constexpr int64_t kPollWaitNs = 5'000'000;
 
 // How the abort window ended.
 enum class AbortWindowEnd {
-  kRanOut,     // no key came: the scan goes on
-  kCalledOff,  // a key (or the end of redirected input): the program ends
-               // with no further output
+  kRanOut,      // no key came: the scan goes on
+  kCalledOff,   // a key (or the end of redirected input): the program ends
+                // with no further output
   kTerminated,  // a hang-up or termination signal: the program ends by it,
                 // with the user file untouched
 };

@@ -16,8 +16,9 @@
 #include "files/mount_rule.h"
 #include "files/path_rules.h"
 #include "guard/backup_access.h"
-#include "guard/leftovers.h"
+#include "guard/edit_lock.h"
 #include "guard/temporary_file.h"
+#include "platform/temporary_name.h"
 
 namespace nicktool {
 
@@ -137,24 +138,33 @@ bool EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup) {
 }
 
 // The copy into the existing backup file itself, for a directory that
-// refuses a new file. Only a plain file of one name, not the user file,
-// owned by the user file's owner or the running user and already no more
-// open than a new backup would be is written: a reader may hold it open,
-// and what its access let in cannot be taken back. Its space is set aside
-// first where the system can, so a full disk leaves it as it was; then the
-// copy goes over the old content, the length is set and the file synced.
-// Returns false when the copy failed after it began to change the older
-// backup (emptied, and the report printed).
+// refuses a new file. The name is held as an entry and the file reopened
+// from it, never opened by its name, so that nothing exchanged with the
+// name meanwhile (a pipe) sees an open; without a way to reopen it (no
+// /proc) there is no copy. Only a plain file of one name, not the user
+// file, owned by the user file's owner or the running user and already no
+// more open than a new backup would be is written: a reader may hold it
+// open, and what its access let in cannot be taken back. Its space is set
+// aside first where the system can, so a full disk leaves it as it was;
+// then the copy goes over the old content, the length is set and the file
+// synced. Returns false when the copy failed after it began to change the
+// older backup (emptied, and the report printed).
 bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
                       ConsoleWriter& out, Directory& directory,
                       const std::string& target, FoundFile& user_file,
                       const EntryInfo& source, std::span<char> buffer) {
-  std::unique_ptr<File> backup = directory.OpenForOverwrite(target);
-  if (!backup) return true;
-  const EntryInfo there = backup->Info();
+  const LookedAt looked = OpenWithin(directory, target, files.CurrentUser());
+  const std::unique_ptr<Entry>& entry = looked.entry;
+  if (!entry) return true;
+  const EntryInfo there = entry->Info();
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
       there.id == source.id ||
-      (there.owner != source.owner && there.owner != files.CurrentUser()) ||
+      (there.owner != source.owner && there.owner != files.CurrentUser())) {
+    return true;
+  }
+  const std::unique_ptr<File> backup =
+      entry->OpenAsFile(OpenMode::kReadWrite).file;
+  if (!backup || !backup->PrepareForWrites() ||
       !NoWiderThanAllowed(files, user_file, *backup, there)) {
     return true;
   }
@@ -174,6 +184,14 @@ bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
   // Nothing was written yet: the older backup is as it was.
   if (copied != DataCopy::kDone && !progress.began) return true;
   return EmptyAndStop(wait, out, *backup);
+}
+
+// The end of a run that meets another run making a copy for the same
+// backup: the in-use message names the backup.
+bool InUse(FileSystem& files, ConsoleWriter& out,
+           std::string_view shown_user_path, const FoundFile& user_file) {
+  PrintBackupInUse(files, out, shown_user_path, user_file.name);
+  return false;
 }
 
 }  // namespace
@@ -213,7 +231,8 @@ bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
 }
 
 bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
-                FoundFile* user_file) {
+                std::string_view shown_user_path, FoundFile* user_file,
+                TemporaryNameState temporary) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
@@ -236,14 +255,33 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
       std::make_unique_for_overwrite<char[]>(kBufferSize);
   const std::span<char> buffer(memory.get(), kBufferSize);
 
-  NewFile made = directory.CreateTemporary(TemporaryPrefix(source.id));
+  // What the clean-up could not take away (a name it may not remove, or one
+  // on a mount it keeps out of) keeps the name as a refusal does, and is
+  // not touched again.
+  if (temporary == TemporaryNameState::kStuck) {
+    return CopyIntoExisting(files, wait, out, directory, target, *user_file,
+                            source, buffer);
+  }
+  const std::string temporary_name = TemporaryNameOf(*derived);
+  NewFile made = directory.CreateNew(temporary_name);
   if (made.result == Creation::kRefused) {
     return CopyIntoExisting(files, wait, out, directory, target, *user_file,
                             source, buffer);
   }
+  // Taken again since the clean-up: another run is making this backup.
+  if (made.result == Creation::kExists) {
+    return InUse(files, out, shown_user_path, *user_file);
+  }
   if (made.result != Creation::kCreated) return true;
+  // Locked before its first byte, so that another run for the same backup
+  // (of USER.OLD beside USER.BBS, say) leaves it alone. One that took the
+  // lock first is about to take the name away: the file is left to it.
+  if (made.file->LockForEditing() == LockResult::kHeldByAnother) {
+    (void)made.file->Close();
+    return InUse(files, out, shown_user_path, *user_file);
+  }
   // From here on a copy that is not committed is discarded on the way out.
-  TemporaryFile temp(directory, std::move(made.name), std::move(made.file));
+  TemporaryFile temp(directory, temporary_name, std::move(made.file));
   CopyProgress progress;
   const DataCopy copied =
       NarrowAccess(files, *user_file, temp.file())
@@ -253,7 +291,7 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   if (copied != DataCopy::kDone) return copied != DataCopy::kInterrupted;
   // The older backup's name becomes the new copy's, on disk before the
   // first edit.
-  switch (temp.Commit(target)) {
+  switch (temp.Commit(target, files.CurrentUser())) {
     case CommitResult::kDone:
     case CommitResult::kNotRenamed:  // as silent as any failed copy
       return true;

@@ -11,6 +11,7 @@
 #include "console/console_writer.h"
 #include "core/invocation.h"
 #include "files/found_file.h"
+#include "guard/leftovers.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -43,26 +44,35 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // output so far is flushed first. The backup goes into the directory the user
 // file was found in (`user_file`; null when none was found, and then there is
 // no copy), named by BackupNameOf from the name found there (user.bbs gives
-// user.BAK). It is copied from the open user file into a new
-// file (named by TemporaryPrefix), no more open than the user file and than the
-// walk's reach lets it be (guard/backup_access.h), synced, renamed over the
-// backup name, and the rename made durable (the directory synced, else
-// the copy's file system); a copy that does not get so far is discarded
-// (guard/temporary_file.h). Where the directory refuses a new file, the
-// copy goes into the existing backup file itself, when that is a plain
-// file of the user file's owner or the running user that is already no
-// more open than a new backup would be; its space is set aside first. A
-// name that is the user file itself, or a directory, is never replaced.
-// Returns false when the run must end: the rename could not be made
-// durable, or an in-place copy failed after it began to change the
-// earlier backup (then emptied), each after printing "Illegal function
-// call"; a termination signal during the copy prints nothing. Any other
-// failed copy is silent and returns true, so the program carries on.
-// Throws std::bad_alloc when no copy buffer can be had, before any file
-// is made. The report's wait is `wait`'s, and its process's pending end is
-// what interrupts the copy.
+// user.BAK). It is copied from the open user file into a new file made
+// under the backup's one temporary name (TemporaryNameOf) and locked before
+// its first byte, no more open than the user file and than the walk's reach
+// lets it be (guard/backup_access.h), synced, renamed over the backup name
+// once that temporary name is still its own, and the rename made durable
+// (the directory synced, else the copy's file system); a copy that does not
+// get so far is discarded (guard/temporary_file.h). Where the directory
+// refuses a new file, or the clean-up could not take away what is at the
+// temporary name (`temporary`, RemoveLeftovers' answer), the copy goes into
+// the existing backup file itself, held as an entry and reopened from it,
+// when that is a plain file of one name of the user file's owner or the
+// running user that is already no more open than a new backup would be;
+// its space is set aside first. A name that is the user file itself, or a
+// directory, is never replaced. Returns false when the run must end: the
+// temporary name was taken again since the clean-up, or another run holds
+// the new file's lock, after printing the in-use message for the backup
+// (PrintBackupInUse with `shown_user_path`, the user file's path as
+// messages show it); the rename could not be made durable, or an
+// in-place copy failed after it began to change the earlier backup (then
+// emptied), each after printing "Illegal function call"; a termination
+// signal during the copy prints nothing. Any other failed copy is silent
+// and returns true, so the program carries on. Throws std::bad_alloc when
+// no copy buffer can be had, before any file is made. The report's wait is
+// `wait`'s, and its process's pending end is what interrupts the copy.
 [[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
-                              ConsoleWriter& out, FoundFile* user_file);
+                              ConsoleWriter& out,
+                              std::string_view shown_user_path,
+                              FoundFile* user_file,
+                              TemporaryNameState temporary);
 
 }  // namespace nicktool
 

@@ -24,6 +24,16 @@ namespace nicktool {
 [[nodiscard]] bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
                                 FoundFile* user_file);
 
+// Prints the in-use message for the backup of the user file found by the
+// name `found_name`, another run being at its copy: as LockUserFile's, with
+// the backup's path as messages show it, the user file's path as they show
+// it (`shown_user_path`) with its last name (after its last slash or
+// backslash, else after the system's root, as in "C:DB") replaced by the
+// name BackupNameOf gives for `found_name`, a to z made A to Z. Never fails.
+void PrintBackupInUse(FileSystem& files, ConsoleWriter& out,
+                      std::string_view shown_user_path,
+                      std::string_view found_name);
+
 }  // namespace nicktool
 
 #endif  // NICKTOOL_GUARD_EDIT_LOCK_H_

@@ -1,74 +1,143 @@
 // SPDX-License-Identifier: MIT
-// Temporary copies by the user file's identity, and the removal of those a
-// run that was killed during its copy left beside the user file.
+// The clean-up of what killed runs left beside the backup: each name held
+// as an entry, asked for its lock, and removed; emptied only where its name
+// cannot be removed and it is a copy this run may take away.
 #include "guard/leftovers.h"
 
 #include <memory>
 #include <optional>
-#include <utility>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/mount_rule.h"
+#include "guard/backup.h"
+#include "guard/backup_access.h"
 #include "guard/temporary_file.h"
+#include "platform/temporary_name.h"
 
 namespace nicktool {
 
 namespace {
 
-std::string Hex(uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
+// How the names of the temporary files of earlier versions of the program
+// began: the copy, named after the user file's identity, and on Windows the
+// older backup moved aside.
+constexpr std::string_view kOlderForms[] = {".nicktool-backup-",
+                                            ".nicktool-replaced-"};
+
+// What the clean-up judges a leftover by.
+struct Judge {
+  FileSystem& files;
+  FoundFile& user_file;
+  EntryInfo user_info;  // from the user file's open handle
+  int64_t running_user;
+};
+
+// What taking one name away came to.
+enum class Taken { kGone, kInUse, kStays };
+
+bool OfAnOlderForm(std::string_view name) {
+  for (const std::string_view form : kOlderForms) {
+    if (name.size() > form.size() && name.starts_with(form)) return true;
+  }
+  return false;
 }
 
-// Whether the open leftover `there` is one this run may take away.
-bool Removable(const EntryInfo& there, const EntryInfo& user_info,
-               int64_t running_user) {
-  return there.kind == EntryKind::kRegular && there.links == 1 &&
-         there.id != user_info.id &&
-         (there.owner == running_user || there.owner == user_info.owner);
+// Empties the leftover held by `entry`, whose name could not be removed,
+// where it is a copy of the records this run may take away: a regular
+// file of one name, the running user's or the user file owner's, no more
+// open than a backup of the user file would be, all judged from the handle
+// held and the handle reopened from it for writing. Only from that handle:
+// without one (no /proc) it stays as it is.
+void EmptyWhereAllowed(Entry& entry, const Judge& judge) {
+  const EntryInfo there = entry.Info();
+  if (there.kind != EntryKind::kRegular || there.links != 1 ||
+      (there.owner != judge.running_user &&
+       there.owner != judge.user_info.owner)) {
+    return;
+  }
+  const std::unique_ptr<File> writer =
+      entry.OpenAsFile(OpenMode::kReadWrite).file;
+  if (writer == nullptr) return;
+  if (writer->PrepareForWrites() &&
+      NoWiderThanAllowed(judge.files, judge.user_file, *writer, there)) {
+    EmptyFile(*writer);
+  }
+  (void)writer->Close();
+}
+
+// Takes the name `name` of `directory` away, unless another run holds the
+// regular file there, it is a name of the user file, or it lies on a mount
+// the run keeps out of (files/mount_rule.h).
+Taken TakeAway(Directory& directory, const std::string& name,
+               const Judge& judge) {
+  const LookedAt looked = OpenWithin(directory, name, judge.running_user);
+  if (looked.kept_out) return Taken::kStays;
+  Entry* const entry = looked.entry.get();
+  if (entry == nullptr) return Taken::kGone;
+  const EntryInfo there = entry->Info();
+  if (there.kind == EntryKind::kMissing || there.id == judge.user_info.id) {
+    return Taken::kStays;
+  }
+  // Only a regular file is reopened, from the entry held, so that nothing
+  // else sees an open; a run making its copy holds its lock. The handle
+  // stays open through the removal, the lock with it.
+  std::unique_ptr<File> asked;
+  if (there.kind == EntryKind::kRegular) {
+    asked = entry->OpenAsFile(OpenMode::kReadOnly).file;
+    if (asked != nullptr &&
+        asked->LockForEditing() == LockResult::kHeldByAnother) {
+      return Taken::kInUse;
+    }
+  }
+  // A name someone else put there is one they could have removed
+  // themselves: removing it loses nothing of theirs, and a file it named
+  // keeps its bytes for whoever holds it open.
+  if (directory.Remove(name)) return Taken::kGone;
+  EmptyWhereAllowed(*entry, judge);
+  return Taken::kStays;
 }
 
 }  // namespace
 
-std::string TemporaryPrefix(const FileId& user_file_id) {
-  return ".nicktool-backup-" + Hex(user_file_id.volume) + "-" +
-         Hex(user_file_id.index) + "-";
-}
-
-void RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
-  if (user_file == nullptr) return;
-  // Asked again: a handle that holds the lock says so.
-  if (user_file->file->LockForEditing() != LockResult::kLocked) return;
-  const EntryInfo held = user_file->file->Info();
-  if (held.kind != EntryKind::kRegular) return;
-  const std::string prefix = TemporaryPrefix(held.id);
-  Directory& directory = *user_file->directory;
-  std::vector<std::string> names;
-  if (!directory.ReadNames(&names)) return;
-  const int64_t running_user = files.CurrentUser();
-  for (const std::string& name : names) {
-    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
-    // Only what is a plain file is opened at all, so that no device sees
-    // an open, and none on a mount the run keeps out of; the handle is then
-    // judged on its own.
-    const std::optional<EntryInfo> there =
-        LookWithin(directory, name, running_user);
-    if (!there || there->kind != EntryKind::kRegular) continue;
-    std::unique_ptr<File> left = directory.OpenForOverwrite(name);
-    if (!left) continue;
-    if (!Removable(left->Info(), held, running_user)) {
-      (void)left->Close();
-      continue;
-    }
-    // A copy that was never committed, discarded the one way every such
-    // copy is, through the handle judged: emptied, closed, removed.
-    const TemporaryFile leftover(directory, name, std::move(left));
+TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
+  if (user_file == nullptr ||
+      user_file->file->LockForEditing() == LockResult::kHeldByAnother) {
+    return TemporaryNameState::kFree;
   }
+  const Judge judge{files, *user_file, user_file->file->Info(),
+                    files.CurrentUser()};
+  if (judge.user_info.kind != EntryKind::kRegular) {
+    return TemporaryNameState::kFree;
+  }
+  Directory& directory = *user_file->directory;
+  TemporaryNameState state = TemporaryNameState::kFree;
+  // Found by its name alone, so also where the directory's names cannot be
+  // read, whatever became of the user file since the copy was made.
+  if (const std::optional<std::string> backup = BackupNameOf(user_file->name)) {
+    switch (TakeAway(directory, TemporaryNameOf(*backup), judge)) {
+      case Taken::kGone:
+        break;
+      case Taken::kInUse:
+        state = TemporaryNameState::kInUse;
+        break;
+      case Taken::kStays:
+        state = TemporaryNameState::kStuck;
+        break;
+    }
+    // While another run makes that backup, its older one may be aside.
+    if (state != TemporaryNameState::kInUse) {
+      (void)TakeAway(directory, MovedAsideNameOf(*backup), judge);
+    }
+  }
+  std::vector<std::string> names;
+  if (directory.ReadNames(&names)) {
+    for (const std::string& name : names) {
+      if (OfAnOlderForm(name)) (void)TakeAway(directory, name, judge);
+    }
+  }
+  return state;
 }
 
 }  // namespace nicktool

@@ -3,7 +3,10 @@
 #include "guard/temporary_file.h"
 
 #include <new>
+#include <optional>
 #include <utility>
+
+#include "files/mount_rule.h"
 
 namespace nicktool {
 
@@ -23,6 +26,8 @@ TemporaryFile::~TemporaryFile() {
   EmptyFile(*file_);
   (void)file_->Close();
   file_.reset();
+  // A name another file has taken is not this copy's to remove.
+  if (name_lost_) return;
   // Asking for the removal may need memory (the name made into the
   // system's form); without it the emptied file stays, as where the
   // removal is refused, for the next writing run to take away.
@@ -32,12 +37,21 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-CommitResult TemporaryFile::Commit(std::string_view target) {
-  // A rename refused (the target became a directory, say) is not a reason
-  // to write into whatever the name now is.
-  if (!file_->Sync() || !directory_.Rename(name_, target)) {
+CommitResult TemporaryFile::Commit(std::string_view target,
+                                   int64_t running_user) {
+  if (!file_->Sync()) return CommitResult::kNotRenamed;
+  // Whatever took the name meanwhile is not the copy, and is never renamed
+  // over the target.
+  const std::optional<EntryInfo> named =
+      LookWithin(directory_, name_, running_user);
+  if (!named || named->kind != EntryKind::kRegular ||
+      named->id != file_->Info().id) {
+    name_lost_ = true;
     return CommitResult::kNotRenamed;
   }
+  // A rename refused (the target became a directory, say) is not a reason
+  // to write into whatever the name now is.
+  if (!directory_.Rename(name_, target)) return CommitResult::kNotRenamed;
   // The older file's name is the copy's now: before anything relies on
   // that, it must be on disk.
   const bool durable = directory_.Sync() || file_->SyncFileSystem();

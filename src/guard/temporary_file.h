@@ -5,6 +5,7 @@
 #ifndef NICKTOOL_GUARD_TEMPORARY_FILE_H_
 #define NICKTOOL_GUARD_TEMPORARY_FILE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ void EmptyFile(File& file);
 // How a commit went.
 enum class CommitResult {
   kDone,        // the copy has the target's name, and that is on disk
-  kNotRenamed,  // the copy could not be synced or renamed: the target is
-                // as it was, and the copy is discarded when it goes
+  kNotRenamed,  // the copy could not be synced or renamed, or its name is
+                // no longer the copy's: the target is as it was, and the
+                // copy is discarded when it goes
   kNotDurable,  // the copy has the target's name, but the rename could not
                 // be made durable
 };
@@ -30,8 +32,9 @@ enum class CommitResult {
 // A temporary file, held open under `name` in `directory`, discarded when
 // it goes unless committed: emptied (EmptyFile), closed, and its name removed,
 // or only emptied where the directory refuses the removal (or there is no
-// memory left to ask for it). Every uncommitted copy of the user file, this
-// run's or one a killed run left, is discarded this one way.
+// memory left to ask for it), or where the name was found taken by another
+// file at the commit. Every uncommitted copy this run made is discarded this
+// one way.
 class TemporaryFile final {
  public:
   // Holds `file` (null: nothing is held, and nothing done), the directory
@@ -45,18 +48,24 @@ class TemporaryFile final {
   // The file held; only until a Commit that renamed it.
   File& file() { return *file_; }
 
-  // Syncs the file, renames it over `target` (a name in the same
+  // Syncs the file, makes sure its name is still this file (device and
+  // inode, not followed), renames it over `target` (a name in the same
   // directory; whatever it named is replaced in one step) and makes the
   // rename durable: the directory synced, or where it cannot be (held only
   // to be passed through), the file system the file lies on, through the
   // file's own handle. The file is then closed and no longer discarded. On
-  // kNotRenamed nothing changed and the file is still held, to be discarded.
-  [[nodiscard]] CommitResult Commit(std::string_view target);
+  // kNotRenamed nothing changed and the file is still held, to be discarded
+  // (its name left alone where another file has it).
+  // The name is looked at only as far as the mount rule lets a run of
+  // `running_user` look (files/mount_rule.h).
+  [[nodiscard]] CommitResult Commit(std::string_view target,
+                                    int64_t running_user);
 
  private:
   Directory& directory_;
   std::string name_;
   std::unique_ptr<File> file_;  // null once committed or when none was held
+  bool name_lost_ = false;      // another file was found under `name_`
 };
 
 }  // namespace nicktool

@@ -33,9 +33,9 @@ struct Stage {
     fake.AddFile(kTarget, kEarlier);
     std::string_view rest;
     directory = fake.OpenStart("", &rest);
-    NewFile made = directory->CreateTemporary(".copy-");
-    name = made.name;
-    temp.emplace(*directory, made.name, std::move(made.file));
+    name = ".nicktool-USER.BAK.tmp";
+    NewFile made = directory->CreateNew(name);
+    temp.emplace(*directory, name, std::move(made.file));
     const int64_t length = sizeof(kCopy) - 1;
     EXPECT_EQ(temp->file().WriteAt(0, kCopy, length), length);
   }
@@ -83,7 +83,7 @@ TEST(TemporaryFileTest, OnlyACommitGivesTheCopyTheTargetsName) {
     Stage s;
     if (c.before) c.before(s);
     if (c.commit) {
-      EXPECT_EQ(s.temp->Commit(kTarget), *c.commit);
+      EXPECT_EQ(s.temp->Commit(kTarget, FakeSystem::kUser), *c.commit);
     }
     s.temp.reset();
     EXPECT_EQ(s.fake.open_handles, 0);
@@ -99,17 +99,24 @@ TEST(TemporaryFileTest, OnlyACommitGivesTheCopyTheTargetsName) {
 TEST(TemporaryFileTest, TheCopyIsOnDiskBeforeItTakesTheName) {
   Stage s;
   const int64_t first = s.NextStep();
-  ASSERT_EQ(s.temp->Commit(kTarget), CommitResult::kDone);
+  ASSERT_EQ(s.temp->Commit(kTarget, FakeSystem::kUser), CommitResult::kDone);
   std::vector<std::pair<OpKind, std::string>> done;
   for (size_t i = static_cast<size_t>(first) - 1; i < s.fake.log.size(); ++i) {
     done.emplace_back(s.fake.log[i].kind, s.fake.log[i].name);
   }
+  // Synced, its name checked to be still its own (held as an entry, its
+  // mount judged first), renamed, the rename synced.
   EXPECT_EQ(done, (std::vector<std::pair<OpKind, std::string>>{
                       {OpKind::kSync, s.name},
+                      {OpKind::kEntry, s.name},
+                      {OpKind::kMount, ""},
+                      {OpKind::kMount, s.name},
+                      {OpKind::kEntryInfo, s.name},
+                      {OpKind::kInfo, s.name},
                       {OpKind::kRename, s.name},
                       {OpKind::kDirSync, ""},
                       {OpKind::kClose, s.name}}));
-  EXPECT_EQ(s.fake.log[static_cast<size_t>(first)].to, kTarget);
+  EXPECT_EQ(s.fake.log[static_cast<size_t>(first) + 5].to, kTarget);
 }
 
 TEST(TemporaryFileTest, NoMemoryForTheRemovalLeavesItEmpty) {

@@ -22,6 +22,7 @@ enum class Follow { kNoFollow, kFollow };
 // How the creation of a new file went.
 enum class Creation {
   kCreated,
+  kExists,   // the name is taken already, by anything (a link included)
   kRefused,  // the directory or its file system does not let this user
              // make a file there (no write right, read-only)
   kFailed,   // any other failure (a full disk, a lost directory)
@@ -31,7 +32,6 @@ enum class Creation {
 struct NewFile {
   Creation result = Creation::kFailed;
   std::unique_ptr<File> file;  // set when kCreated
-  std::string name;            // its name in the directory
 };
 
 class Directory;
@@ -166,16 +166,12 @@ class Directory {
   virtual std::unique_ptr<File> OpenFile(std::string_view name,
                                          OpenMode mode) = 0;
 
-  // Opens the existing regular file `name` for writing without following a
-  // final link and without changing its length. Null when it is missing,
-  // a link, not a regular file, or access is refused.
-  virtual std::unique_ptr<File> OpenForOverwrite(std::string_view name) = 0;
-
-  // Makes a new empty file of a fresh name that no other entry had,
-  // beginning with `prefix` (random letters follow, and on Windows ".tmp"),
-  // which only the running user can read or write (and which is never
-  // reached through a link).
-  virtual NewFile CreateTemporary(std::string_view prefix) = 0;
+  // Makes a new empty file named `name`, opened for reading and writing,
+  // only where no entry has that name: a link there is not followed, and
+  // the name taken answers kExists. Only the running user can read or write
+  // it (mode 0600, or an access list for that user alone); another handle
+  // of it may still be had from its entry (OpenEntry, Entry::OpenAsFile).
+  virtual NewFile CreateNew(std::string_view name) = 0;
 
   // Renames `from` over `to`, both names in this directory; whatever `to`
   // named (a file or a link) is replaced in one step. False when refused

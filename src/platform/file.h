@@ -166,8 +166,9 @@ class File {
 
   // Makes the handle ready for writes where it was opened for reading only
   // on a system that opens that way first (Windows); nothing elsewhere.
-  // Writes that the file does not allow still fail afterwards.
-  virtual void PrepareForWrites() {}
+  // False when the system refused (the writes will then fail); true
+  // elsewhere, where writes the file does not allow still fail afterwards.
+  virtual bool PrepareForWrites() { return true; }
 
   // Permission primitives for a file being made: false when the system
   // refused. A system without numbered owners or permission bits accepts

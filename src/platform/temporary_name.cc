@@ -1,26 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Temporary names from random bytes, for every system.
+// The fixed names beside a backup, for every system.
 #include "platform/temporary_name.h"
+
+#include "platform/letter_case.h"
 
 namespace nicktool {
 
-TemporaryNoise NoiseFromSeed(uint32_t seed) {
-  TemporaryNoise noise{};
-  for (size_t i = 0; i < noise.size(); ++i) {
-    noise[i] = static_cast<unsigned char>(seed >> ((i % 4) * 8)) ^
-               static_cast<unsigned char>(i * 37);
-  }
-  return noise;
+namespace {
+
+std::string BesideBackup(std::string_view backup, std::string_view ending) {
+  std::string name = ".nicktool-";
+  for (const char c : backup) name += AsciiUpper(c);
+  name += ending;
+  return name;
 }
 
-std::string TemporaryName(std::string_view prefix, const TemporaryNoise& noise,
-                          std::string_view suffix) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name(prefix);
-  for (const unsigned char byte : noise) name += kLetters[byte % 62];
-  name += suffix;
-  return name;
+}  // namespace
+
+std::string TemporaryNameOf(std::string_view backup) {
+  return BesideBackup(backup, ".tmp");
+}
+
+std::string MovedAsideNameOf(std::string_view backup) {
+  return BesideBackup(backup, ".old");
 }
 
 }  // namespace nicktool

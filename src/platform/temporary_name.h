@@ -1,32 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The names of new temporary files, made the same way on every system: a
-// fixed prefix, random letters and digits, and a suffix where the system
-// wants one. Each system supplies only the randomness.
+// The fixed names of the files a backup passes through beside it, the same
+// on every system: one for the copy while it is made, and one for the older
+// backup while it is moved aside (Windows).
 #ifndef NICKTOOL_PLATFORM_TEMPORARY_NAME_H_
 #define NICKTOOL_PLATFORM_TEMPORARY_NAME_H_
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace nicktool {
 
-// The random bytes one name is made from, one letter or digit each.
-inline constexpr size_t kTemporaryNoiseBytes = 12;
-using TemporaryNoise = std::array<unsigned char, kTemporaryNoiseBytes>;
+// The name the copy for the backup `backup` (a name in its directory, such
+// as "USER.BAK") is made under until it takes the backup's name:
+// ".nicktool-", `backup` with a to z made A to Z, then ".tmp"
+// (".nicktool-USER.BAK.tmp"). Every run whose backup has that name, in any
+// letter case, meets the same name there. Pure; never fails.
+std::string TemporaryNameOf(std::string_view backup);
 
-// Bytes spread from `seed`, for a system whose randomness could not be had:
-// they differ wherever the seed does. The exclusive create keeps a clash
-// from doing harm. Pure; never fails.
-TemporaryNoise NoiseFromSeed(uint32_t seed);
-
-// `prefix`, then one of the 62 ASCII letters and digits for each byte of
-// `noise`, then `suffix`. A name no entry is likely to have. Pure; never
-// fails.
-std::string TemporaryName(std::string_view prefix, const TemporaryNoise& noise,
-                          std::string_view suffix = {});
+// The name an older file at `backup` is moved to for the moment its name
+// is being replaced, where the system replaces no file that is open:
+// ".nicktool-", `backup` upper-cased as above, then ".old". Pure.
+std::string MovedAsideNameOf(std::string_view backup);
 
 }  // namespace nicktool
 

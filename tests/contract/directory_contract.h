@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The contract of a directory's changes: a temporary file fresh and
-// private, refused where the user may not write and failed in a lost
-// directory; a protected file never written; a rename over a file, a link
-// or a directory; a removal, of a file held open among them.
+// The contract of a directory's changes: a new file made only under a free
+// name and private, refused where the user may not write and failed in a
+// lost directory; a protected file never written; a rename over a file, a
+// link or a directory; a removal, of a file held open among them.
 #ifndef NICKTOOL_TESTS_CONTRACT_DIRECTORY_CONTRACT_H_
 #define NICKTOOL_TESTS_CONTRACT_DIRECTORY_CONTRACT_H_
 
@@ -15,41 +15,67 @@ class DirectoryContract : public StageTest<Stage> {};
 
 TYPED_TEST_SUITE_P(DirectoryContract);
 
-TYPED_TEST_P(DirectoryContract, ATemporaryFileIsFreshAndPrivate) {
+TYPED_TEST_P(DirectoryContract, ANewFileIsMadeOnlyUnderAFreeNameAndPrivate) {
   auto& s = this->stage_;
+  const bool links = TypeParam::kNoLinks == nullptr;
+  s.MakeFile("TAKEN", "someone's file");
+  s.MakeDirectory("DIR");
+  if (links) {
+    s.MakeLink("LINK", "TAKEN");
+    s.MakeLink("DANGLING", "NOSUCH");
+  }
   const auto directory = s.Open();
-  NewFile first = directory->CreateTemporary(".nicktool-backup-test-");
-  NewFile second = directory->CreateTemporary(".nicktool-backup-test-");
-  ASSERT_EQ(first.result, Creation::kCreated);
-  ASSERT_EQ(second.result, Creation::kCreated);
-  EXPECT_NE(first.name, second.name);
-  EXPECT_EQ(s.Names(""), (std::set<std::string>{first.name, second.name}));
-  for (NewFile* made : {&first, &second}) {
-    SCOPED_TRACE(made->name);
-    EXPECT_TRUE(made->name.starts_with(".nicktool-backup-test-"));
-    EXPECT_EQ(made->file->Size(), 0);
-    const EntryInfo info = made->file->Info();
-    EXPECT_EQ(info.id, directory->Lookup(made->name, Follow::kNoFollow).id);
+  for (const char* name : {"A.TMP", "B.TMP"}) {
+    SCOPED_TRACE(name);
+    NewFile made = directory->CreateNew(name);
+    ASSERT_EQ(made.result, Creation::kCreated);
+    EXPECT_EQ(made.file->Size(), 0);
+    const EntryInfo info = made.file->Info();
+    EXPECT_EQ(info.id, directory->Lookup(name, Follow::kNoFollow).id);
     // Only its owner may read or write it (no bits where the system keeps
     // none).
     EXPECT_EQ(info.mode & 077, 0u);
-    EXPECT_EQ(made->file->WriteAt(0, "copy", 4), 4);
-    EXPECT_TRUE(made->file->Close());
-    EXPECT_EQ(s.Bytes(made->name), "copy");
+    EXPECT_EQ(made.file->WriteAt(0, "copy", 4), 4);
+    EXPECT_TRUE(made.file->Close());
+    EXPECT_EQ(s.Bytes(name), "copy");
   }
+  // A name taken, by a file, a directory or a link (one that leads nowhere
+  // too), is left as it is, and what a link names is not made.
+  const struct {
+    const char* name;
+    bool link_case;
+  } kTaken[] = {{"A.TMP", false},
+                {"TAKEN", false},
+                {"DIR", false},
+                {"LINK", true},
+                {"DANGLING", true}};
+  for (const auto& c : kTaken) {
+    if (c.link_case && !links) continue;
+    SCOPED_TRACE(c.name);
+    const NewFile again = directory->CreateNew(c.name);
+    EXPECT_EQ(again.result, Creation::kExists);
+    EXPECT_EQ(again.file, nullptr);
+  }
+  EXPECT_EQ(s.Bytes("A.TMP"), "copy");
+  EXPECT_EQ(s.Bytes("TAKEN"), "someone's file");
+  std::set<std::string> expected = {"A.TMP", "B.TMP", "DIR", "TAKEN"};
+  if (links) expected.insert({"DANGLING", "LINK"});
+  EXPECT_EQ(s.Names(""), expected);
 }
 
-TYPED_TEST_P(DirectoryContract, NoOtherUserOpensATemporaryFile) {
+TYPED_TEST_P(DirectoryContract, NoOtherUserOpensANewFile) {
   NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   const auto directory = s.Open();
-  NewFile made = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile made = directory->CreateNew("COPY.TMP");
   ASSERT_EQ(made.result, Creation::kCreated);
   ASSERT_EQ(made.file->WriteAt(0, "copy", 4), 4);
   ASSERT_TRUE(made.file->Close());
   const int answer = s.AsOtherUser([&] {
-    return (directory->OpenFile(made.name, OpenMode::kReadOnly) == nullptr) +
-           (directory->OpenForOverwrite(made.name) == nullptr);
+    const std::unique_ptr<Entry> entry = directory->OpenEntry("COPY.TMP");
+    return (directory->OpenFile("COPY.TMP", OpenMode::kReadOnly) == nullptr) +
+           (entry == nullptr ||
+            entry->OpenAsFile(OpenMode::kReadWrite).file == nullptr);
   });
   EXPECT_EQ(answer, 2);
 }
@@ -61,10 +87,8 @@ TYPED_TEST_P(DirectoryContract, CreationIsRefusedWhereTheUserMayNotWrite) {
   NICKTOOL_SKIP_UNLESS(s.Protect("LOCKED"));
   const auto locked = s.Open()->OpenDirectory("LOCKED");
   ASSERT_NE(locked, nullptr);
-  const int answer = s.AsOtherUser([&] {
-    return static_cast<int>(
-        locked->CreateTemporary(".nicktool-backup-test-").result);
-  });
+  const int answer = s.AsOtherUser(
+      [&] { return static_cast<int>(locked->CreateNew("COPY.TMP").result); });
   EXPECT_EQ(answer, static_cast<int>(Creation::kRefused));
   EXPECT_TRUE(s.Names("LOCKED").empty());
 }
@@ -76,7 +100,7 @@ TYPED_TEST_P(DirectoryContract, CreationFailsInALostDirectory) {
   const auto gone = s.Open()->OpenDirectory("GONE");
   ASSERT_NE(gone, nullptr);
   s.LoseDirectory("GONE");
-  const NewFile made = gone->CreateTemporary(".nicktool-backup-test-");
+  const NewFile made = gone->CreateNew("COPY.TMP");
   EXPECT_EQ(made.result, Creation::kFailed);
   EXPECT_EQ(made.file, nullptr);
   EXPECT_EQ(s.Names(""), std::set<std::string>{});
@@ -97,7 +121,16 @@ TYPED_TEST_P(DirectoryContract, AProtectedFileIsNotWritten) {
     } else {
       ++refused;
     }
-    refused += directory->OpenForOverwrite("USER.BBS") == nullptr;
+    // Nor through a handle reopened from its entry.
+    const std::unique_ptr<Entry> entry = directory->OpenEntry("USER.BBS");
+    std::unique_ptr<File> reopened =
+        entry ? entry->OpenAsFile(OpenMode::kReadWrite).file : nullptr;
+    if (reopened) {
+      refused +=
+          !reopened->PrepareForWrites() || reopened->WriteAt(0, "X", 1) == 0;
+    } else {
+      ++refused;
+    }
     std::unique_ptr<File> reader =
         directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
     refused += reader != nullptr && ReadThrough(*reader) == "records";
@@ -132,11 +165,11 @@ TYPED_TEST_P(DirectoryContract, RenameReplacesAFileOrALinkButNeverADirectory) {
   for (const auto& c : kCases) {
     if (c.link_case && !links) continue;
     SCOPED_TRACE(c.target);
-    NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
+    NewFile temp = directory->CreateNew("COPY.TMP");
     ASSERT_EQ(temp.result, Creation::kCreated);
     ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
     ASSERT_TRUE(temp.file->Close());
-    EXPECT_EQ(directory->Rename(temp.name, c.target), c.replaced);
+    EXPECT_EQ(directory->Rename("COPY.TMP", c.target), c.replaced);
     if (c.replaced) {
       EXPECT_EQ(directory->Lookup(c.target, Follow::kNoFollow).kind,
                 EntryKind::kRegular);
@@ -144,8 +177,8 @@ TYPED_TEST_P(DirectoryContract, RenameReplacesAFileOrALinkButNeverADirectory) {
     } else {
       EXPECT_EQ(directory->Lookup(c.target, Follow::kNoFollow).kind,
                 EntryKind::kDirectory);
-      EXPECT_EQ(s.Bytes(temp.name), "copy");
-      EXPECT_TRUE(directory->Remove(temp.name));
+      EXPECT_EQ(s.Bytes("COPY.TMP"), "copy");
+      EXPECT_TRUE(directory->Remove("COPY.TMP"));
     }
   }
   EXPECT_FALSE(directory->Rename("NOSUCH", "NEW.BAK"));
@@ -192,8 +225,9 @@ TYPED_TEST_P(DirectoryContract, RemoveTakesAFileOrALinkAwayButNoDirectory) {
   EXPECT_EQ(s.Names(""), (std::set<std::string>{"DIR", "VICTIM"}));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DirectoryContract, ATemporaryFileIsFreshAndPrivate,
-                            NoOtherUserOpensATemporaryFile,
+REGISTER_TYPED_TEST_SUITE_P(DirectoryContract,
+                            ANewFileIsMadeOnlyUnderAFreeNameAndPrivate,
+                            NoOtherUserOpensANewFile,
                             CreationIsRefusedWhereTheUserMayNotWrite,
                             CreationFailsInALostDirectory,
                             AProtectedFileIsNotWritten,

@@ -108,11 +108,10 @@ TYPED_TEST_P(EntryContract, LookupFollowsALinkOnlyWhenAsked) {
   }
   EXPECT_EQ(directory->Lookup("LINK", Follow::kFollow).id, file.id);
   EXPECT_NE(directory->Lookup("LINK", Follow::kNoFollow).id, file.id);
-  // OpenFile and OpenDirectory follow a final link; the opens that must
-  // not (the overwrite, the open by name) refuse it.
+  // OpenFile and OpenDirectory follow a final link; the open that must not
+  // (the open by name) refuses it.
   EXPECT_NE(directory->OpenFile("LINK", OpenMode::kReadOnly), nullptr);
   EXPECT_NE(directory->OpenDirectory("TO_DIR"), nullptr);
-  EXPECT_EQ(directory->OpenForOverwrite("LINK"), nullptr);
   EXPECT_EQ(directory->OpenFileByName("LINK", OpenMode::kReadOnly), nullptr);
   EXPECT_EQ(s.Bytes("FILE"), "12345");
 }
@@ -149,7 +148,9 @@ TYPED_TEST_P(EntryContract, OnlyAnExistingRegularFileOpens) {
         }
       }
     }
-    EXPECT_EQ(directory->OpenForOverwrite(c.name) != nullptr, c.opens);
+    const std::unique_ptr<Entry> entry = directory->OpenEntry(c.name);
+    EXPECT_EQ(entry != nullptr && entry->OpenAsFile(OpenMode::kReadWrite).file,
+              c.opens);
   }
   EXPECT_NE(directory->OpenDirectory("DIR"), nullptr);
   EXPECT_EQ(directory->OpenDirectory("USER.BBS"), nullptr);

@@ -52,9 +52,12 @@ TYPED_TEST_P(FileContract, ReadsWritesSizesAndSyncs) {
   EXPECT_EQ(reader->WriteAt(0, "X", 1), 0);
   EXPECT_EQ(s.Bytes("USER.BBS"), "abc");
 
-  // The overwrite open keeps the length until told otherwise.
-  std::unique_ptr<File> backup = directory->OpenForOverwrite("USER.BBS");
+  // A reopen from the entry for writing keeps the length until told
+  // otherwise.
+  std::unique_ptr<File> backup =
+      directory->OpenEntry("USER.BBS")->OpenAsFile(OpenMode::kReadWrite).file;
   ASSERT_NE(backup, nullptr);
+  EXPECT_TRUE(backup->PrepareForWrites());
   EXPECT_EQ(backup->Size(), 3);
   EXPECT_EQ(backup->WriteAt(0, "A", 1), 1);
   EXPECT_TRUE(backup->Close());
@@ -81,9 +84,28 @@ TYPED_TEST_P(FileContract, TheEditingLockIsHeldByOneHandleUntilItCloses) {
   board->PrepareForWrites();
   EXPECT_EQ(board->WriteAt(0, "R", 1), 1);
   EXPECT_EQ(ReadThrough(*first), "Records");
+  // A handle reopened from the file's entry meets it too.
+  std::unique_ptr<File> reopened =
+      directory->OpenEntry("USER.BBS")->OpenAsFile(OpenMode::kReadOnly).file;
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->LockForEditing(), LockResult::kHeldByAnother);
   EXPECT_TRUE(board->Close());
   EXPECT_TRUE(first->Close());
   EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
+  EXPECT_TRUE(second->Close());
+  EXPECT_TRUE(reopened->Close());
+  // A new file locked by its maker is seen locked the same way, while the
+  // maker writes it.
+  NewFile made = directory->CreateNew("COPY");
+  ASSERT_EQ(made.result, Creation::kCreated);
+  EXPECT_EQ(made.file->LockForEditing(), LockResult::kLocked);
+  std::unique_ptr<File> other =
+      directory->OpenEntry("COPY")->OpenAsFile(OpenMode::kReadOnly).file;
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->LockForEditing(), LockResult::kHeldByAnother);
+  EXPECT_EQ(made.file->WriteAt(0, "copy", 4), 4);
+  EXPECT_TRUE(made.file->Close());
+  EXPECT_EQ(other->LockForEditing(), LockResult::kLocked);
 }
 
 TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
@@ -96,7 +118,7 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
   std::unique_ptr<File> plain =
       directory->OpenFile("PLAIN", OpenMode::kReadOnly);
-  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile copy = directory->CreateNew("COPY");
   ASSERT_NE(user, nullptr);
   ASSERT_NE(plain, nullptr);
   ASSERT_EQ(copy.result, Creation::kCreated);
@@ -143,7 +165,7 @@ TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
   EXPECT_TRUE(has_both(board->ReadAccessList()));
   EXPECT_EQ(plain->ReadAccessList().state, AccessListRead::State::kNone);
 
-  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile copy = directory->CreateNew("NARROWED");
   ASSERT_EQ(copy.result, Creation::kCreated);
   const std::vector<AccessEntry> narrowed = {{AccessTag::kNamedUser, 0, 65534},
                                              {AccessTag::kOwningGroup, 4, -1}};
@@ -162,8 +184,10 @@ TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
   auto& s = this->stage_;
   s.MakeFile("USER.BAK", "old");
   const auto directory = s.Open();
-  std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+  std::unique_ptr<File> file =
+      directory->OpenEntry("USER.BAK")->OpenAsFile(OpenMode::kReadWrite).file;
   ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->PrepareForWrites());
   EXPECT_NE(file->Reserve(100000), Reservation::kRefused);
   EXPECT_EQ(file->Size(), 3);
   EXPECT_TRUE(file->Close());
@@ -180,7 +204,7 @@ TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
   const auto directory = s.Open();
   std::unique_ptr<File> from =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  NewFile to = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile to = directory->CreateNew("COPY");
   ASSERT_NE(from, nullptr);
   ASSERT_EQ(to.result, Creation::kCreated);
   constexpr int64_t kPiece = 4096;
@@ -206,7 +230,7 @@ TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
   EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
   EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
   EXPECT_TRUE(to.file->Close());
-  EXPECT_EQ(s.Bytes(to.name), content);
+  EXPECT_EQ(s.Bytes("COPY"), content);
 }
 
 TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
@@ -214,7 +238,7 @@ TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
   s.MakeFile("USER.BBS", "records");
   const auto directory = s.Open();
   const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
-  NewFile copy = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile copy = directory->CreateNew("COPY");
   ASSERT_EQ(copy.result, Creation::kCreated);
   // The running user's own owner and group are always given; a system
   // without numbered owners or bits accepts each call and keeps none.
@@ -225,7 +249,7 @@ TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
   EXPECT_EQ(made.owner, user.owner);
   EXPECT_EQ(made.group, user.group);
   EXPECT_EQ(made.mode, user.mode == 0 ? 0u : 0640u);
-  EXPECT_EQ(directory->Lookup(copy.name, Follow::kNoFollow).mode, made.mode);
+  EXPECT_EQ(directory->Lookup("COPY", Follow::kNoFollow).mode, made.mode);
 }
 
 TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {

@@ -198,7 +198,7 @@ TEST(AppendOnlyDirectoryTest, ARefusedRenameLeavesNoCopyBehind) {
     const std::set<std::string> entries = DirectoryEntries(dir);
     std::vector<std::string> leftovers;
     for (const std::string& name : entries) {
-      if (name.starts_with(".nicktool-backup-")) leftovers.push_back(name);
+      if (name.starts_with(".nicktool-")) leftovers.push_back(name);
     }
     std::vector<std::string> contents;
     for (const std::string& name : leftovers) {
@@ -222,6 +222,23 @@ TEST(AppendOnlyDirectoryTest, ARefusedRenameLeavesNoCopyBehind) {
       EXPECT_TRUE(S_ISDIR(StatOf(dir + "/USER.BAK").st_mode));
     }
     EXPECT_EQ(entries.size(), 1 + (c.backup != 0) + leftovers.size());
+
+    // The next run cannot take the emptied file's name away either; the
+    // directory then counts as refusing the temporary file, and an earlier
+    // backup is copied into in place.
+    const std::string before = ReadFileBytes(dir + "/USER.BBS");
+    Shell("chattr +a " + Quoted(dir), &status);
+    const RunResult again = RunProgramBinary(
+        NicktoolBinary(), {"BBS/USER.BBS", "-CS"}, {.cwd = top.path()});
+    Shell("chattr -a " + Quoted(dir), &status);
+    EXPECT_EQ(again.exit_status, 0);
+    EXPECT_EQ(again.out.find("another run"), std::string::npos) << again.out;
+    EXPECT_EQ(again.out.find("Illegal function call"), std::string::npos)
+        << again.out;
+    if (c.backup == 1) {
+      EXPECT_EQ(ReadFileBytes(dir + "/USER.BAK"), before);
+    }
+    EXPECT_EQ(DirectoryEntries(dir), entries);
   }
 }
 

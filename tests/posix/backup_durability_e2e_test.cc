@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The real binary on real files: the copy into an older backup on a full
 // disk and under a file-size limit, the rename's sync in a directory that
-// may be written and passed but not read, the backup of a file reached
-// through a private directory, and the copies a killed run left behind.
+// may be written and passed but not read, and the backup of a file reached
+// through a private directory. (The copies a killed run left behind are in
+// leftovers_e2e_test.cc.)
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -22,9 +22,8 @@
 namespace nicktool {
 namespace {
 
-// The sysop, where the run is not the superuser's, and another user.
+// The sysop, where the run is not the superuser's.
 constexpr int kSysop = 65533;
-constexpr int kNeighbour = 65534;
 
 #define REQUIRE_ROOT()                                                  \
   if (geteuid() != 0) {                                                 \
@@ -180,40 +179,6 @@ TEST(BackupReachE2eTest, AFileOthersCannotReachGetsABackupTheyCannotRead) {
                                    : dir.Join("private/USER.BAK");
     EXPECT_EQ(ReadFileBytes(backup), SampleUserFile());
     EXPECT_EQ(LinkStat(backup).st_mode & (root ? 07777 : 07707), 0600u);
-  }
-}
-
-// The name a copy of `user` is made under, less its random end.
-std::string LeftoverPrefix(const std::string& user) {
-  const struct stat st = LinkStat(user);
-  char text[80];
-  std::snprintf(text, sizeof text, ".nicktool-backup-%llx-%llx-",
-                static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  return text;
-}
-
-TEST(LeftoverE2eTest, AKilledCopyIsRemovedAndAnotherUsersLookAlikeIsNot) {
-  REQUIRE_ROOT();
-  TempDir dir;
-  const std::string user = dir.Join("USER.BBS");
-  WriteFileBytes(user, SampleUserFile());
-  const std::string prefix = LeftoverPrefix(user);
-  // As a copy killed part way leaves it: the running user's, private.
-  const std::string killed = dir.Join(prefix + "k1LLed0copy0");
-  WriteFileBytes(killed, SampleUserFile().substr(0, 200));
-  ASSERT_EQ(chmod(killed.c_str(), 0600), 0);
-  const std::string theirs = dir.Join(prefix + "n3ighb0ur000");
-  WriteFileBytes(theirs, "the neighbour's file");
-  Give(theirs, kNeighbour, 0600);
-  for (const char* code : {"-L", "-SW"}) {
-    SCOPED_TRACE(code);
-    const RunResult result = RunProgramBinary(
-        NicktoolBinary(), {"USER.BBS", code}, {.cwd = dir.path()});
-    EXPECT_EQ(result.exit_status, 0);
-    // A listing writes nothing, leftovers included.
-    EXPECT_EQ(FileExists(killed), std::string(code) == "-L");
-    EXPECT_EQ(ReadFileBytes(theirs), "the neighbour's file");
   }
 }
 

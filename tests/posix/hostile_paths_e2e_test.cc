@@ -355,6 +355,47 @@ TEST_F(InPlaceBackupTest, AReaderOfAWiderOldBackupReadsNoNewRecords) {
   EXPECT_EQ(LinkStat(board_ + "/USER.BAK").st_mode & 07777, 0644u);
 }
 
+TEST_F(InPlaceBackupTest, OnlyANewOldBackupKeepsAnEarlierReaderFromTheCopy) {
+  // A neighbour opened the old, world-readable backup before it was made
+  // private. Narrowed where it is (chmod), the same file gets the copy and
+  // the neighbour's descriptor reads the records; removed and made anew as
+  // the sysop's, 0600, by an account that may create files in the directory
+  // (install), the copy goes into the new file and the descriptor keeps
+  // reading the old one.
+  const struct {
+    const char* what;
+    const char* command;  // run as root in the board's directory
+    bool reader_sees_the_copy;
+  } kCases[] = {
+      {"narrowed in place", "chmod go-rwx USER.BAK", true},
+      {"made anew",
+       "rm USER.BAK && install -m 0600 -o 65534 /dev/null USER.BAK", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(board_.c_str(), 0755), 0);
+    WriteFileBytes(board_ + "/USER.BBS", users_);
+    Give(board_ + "/USER.BBS", kNeighbour, 0640);
+    unlink((board_ + "/USER.BAK").c_str());
+    WriteFileBytes(board_ + "/USER.BAK", "an earlier backup");
+    Give(board_ + "/USER.BAK", kNeighbour, 0644);
+    const int reader = open((board_ + "/USER.BAK").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    const RunResult made =
+        RunProgramBinary("/bin/sh", {"-c", c.command}, {.cwd = board_});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const RunResult result = RunAsSysop();
+    EXPECT_NE(result.out.find("cleared 2 aliases."), std::string::npos)
+        << result.out;
+    EXPECT_EQ(ReadFileBytes(board_ + "/USER.BAK"), users_);
+    char seen[2048] = {};
+    const ssize_t got = pread(reader, seen, sizeof seen, 0);
+    close(reader);
+    EXPECT_EQ(std::string(seen, got > 0 ? static_cast<size_t>(got) : 0),
+              c.reader_sees_the_copy ? users_ : "an earlier backup");
+  }
+}
+
 TEST_F(InPlaceBackupTest, AnOldBackupNoMoreOpenIsCopiedInto) {
   Give(board_ + "/USER.BBS", kNeighbour, 0640);
   WriteFileBytes(board_ + "/USER.BAK", std::string(100000, 'x'));

@@ -6,18 +6,14 @@
 // a run without /proc.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/exchange_loop.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "support/user_files.h"
@@ -58,49 +54,6 @@ void AsNeighbour(const std::string& dir, const std::string& command) {
 
 bool NotFound(const RunResult& result) {
   return result.out.find(kNotFoundAfterPath) != std::string::npos;
-}
-
-// A child that exchanges two names in a loop (renameat2 RENAME_EXCHANGE)
-// as `uid`, until it is ended.
-class ExchangeLoop {
- public:
-  ExchangeLoop(const std::string& a, const std::string& b, int uid) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (uid >= 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(2);
-      for (;;) {
-        if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(),
-                      RENAME_EXCHANGE) != 0) {
-          _exit(3);
-        }
-      }
-    }
-  }
-  ~ExchangeLoop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the exchange loop stopped early";
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Runs `run` as many times as `most` allows within `seconds`; the number
-// of runs.
-int RunFor(int most, double seconds, const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  int runs = 0;
-  while (runs < most &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                 .count() < seconds) {
-    run();
-    ++runs;
-    if (::testing::Test::HasFatalFailure()) break;
-  }
-  return runs;
 }
 
 TEST(OthersLayoutTest, WhatAnotherUserShapedIsNotFoundAndTheOrdinaryIs) {

@@ -98,8 +98,7 @@ class FakeEntry final : public Entry {
       return reopened;
     }
     const auto names = system_.EntriesOf(id_);
-    if (names.empty() ||
-        (names.front()->read_only && mode != OpenMode::kReadOnly)) {
+    if (names.empty() || FakeOpenRefused(system_, *names.front(), mode)) {
       return reopened;
     }
     reopened.file = MakeFakeFileHandle(system_, full_, id_, mode, true);

@@ -12,6 +12,13 @@
 
 namespace nicktool {
 
+bool FakeOpenRefused(const FakeSystem& system, const FakeSystem::FakeFile& file,
+                     OpenMode mode) {
+  if (file.read_only && mode != OpenMode::kReadOnly) return true;
+  return system.current_user != 0 && file.owner != system.current_user &&
+         (file.mode & 077) == 0;
+}
+
 std::string JoinStoredName(const std::string& dir, std::string_view name) {
   if (name == ".") return dir;
   if (name == "..") {
@@ -25,16 +32,6 @@ std::string JoinStoredName(const std::string& dir, std::string_view name) {
 }
 
 namespace {
-
-// True where `file` cannot be opened in `mode` by the running user: it is
-// read-only and written to, or it is private (no bits for its group or
-// others) to another user and the running user is not the superuser.
-bool Refused(const FakeSystem& system, const FakeSystem::FakeFile& file,
-             OpenMode mode) {
-  if (file.read_only && mode != OpenMode::kReadOnly) return true;
-  return system.current_user != 0 && file.owner != system.current_user &&
-         (file.mode & 077) == 0;
-}
 
 EntryKind KindOf(const FakeSystem::FakeFile& file) {
   if (!file.link.empty()) return EntryKind::kSymlink;
@@ -384,38 +381,27 @@ class FakeDirectoryImpl final : public Directory {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr || entry->directory || entry->special) return nullptr;
-    if (Refused(system_, *entry, mode)) return nullptr;
+    if (FakeOpenRefused(system_, *entry, mode)) return nullptr;
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full), mode,
                                         /*records=*/true);
   }
 
-  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override {
-    const std::string full = Named(name);
-    if (Fails({.kind = OpKind::kOverwrite, .name = full})) return nullptr;
-    const FakeSystem::FakeFile* entry = system_.Entry(full);
-    if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
-        Refused(system_, *entry, OpenMode::kReadWrite)) {
-      return nullptr;
-    }
-    return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
-                                        OpenMode::kReadWrite);
-  }
-
-  NewFile CreateTemporary(std::string_view prefix) override {
+  NewFile CreateNew(std::string_view name) override {
     NewFile made;
-    // A fresh name, never one that is there (as the system's own exclusive
-    // create with a random name makes sure).
-    std::string name;
-    std::string full;
-    do {
-      name = std::string(prefix) + std::to_string(++system_.temporaries_);
-      full = JoinStoredName(Path(), name);
-    } while (system_.files.count(full) != 0);
+    // Where the system finds names ignoring case or by a short name, the
+    // name already there is the one taken.
+    const std::string full = Named(name);
     const Answer answer = system_.Step({.kind = OpKind::kCreate, .name = full});
     if (answer != Answer::kMade && answer != Answer::kRefused) return made;
-    // A directory that is gone takes no file; a read-only one refuses it.
+    // A directory that is gone takes no file; a name taken (a link too)
+    // stays as it is, before any refusal, as on a real system; a read-only
+    // directory refuses a new one.
     const FakeSystem::FakeFile* directory = system_.Entry(Path());
     if (directory == nullptr) return made;
+    if (system_.Entry(full) != nullptr) {
+      made.result = Creation::kExists;
+      return made;
+    }
     if (answer == Answer::kRefused || directory->read_only) {
       made.result = Creation::kRefused;
       return made;
@@ -426,7 +412,6 @@ class FakeDirectoryImpl final : public Directory {
     file.access_list = system_.inherited_access_list;
     system_.files[full] = file;
     made.result = Creation::kCreated;
-    made.name = name;
     made.file = std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
                                              OpenMode::kReadWrite);
     return made;
@@ -486,7 +471,7 @@ class FakeDirectoryImpl final : public Directory {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
-        entry->special || Refused(system_, *entry, mode)) {
+        entry->special || FakeOpenRefused(system_, *entry, mode)) {
       return nullptr;
     }
     return MakeFakeFileHandle(system_, full, system_.IdOf(full), mode, true);

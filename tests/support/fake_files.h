@@ -35,6 +35,13 @@ std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
                                          uint64_t id, OpenMode mode,
                                          bool records);
 
+// True where `file` cannot be opened in `mode` by the running user of
+// `system`: it is read-only and written to, or it is private (no bits for
+// its group or others) to another user and the running user is not the
+// superuser.
+bool FakeOpenRefused(const FakeSystem& system, const FakeSystem::FakeFile& file,
+                     OpenMode mode);
+
 // The entry stored at `full` now, held as an Entry (fake_entry.cc): its
 // kind, link text and identity kept as they were at the open. Null when
 // there is none.

@@ -14,12 +14,11 @@ namespace {
 // The word each kind is written with, in the order of OpKind.
 constexpr const char* kWords[] = {
     "start",     "names",     "lookup",   "dirinfo",  "opendir",   "open",
-    "overwrite", "create",    "rename",   "remove",   "dirsync",   "entry",
-    "openname",  "entryinfo", "readlink", "asdir",    "asfile",    "ownname",
-    "mount",     "read",      "write",    "size",     "truncate",  "sync",
-    "info",      "lock",      "owner",    "group",    "mode",      "acl",
-    "matchacl",  "readacl",   "setacl",   "reserve",  "syncfs",    "copyrange",
-    "close",
+    "create",    "rename",    "remove",   "dirsync",  "entry",     "openname",
+    "entryinfo", "readlink",  "asdir",    "asfile",   "ownname",   "mount",
+    "read",      "write",     "size",     "truncate", "sync",      "info",
+    "lock",      "owner",     "group",    "mode",     "acl",       "matchacl",
+    "readacl",   "setacl",    "reserve",  "syncfs",   "copyrange", "close",
 };
 
 static_assert(std::size(kWords) == static_cast<size_t>(OpKind::kClose) + 1);
@@ -27,14 +26,15 @@ static_assert(std::size(kWords) == static_cast<size_t>(OpKind::kClose) + 1);
 const char* WordOf(OpKind kind) { return kWords[static_cast<size_t>(kind)]; }
 
 // Whether the `i`th (0-based) operation of `log` is made while the backup's
-// target is open: between the first and the last operation on a name that
-// was created or opened for overwriting.
-std::vector<bool> CopyWindows(const std::vector<Op>& log) {
+// target is open: between the first and the last operation on a name other
+// than the user file `user` that was created or reopened for writing.
+std::vector<bool> CopyWindows(const std::vector<Op>& log,
+                              std::string_view user) {
   std::vector<bool> inside(log.size(), false);
   for (const Op& opened : log) {
-    if (opened.kind != OpKind::kCreate && opened.kind != OpKind::kOverwrite) {
-      continue;
-    }
+    const bool target = opened.kind == OpKind::kCreate ||
+                        (opened.kind == OpKind::kAsFile && opened.for_writing);
+    if (!target || opened.name == user) continue;
     size_t first = log.size();
     size_t last = 0;
     for (size_t i = 0; i < log.size(); ++i) {
@@ -50,7 +50,7 @@ std::vector<bool> CopyWindows(const std::vector<Op>& log) {
 // The step of the `nth` read of `name` inside (or outside) the copy.
 int64_t ReadStep(const std::vector<Op>& log, std::string_view name, int nth,
                  bool in_copy) {
-  const std::vector<bool> inside = CopyWindows(log);
+  const std::vector<bool> inside = CopyWindows(log, name);
   for (size_t i = 0; i < log.size(); ++i) {
     if (log[i].kind == OpKind::kRead && log[i].name == name &&
         inside[i] == in_copy && --nth == 0) {

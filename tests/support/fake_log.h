@@ -22,8 +22,7 @@ enum class OpKind {
   kDirInfo,     // Directory::Info
   kOpenDir,     // OpenDirectory
   kOpen,        // OpenFile (a name followed)
-  kOverwrite,   // OpenForOverwrite
-  kCreate,      // CreateTemporary
+  kCreate,      // CreateNew
   kRename,      // Rename (`to`: the new name)
   kRemove,      // Remove
   kDirSync,     // Directory::Sync
@@ -112,10 +111,11 @@ int64_t CountOf(const std::vector<Op>& log, OpKind kind,
 bool Matches(const Op& op, OpKind kind, std::string_view name = "");
 
 // The backup's copy reads the user file while its target is open: from
-// the first operation on a name created or opened for overwriting to the
-// last one on that name. The walk's reads of the user file `name` (its
-// whole stored name) are its other reads. The step of the `nth` (1-based)
-// read of the walk, and of the copy.
+// the first operation on a name created, or reopened for writing from its
+// entry, to the last one on that name; the user file `name` itself (its
+// whole stored name) is never such a target. The walk's reads of the user
+// file are its other reads. The step of the `nth` (1-based) read of the
+// walk, and of the copy.
 int64_t WalkReadStep(const std::vector<Op>& log, std::string_view name,
                      int nth = 1);
 int64_t CopyReadStep(const std::vector<Op>& log, std::string_view name,

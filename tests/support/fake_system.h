@@ -368,7 +368,6 @@ class FakeSystem final : public Console,
   std::optional<Disk> crashed_;
   uint64_t next_id_ = 1;
   std::map<uint64_t, FakeFile> orphans_;
-  int temporaries_ = 0;
   friend class FakeDirectoryImpl;
 };
 

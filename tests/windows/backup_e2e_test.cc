@@ -3,9 +3,9 @@
 // is not read-only when the user file is, a failed copy stays silent and
 // leaves no temporary file (also one that fails after the temporary file
 // was made), a backup linked to the user file becomes a real copy, a
-// read-only backup held open leaves nothing aside when it is replaced, a
-// killed run's copy is removed by the next writing run, and a second
-// editing run is turned away.
+// read-only backup held open leaves nothing aside when it is replaced, what
+// a killed run left is removed by the next writing run, and a second
+// editing run, or one making the same backup, is turned away.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,34 +158,69 @@ TEST(WindowsBackup, AReadOnlyBackupHeldOpenIsReplacedAndNothingStaysAside) {
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
-// The name a copy of the file at `path` is made under, less its random end.
-std::string LeftoverPrefix(const std::string& path) {
+// The older form of a copy's name for the file at `path`: the volume and
+// file index in hexadecimal, a random end and ".tmp".
+std::string OlderFormName(const std::string& path) {
   UniqueHandle file(CreateFileW(Cp437ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
                                 kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   EXPECT_TRUE(GetFileInformationByHandle(file.get(), &info));
   char text[80];
-  std::snprintf(text, sizeof text, ".nicktool-backup-%lx-%llx-",
+  std::snprintf(text, sizeof text, ".nicktool-backup-%lx-%llx-k1LLed0copy0.tmp",
                 static_cast<unsigned long>(info.dwVolumeSerialNumber),
                 (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                     info.nFileIndexLow);
   return text;
 }
 
-TEST(WindowsBackup, AKilledCopyIsRemovedByTheNextWritingRun) {
+TEST(WindowsBackup, WhatAKilledRunLeftIsRemovedByTheNextWritingRun) {
+  // A run killed during its copy leaves the copy; one killed while the
+  // older backup was moved aside for its replacement leaves that too. Both
+  // under their fixed names, and in the forms earlier versions gave them.
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
-  const std::string killed =
-      dir.Join(LeftoverPrefix(dir.Join("USER.BBS")) + "k1LLed0copy0.tmp");
-  WriteFileBytes(killed, SampleUserFile().substr(0, 200));
-  // Another file's copy stays.
-  const std::string other = dir.Join(".nicktool-backup-1-2-abc.tmp");
-  WriteFileBytes(other, "another file's copy");
+  const std::string left[] = {".nicktool-USER.BAK.tmp",
+                              ".nicktool-USER.BAK.old",
+                              OlderFormName(dir.Join("USER.BBS")),
+                              ".nicktool-replaced-k1LLed0aside.tmp"};
+  for (const std::string& name : left) {
+    WriteFileBytes(dir.Join(name), SampleUserFile().substr(0, 200));
+  }
   RunIn(dir, "USER.BBS -L");
-  EXPECT_TRUE(FileExists(killed));
+  for (const std::string& name : left) {
+    EXPECT_TRUE(FileExists(dir.Join(name))) << name;
+  }
   RunIn(dir, "USER.BBS -SW");
-  EXPECT_FALSE(FileExists(killed));
-  EXPECT_EQ(ReadFileBytes(other), "another file's copy");
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"USER.BBS"}));
+}
+
+TEST(WindowsBackup, ARunForAnotherUserFileWithTheSameBackupTurnsItAway) {
+  // USER.BBS and USER.OLD share USER.BAK; the run for USER.OLD is making
+  // its copy, locked, as this test holds it.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
+  WriteFileBytes(dir.Join("USER.BAK"), "an older backup");
+  // Made as a run makes its copy: shared with reading and deletion only.
+  UniqueHandle made(CreateFileW(
+      Cp437ToWide(dir.Join(".nicktool-USER.BAK.tmp")).c_str(),
+      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(made.valid());
+  WindowsFile other(std::move(made), true);
+  ASSERT_EQ(other.LockForEditing(), LockResult::kLocked);
+  ASSERT_EQ(other.WriteAt(0, "USER.OLD's copy", 15), 15);
+  const RunResult cleared = RunIn(dir, "USER.BBS -CS");
+  EXPECT_EQ(AfterBanner(cleared.out),
+            "ERROR: File USER.BAK is being changed by another run.\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), SampleUserFile());
+  // The other writing options leave it and go on.
+  const RunResult swapped = RunIn(dir, "USER.BBS -SW");
+  EXPECT_EQ(swapped.out,
+            RunOnFake("USER.BBS", SampleUserFile(), "USER.BBS -SW").output);
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "an older backup");
+  EXPECT_TRUE(other.Close());
+  EXPECT_EQ(ReadFileBytes(dir.Join(".nicktool-USER.BAK.tmp")),
+            "USER.OLD's copy");
 }
 
 TEST(WindowsBackup, NamesAreTakenAsWindowsOpensThem) {

@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,25 +16,10 @@
 #include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_mounts.h"
-#include "platform/temporary_name.h"
 
 namespace nicktool {
 
 namespace {
-
-// A name no entry is likely to have: random letters after `prefix`.
-std::string NewTemporaryName(std::string_view prefix) {
-  TemporaryNoise noise{};
-  if (getrandom(noise.data(), noise.size(), GRND_NONBLOCK) !=
-      static_cast<ssize_t>(noise.size())) {
-    // Without the kernel's randomness the name still differs per process
-    // and per try; O_EXCL keeps any clash from doing harm.
-    static unsigned counter = 0;
-    noise = NoiseFromSeed(static_cast<unsigned>(getpid()) * 2654435761u +
-                          counter++);
-  }
-  return TemporaryName(prefix, noise);
-}
 
 // Opens a directory relative to `dir` (or by an absolute `name`): for
 // reading where allowed, else (a directory that may only be passed
@@ -103,30 +87,23 @@ std::unique_ptr<File> PosixDirectory::OpenFile(std::string_view name,
   return std::make_unique<PosixFile>(fd);
 }
 
-std::unique_ptr<File> PosixDirectory::OpenForOverwrite(std::string_view name) {
-  const int fd = OpenRegularAt(fd_.get(), name, O_WRONLY | O_NOFOLLOW);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
-}
-
-NewFile PosixDirectory::CreateTemporary(std::string_view prefix) {
+NewFile PosixDirectory::CreateNew(std::string_view name) {
   NewFile made;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = NewTemporaryName(prefix);
-    const int fd = openat(
-        fd_.get(), name.c_str(),
-        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      made.result = Creation::kCreated;
-      made.file = std::make_unique<PosixFile>(fd);
-      made.name = std::move(name);
-      return made;
-    }
-    if (errno == EEXIST || errno == EINTR) continue;
-    made.result = errno == EACCES || errno == EPERM || errno == EROFS
-                      ? Creation::kRefused
-                      : Creation::kFailed;
-    return made;
+  const CName path(name);
+  int fd;
+  // O_EXCL: whatever has the name, a link too, is left as it is.
+  do {
+    fd = openat(fd_.get(), path.c_str(),
+                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    made.result = Creation::kCreated;
+    made.file = std::make_unique<PosixFile>(fd);
+  } else if (errno == EEXIST) {
+    made.result = Creation::kExists;
+  } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+    made.result = Creation::kRefused;
   }
   return made;
 }

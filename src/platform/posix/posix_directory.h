@@ -27,8 +27,7 @@ class PosixDirectory final : public Directory {
   MountFacts Mount() override;
   std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
-  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  NewFile CreateTemporary(std::string_view prefix) override;
+  NewFile CreateNew(std::string_view name) override;
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view name) override;
   bool Sync() override;

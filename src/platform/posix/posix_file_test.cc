@@ -137,26 +137,28 @@ TEST(PosixDirectoryOpenFile, APipeOrALinkToOneIsNeverOpenedAndNeverBlocks) {
   }
 }
 
-TEST(PosixDirectoryOpenForOverwrite, NeverOpensAPipe) {
+TEST(PosixDirectoryCreateNew, NeverOpensAPipeThatHasTheName) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
   // In a child, so that an open that blocks fails the test.
-  EXPECT_EQ(
-      RunInChild([&] {
-        return OpenDir(dir.path())->OpenForOverwrite("FIFO") == nullptr ? 0 : 1;
-      }),
-      0);
+  EXPECT_EQ(RunInChild([&] {
+              return OpenDir(dir.path())->CreateNew("FIFO").result ==
+                             Creation::kExists
+                         ? 0
+                         : 1;
+            }),
+            0);
 }
 
-TEST(PosixDirectoryCreateTemporary, IsPrivateWhateverTheUmask) {
+TEST(PosixDirectoryCreateNew, IsPrivateWhateverTheUmask) {
   TempDir dir;
   const auto directory = OpenDir(dir.path());
   // Even with nothing masked out, only the owner may use the file.
   const mode_t saved_mask = umask(0);
-  NewFile made = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile made = directory->CreateNew("COPY");
   umask(saved_mask);
   ASSERT_EQ(made.result, Creation::kCreated);
-  const struct stat st = LinkStat(dir.Join(made.name));
+  const struct stat st = LinkStat(dir.Join("COPY"));
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(made.file->Info().id.index, static_cast<uint64_t>(st.st_ino));
@@ -174,7 +176,8 @@ TEST_F(PosixFileAccessListTest, CopiesTheSourcesList) {
   const auto directory = OpenDir(dir_.path());
   std::unique_ptr<File> source =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  std::unique_ptr<File> copy = directory->OpenForOverwrite("COPY");
+  std::unique_ptr<File> copy =
+      directory->OpenFile("COPY", OpenMode::kReadWrite);
   ASSERT_NE(source, nullptr);
   ASSERT_NE(copy, nullptr);
 
@@ -197,13 +200,12 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   const auto top = OpenDir(dir_.path());
   std::unique_ptr<File> source = top->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(source, nullptr);
-  NewFile made = OpenDir(shared)->CreateTemporary(".nicktool-backup-test-");
+  NewFile made = OpenDir(shared)->CreateNew("COPY");
   ASSERT_EQ(made.result, Creation::kCreated);
-  ASSERT_NE(AccessList(shared + "/" + made.name).find("user:65534"),
-            std::string::npos);
+  ASSERT_NE(AccessList(shared + "/COPY").find("user:65534"), std::string::npos);
 
   EXPECT_EQ(made.file->CopyAccessListFrom(*source), AccessListCopy::kNone);
-  const std::string list = AccessList(shared + "/" + made.name);
+  const std::string list = AccessList(shared + "/COPY");
   EXPECT_EQ(list.find("user:65534"), std::string::npos) << list;
   EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
 }
@@ -239,7 +241,8 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
     WriteFileBytes(backup, "older");
     Shell("setfacl -m " + std::string(c.list) + " " + Quoted(backup), &status);
     ASSERT_EQ(status, 0);
-    std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+    std::unique_ptr<File> file =
+        directory->OpenFile("USER.BAK", OpenMode::kReadWrite);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->MatchAccessList(*source), c.match);
   }
@@ -249,7 +252,8 @@ TEST(PosixFileReserve, TheReservedSpaceIsOnDisk) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BAK"), "old");
   const auto directory = OpenDir(dir.path());
-  std::unique_ptr<File> file = directory->OpenForOverwrite("USER.BAK");
+  std::unique_ptr<File> file =
+      directory->OpenFile("USER.BAK", OpenMode::kReadWrite);
   ASSERT_NE(file, nullptr);
   if (file->Reserve(100000) != Reservation::kReserved) {
     GTEST_SKIP() << "this file system sets no space aside (fallocate)";

@@ -6,7 +6,6 @@
 
 // clang-format off
 #include "platform/windows/windows_api.h"
-#include <ntsecapi.h>
 // clang-format on
 
 #include <vector>
@@ -63,20 +62,6 @@ bool IsDiskFile(const UniqueHandle& handle, bool reparse_allowed) {
 bool Refused(DWORD error) {
   return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
          error == ERROR_NOT_SUPPORTED;
-}
-
-// A name no entry is likely to have: random letters between `prefix` and
-// ".tmp". CREATE_NEW keeps any clash from doing harm.
-std::string NewTemporaryName(std::string_view prefix) {
-  TemporaryNoise noise{};
-  if (!RtlGenRandom(noise.data(), static_cast<ULONG>(noise.size()))) {
-    // Without the system's randomness the name still differs per process,
-    // per moment and per try.
-    static unsigned counter = 0;
-    noise = NoiseFromSeed(GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
-                          (counter++ * 40503u));
-  }
-  return TemporaryName(prefix, noise, ".tmp");
 }
 
 }  // namespace
@@ -151,42 +136,29 @@ std::unique_ptr<File> WindowsDirectory::OpenFile(std::string_view name,
   return std::make_unique<WindowsFile>(std::move(file), false);
 }
 
-std::unique_ptr<File> WindowsDirectory::OpenForOverwrite(
-    std::string_view name) {
+NewFile WindowsDirectory::CreateNew(std::string_view name) {
+  NewFile made;
   const std::wstring path = Child(name);
-  if (path.empty()) return nullptr;
-  // The reparse point itself, not what it names, so that a link is seen
-  // and refused. WRITE_DAC: it is given the user file's access list.
+  if (path.empty()) return made;
+  PrivateAccess access;
+  // Shared with reading and deletion only: nobody else writes it while it
+  // is open, and its access list keeps other users out; another run may
+  // still reopen it from its entry to ask for its lock. WRITE_DAC: it is
+  // given the user file's access list.
   UniqueHandle file(CreateFileW(
       path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
-  return std::make_unique<WindowsFile>(std::move(file), true);
-}
-
-NewFile WindowsDirectory::CreateTemporary(std::string_view prefix) {
-  NewFile made;
-  PrivateAccess access;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = NewTemporaryName(prefix);
-    // Shared with a deletion only: nobody else reads or writes it while it
-    // is open. WRITE_DAC: it is given the user file's access list.
-    UniqueHandle file(
-        CreateFileW(Join(path_, Cp437ToWide(name)).c_str(),
-                    GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
-                    FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.valid()) {
-      made.result = Creation::kCreated;
-      made.file = std::make_unique<WindowsFile>(std::move(file), true);
-      made.name = std::move(name);
-      return made;
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    made.result = Refused(error) ? Creation::kRefused : Creation::kFailed;
+      FILE_SHARE_READ | FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid()) {
+    made.result = Creation::kCreated;
+    made.file = std::make_unique<WindowsFile>(std::move(file), true);
     return made;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    made.result = Creation::kExists;
+  } else if (Refused(error)) {
+    made.result = Creation::kRefused;
   }
   return made;
 }
@@ -206,8 +178,9 @@ bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
       Lookup(to, Follow::kNoFollow).kind != EntryKind::kRegular) {
     return false;
   }
-  const std::wstring aside =
-      Join(path_, Cp437ToWide(NewTemporaryName(".nicktool-replaced-")));
+  // A fixed name, so that the next writing run takes away what a run
+  // killed in this moment leaves there.
+  const std::wstring aside = Child(MovedAsideNameOf(to));
   if (!MoveFileExW(new_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return false;
   }

@@ -41,16 +41,15 @@ class WindowsDirectory final : public Directory {
   // is made writable by PrepareForWrites(). Only a disk file opens: never a
   // directory, a device (CON, NUL, COM1) or a pipe.
   std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
-  std::unique_ptr<File> OpenForOverwrite(std::string_view name) override;
-  // "<prefix><random>.tmp", shared with no other open but a deletion, with
-  // an access list that lets only the running user in.
-  NewFile CreateTemporary(std::string_view prefix) override;
+  // Shared with reading and deletion only, with an access list that lets
+  // only the running user in.
+  NewFile CreateNew(std::string_view name) override;
   // Windows replaces no file that is open, even one that shares deletion:
-  // such a `to` is first moved aside to a fresh name, which is taken away
-  // by DiscardMovedAside once `from` has taken its place (removed at once,
-  // or when the file's last handle closes); for that moment `to` names
-  // nothing. False, with `to` back in
-  // place, when either move is refused.
+  // such a `to` is first moved aside to MovedAsideNameOf(to), which is taken
+  // away by DiscardMovedAside once `from` has taken its place (removed at
+  // once, or when the file's last handle closes); for that moment `to`
+  // names nothing. False, with `to` back in place, when either move is
+  // refused (a file already at the name aside among the reasons).
   bool Rename(std::string_view from, std::string_view to) override;
   bool Remove(std::string_view name) override;
   // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),

@@ -23,7 +23,8 @@ TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
   auto directory = OpenDirectoryAt(Cp437ToWide(dir.path()));
   ASSERT_NE(directory, nullptr);
   auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  auto backup = directory->OpenForOverwrite("USER.BAK");
+  auto backup =
+      directory->OpenEntry("USER.BAK")->OpenAsFile(OpenMode::kReadWrite).file;
   ASSERT_NE(user, nullptr);
   ASSERT_NE(backup, nullptr);
   // Both inherit the directory's list: the same entries.

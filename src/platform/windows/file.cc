@@ -136,13 +136,14 @@ LockResult WindowsFile::LockForEditing() {
   return LockResult::kLocked;
 }
 
-void WindowsFile::PrepareForWrites() {
-  if (writable_) return;
+bool WindowsFile::PrepareForWrites() {
+  if (writable_) return true;
   UniqueHandle reopened(
       ReOpenFile(handle_.get(), GENERIC_READ | GENERIC_WRITE, kShareAll, 0));
-  if (!reopened.valid()) return;
+  if (!reopened.valid()) return false;
   reopened_ = std::move(reopened);
   writable_ = true;
+  return true;
 }
 
 AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {

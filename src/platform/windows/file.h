@@ -47,8 +47,9 @@ class WindowsFile final : public File {
   // Reopens a read-only handle for reading and writing (ReOpenFile, the
   // same sharing) and does its reads and writes through that; the first
   // handle stays open, since the editing lock belongs to it. Where the
-  // reopen is refused the file stays read-only and writes fail.
-  void PrepareForWrites() override;
+  // reopen is refused the file stays read-only, writes fail, and the
+  // answer is false.
+  bool PrepareForWrites() override;
   // Windows numbers no owners and keeps no permission bits: accepted, and
   // nothing done.
   bool SetOwner(int64_t) override { return true; }

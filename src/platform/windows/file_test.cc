@@ -166,17 +166,17 @@ TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
   }
 }
 
-TEST(WindowsDirectory, ATemporaryFileEndsInTmpAndSharesNothingWhileOpen) {
+TEST(WindowsDirectory, ANewFileIsWrittenByNobodyElseWhileOpen) {
   TempDir dir;
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  NewFile made = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile made = directory->CreateNew(".nicktool-USER.BAK.tmp");
   ASSERT_EQ(made.result, Creation::kCreated);
-  EXPECT_EQ(made.name.substr(made.name.size() - 4), ".tmp");
-  // Nobody else reads or writes it while it is open.
-  EXPECT_FALSE(BoardOpen(dir.Join(made.name), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-                   .valid());
+  // Nobody else writes it while it is open; a reader (another run asking
+  // for its lock) may open it.
+  const std::string path = dir.Join(".nicktool-USER.BAK.tmp");
+  EXPECT_FALSE(BoardOpen(path, GENERIC_WRITE, kShareAll).valid());
+  EXPECT_TRUE(BoardOpen(path, GENERIC_READ, kShareAll).valid());
   EXPECT_TRUE(made.file->Close());
 }
 
@@ -193,11 +193,11 @@ TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
   ASSERT_NE(user, nullptr);
   ASSERT_EQ(user->LockForEditing(), LockResult::kLocked);
-  NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile temp = directory->CreateNew("COPY");
   ASSERT_EQ(temp.result, Creation::kCreated);
   ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
   ASSERT_TRUE(temp.file->Close());
-  EXPECT_TRUE(directory->Rename(temp.name, "USER.BAK"));
+  EXPECT_TRUE(directory->Rename("COPY", "USER.BAK"));
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "copy");
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "user data");
   // The user file's other name is gone once nothing holds the file open.
@@ -207,16 +207,16 @@ TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
 }
 
-TEST(WindowsDirectory, OpenForOverwriteTakesNoDevice) {
+TEST(WindowsDirectory, ANewFileIsMadeOnlyUnderOneNameOfTheDirectory) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BAK"), "an older backup");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  for (const char* name : {"NUL", "CON", ""}) {
+  // No stream, no wildcard, nothing in another directory.
+  for (const char* name : {"", "USER.BAK:X", "*.BAK", "SUB\\X", "../X"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(directory->OpenForOverwrite(name), nullptr);
+    EXPECT_NE(directory->CreateNew(name).result, Creation::kCreated);
   }
-  EXPECT_EQ(DirectoryEntries(dir.path()), (std::set<std::string>{"USER.BAK"}));
+  EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
 }
 
 TEST(WindowsFile, ABoardsOwnOpenIsNotMetByTheLock) {
@@ -309,14 +309,14 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   ASSERT_NE(directory, nullptr);
   auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(user, nullptr);
-  NewFile temp = directory->CreateTemporary(".nicktool-backup-test-");
+  NewFile temp = directory->CreateNew("COPY");
   ASSERT_EQ(temp.result, Creation::kCreated);
   const AccessListCopy copied = temp.file->CopyAccessListFrom(*user);
   EXPECT_NE(copied, AccessListCopy::kFailed);
   EXPECT_TRUE(temp.file->Close());
   if (copied != AccessListCopy::kCopied) return;
   // The same entries. (Wine keeps no mark of a protected list.)
-  EXPECT_EQ(AceCount(dir.Join(temp.name)), AceCount(dir.Join("USER.BBS")));
+  EXPECT_EQ(AceCount(dir.Join("COPY")), AceCount(dir.Join("USER.BBS")));
 }
 
 }  // namespace
