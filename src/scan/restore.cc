@@ -54,6 +54,12 @@ class RestoreWalk final {
   // held may then be older than the wait.
   bool WaitedSinceLastAsked();
   void ReadCopy(int64_t offset, std::span<char> out);
+  // For a record the walk's bytes would restore: reads the user file's
+  // record again, right before its line, and decides and restores from
+  // those bytes; what it becomes is counted. Throws FileFailure, with
+  // nothing written, when its size byte is no longer the one the walk steps
+  // by.
+  void RestoreFresh(int64_t record, const RecordPair& pair);
   // Lists the record and writes the copy's alias into it.
   void Restore(int64_t record, const RecordPair& pair);
 
@@ -83,6 +89,27 @@ void RestoreWalk::ReadCopy(int64_t offset, std::span<char> out) {
   } catch (const FileFailure&) {
     copy_failed_ = true;
     throw;
+  }
+}
+
+void RestoreWalk::RestoreFresh(int64_t record, const RecordPair& pair) {
+  std::array<char, kRecordHead> head;
+  if (!io_.ReadFresh(record, head) || head[kSizeOffset] != pair.size[0]) {
+    throw FileFailure();
+  }
+  RecordPair fresh = pair;
+  fresh.name = std::string_view(head.data() + kNameOffset, kNameWidth);
+  fresh.alias = std::string_view(head.data() + kAliasOffset, kAliasWidth);
+  fresh.size = std::string_view(head.data() + kSizeOffset, kSizeWidth);
+  switch (DecideRestore(fresh)) {
+    case RestoreDecision::kRestore:
+      Restore(record, fresh);
+      break;
+    case RestoreDecision::kDiffers:
+      ++tally_.differ;
+      break;
+    case RestoreDecision::kLeftAlone:
+      break;
   }
 }
 
@@ -129,7 +156,7 @@ void RestoreWalk::Run() {
                           whole,           !copy_io_.AtEnd()};
     switch (DecideRestore(pair)) {
       case RestoreDecision::kRestore:
-        Restore(record, pair);
+        RestoreFresh(record, pair);
         break;
       case RestoreDecision::kDiffers:
         ++tally_.differ;
