@@ -71,14 +71,10 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
 
 bool BlockFieldIo::ReadFresh(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
-  int64_t got = 0;
-  while (got < n) {  // a short answer before the end is asked on from there
-    const int64_t r = file_.ReadAt(offset + got, out.data() + got, n - got);
-    if (r < 0) throw FileFailure(r == kEndedBySignal);
-    if (r == 0) break;
-    got += r;
-  }
-  if (got < n) std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
+  // Short only at the end of the file (File::ReadAt).
+  const int64_t got = file_.ReadAt(offset, out.data(), n);
+  if (got < 0) throw FileFailure(got == kEndedBySignal);
+  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
   return got == n;
 }
 
