@@ -33,6 +33,19 @@ std::unique_ptr<FieldIo> MakeIo(File& file, int64_t reader) {
   return std::make_unique<BlockFieldIo>(file, reader);
 }
 
+// A file holding `data` on the in-memory system, open for reading and
+// writing, and `reader` on it.
+struct ReaderOn {
+  ReaderOn(const std::string& data, int64_t reader) {
+    system.AddFile("F", data);
+    file = system.Open("F", OpenMode::kReadWrite);
+    io = MakeIo(*file, reader);
+  }
+  FakeSystem system;
+  std::unique_ptr<File> file;
+  std::unique_ptr<FieldIo> io;
+};
+
 std::string ReadBytes(FieldIo& io, int64_t offset, size_t n) {
   std::string out(n, 'x');  // anything not delivered must come back as NUL
   io.Read(offset, std::span<char>(out.data(), out.size()));
@@ -64,10 +77,9 @@ TEST(FieldIo, EndOfFileFlagAndWritesFollowTheFileSize) {
   };
   for (int64_t reader : kReaders) {
     SCOPED_TRACE("reader " + std::to_string(reader));
-    FakeSystem system;
-    system.AddFile("F", "0123456789");
-    std::unique_ptr<File> file = system.Open("F", OpenMode::kReadWrite);
-    std::unique_ptr<FieldIo> io = MakeIo(*file, reader);
+    ReaderOn on("0123456789", reader);
+    FakeSystem& system = on.system;
+    std::unique_ptr<FieldIo>& io = on.io;
     EXPECT_FALSE(io->AtEnd());
     for (size_t i = 0; i < std::size(steps); ++i) {
       const auto& s = steps[i];
@@ -120,10 +132,9 @@ TEST(FieldIo, FailedReadsAndWritesThrow) {
 TEST(FieldIo, ReadFreshTakesTheFilesBytesNowAndLeavesWhatIsHeld) {
   for (int64_t reader : kReaders) {
     SCOPED_TRACE("reader " + std::to_string(reader));
-    FakeSystem system;
-    system.AddFile("F", "0123456789");
-    std::unique_ptr<File> file = system.Open("F", OpenMode::kReadWrite);
-    std::unique_ptr<FieldIo> io = MakeIo(*file, reader);
+    ReaderOn on("0123456789", reader);
+    FakeSystem& system = on.system;
+    std::unique_ptr<FieldIo>& io = on.io;
     EXPECT_EQ(ReadBytes(*io, 0, 4), "0123");
     const std::string held(io->HeldFrom(0).begin(), io->HeldFrom(0).end());
     // Another program rewrites the file after the reader took its bytes.
