@@ -258,6 +258,8 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
                             OpKind::kAsFile, OpKind::kRead, OpKind::kClose}) {
     EXPECT_GT(CountOf(clean.log, kind), 0) << static_cast<int>(kind);
   }
+  // Among them each listed record's head, read again before its line.
+  EXPECT_TRUE(std::any_of(clean.log.begin(), clean.log.end(), IsHeadRead));
   if (backs_up) {
     for (const OpKind kind :
          {OpKind::kLock, OpKind::kInfo, OpKind::kCreate, OpKind::kMode,
@@ -288,9 +290,10 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
       ASSERT_GE(run.log.size(), static_cast<size_t>(k));
       EXPECT_EQ(run.log[k - 1].Text(), failed.Text());
       ExpectNothingLost(clean, run, k, backs_up);
-      // A length that could not be read, or a block of the walk that could
-      // not, ends the walk: no record is written after it (a run that went
-      // on regardless would still end like the clean one).
+      // A length that could not be read, or a read of the walk that could
+      // not (a block, or a record's head read again before its line), ends
+      // the walk: no record is written after it (a run that went on
+      // regardless would still end like the clean one).
       if (Matches(failed, OpKind::kSize, kUserFile) ||
           (k > walk_start && Matches(failed, OpKind::kRead, kUserFile))) {
         for (const auto& w : run.writes) {

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
-// A record changed by the board while the run waits, on the in-memory
-// system: a reader that stalls the output, or a stop and resume of the
-// process, between the read of a record's block and its turn. The record is
-// decided, listed and written from its bytes as they are after the wait, and
-// the output waits only between two records.
+// A record changed by the board while the run goes on, on the in-memory
+// system: while a reader stalls the output, or the process is stopped and
+// resumed, between the read of a record's block and its turn; and with no
+// wait at all, at any operation before the record's own read right before
+// its line. The record is decided, listed and written from its bytes as
+// they are then, the output waits only between two records, and a record
+// whose size byte changed ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
 #include "core/user_record.h"
+#include "scan/field_io.h"
+#include "support/fake_log.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/record_builder.h"
@@ -152,6 +158,150 @@ TEST(FreshBytesTest, AnAliasChangedWhileTheRunIsStoppedIsTheOneUsed) {
   EXPECT_EQ(out.record.substr(0, kNameWriteWidth),
             BuildField("BOARD NEW", kNameWriteWidth));
   EXPECT_TRUE(out.system.stops.empty());
+}
+
+// --- No wait: the board writes at any operation before a record's read ---
+
+// The record the end of the walk's first block falls in (its usual block).
+constexpr int kBoundaryRecord =
+    static_cast<int>(BlockFieldIo::kDefaultBlock / kRecord);
+
+// Just over one of the walk's blocks of records, five of them with an
+// alias: SYSOP's and ALICE COOPER's equal to their names, MARY SMITH's
+// starting with byte 20 (none to the listings), ALICE COOPER's in the
+// record the first block ends in (read field by field, with 256 KiB blocks
+// its name from the first block and its alias from the second) and EVE
+// BLACK's in the second block. With `cleared`, the aliases a clearing run
+// empties are empty, as --restore finds them.
+std::string SweepFile(bool cleared = false) {
+  std::map<int, UserEntry> records = {
+      {0, {"SYSOP", "SYSOP"}},
+      {1, {"JOHN DOE", "JD"}},
+      {2, {"MARY SMITH", "\x14OLD"}},
+      {kBoundaryRecord, {"ALICE COOPER", "ALICE COOPER"}},
+      {kBoundaryRecord + 2, {"EVE BLACK", "EVE"}}};
+  if (cleared) {
+    for (auto& [index, entry] : records) {
+      if (entry.alias[0] != kNoAliasMark) entry.alias.clear();
+    }
+  }
+  return PatternedUserFile({.count = kBoundaryRecord + 3, .replaced = records});
+}
+
+// Every working option; --restore puts back the aliases of SweepFile() in
+// SweepFile(true).
+constexpr const char* kSweptTails[] = {
+    "-L", "-LS", "-C", "-CS", "-LSC", "-SW", "--restore USER.BAK"};
+
+// What a run of the sweep left.
+struct SweepOutcome {
+  std::string output;
+  std::string user_file;
+  std::vector<Op> log;
+  std::vector<FakeSystem::WriteRecord> writes;
+};
+
+// Runs `tail` on the sweep's file (and its copy, for --restore) with a
+// terminal keyboard that gives no key, so "-C" runs its window out; `stage`
+// changes anything else first.
+SweepOutcome SweepRun(const std::string& tail,
+                      const std::function<void(FakeSystem&)>& stage = {}) {
+  FakeSystem system;
+  system.command_line = std::string(kUserFile) + " " + tail;
+  system.stdin_redirected = false;
+  const bool restores = tail.starts_with("--restore");
+  system.AddFile(kUserFile, SweepFile(restores));
+  if (restores) system.AddFile("USER.BAK", SweepFile());
+  if (stage) stage(system);
+  EXPECT_EQ(RunProgram(system), 0);
+  EXPECT_EQ(system.open_handles, 0);
+  return {system.output, system.files.at(kUserFile).data, system.log,
+          system.writes};
+}
+
+// The records whose heads the walk read again on their own, by index.
+std::vector<size_t> RecordsReadAgain(const std::vector<Op>& log) {
+  std::vector<size_t> records;
+  for (size_t index = 0; index < static_cast<size_t>(kBoundaryRecord) + 3;
+       ++index) {
+    if (HeadReadStep(log, kUserFile, index * kRecord) > 0) {
+      records.push_back(index);
+    }
+  }
+  return records;
+}
+
+TEST(FreshBytesTest, ABoardWriteAtAnyOperationBeforeARecordsReadIsTheOneUsed) {
+  // For each record the run lists or writes, and each operation up to the
+  // read of that record's head right before its line: the board gives the
+  // record a new alias as that operation is made. The run must list and
+  // write exactly what it would had the board written before the run.
+  for (const std::string tail : kSweptTails) {
+    SCOPED_TRACE(tail);
+    const SweepOutcome clean = SweepRun(tail);
+    const std::vector<size_t> read_again = RecordsReadAgain(clean.log);
+    // Those are the records listed: at least the one read field by field
+    // and, but under the options that ask for aliases equal to their names,
+    // the one in the second block.
+    EXPECT_EQ(NamesListedAs(clean.output, {""}).size(), read_again.size());
+    EXPECT_NE(std::find(read_again.begin(), read_again.end(),
+                        static_cast<size_t>(kBoundaryRecord)),
+              read_again.end());
+    if (tail != "-LS" && tail != "-CS") {
+      EXPECT_EQ(read_again.back(), static_cast<size_t>(kBoundaryRecord) + 2);
+    }
+    for (const size_t changed : read_again) {
+      SCOPED_TRACE("record " + std::to_string(changed));
+      const auto board = [changed](FakeSystem& s) {
+        BoardSetsAlias(s, changed, "BOARD NEW");
+      };
+      const SweepOutcome before_run = SweepRun(tail, board);
+      const int64_t read =
+          HeadReadStep(clean.log, kUserFile, changed * kRecord);
+      for (int64_t k = 1; k <= read; ++k) {
+        const SweepOutcome run = SweepRun(
+            tail, [&board, k](FakeSystem& s) { s.at_step[k] = board; });
+        EXPECT_EQ(run.output, before_run.output) << "board at " << k;
+        EXPECT_TRUE(run.user_file == before_run.user_file) << "board at " << k;
+      }
+    }
+  }
+}
+
+TEST(FreshBytesTest, ASizeByteChangedBeforeARecordsReadEndsTheRun) {
+  // The board changes the size byte of the second record the run reads on
+  // its own (under -LS and -CS the one read field by field, else one held
+  // in the first block) just before that read: nothing is listed or written
+  // from it on, and the not-found message ends the run.
+  for (const std::string tail : kSweptTails) {
+    SCOPED_TRACE(tail);
+    const SweepOutcome clean = SweepRun(tail);
+    const std::vector<size_t> read_again = RecordsReadAgain(clean.log);
+    ASSERT_GE(read_again.size(), 2u);
+    const size_t changed = read_again[1];
+    const int64_t read = HeadReadStep(clean.log, kUserFile, changed * kRecord);
+    const SweepOutcome run = SweepRun(tail, [&](FakeSystem& s) {
+      s.at_step[read] = [changed](FakeSystem& f) {
+        f.files.at(kUserFile).data[changed * kRecord + kSizeOffset] = 10;
+      };
+    });
+    std::string want = SweepFile(tail.starts_with("--restore"));
+    want[changed * kRecord + kSizeOffset] = 10;
+    std::vector<FakeSystem::WriteRecord> writes_before;
+    for (const auto& w : clean.writes) {
+      if (w.step >= read) break;
+      want.replace(w.offset, w.bytes.size(), w.bytes);
+      writes_before.push_back(w);
+    }
+    EXPECT_TRUE(run.user_file == want);
+    EXPECT_EQ(run.writes.size(), writes_before.size());
+    const std::string name =
+        SweepFile().substr(changed * kRecord, kNameWidth).c_str();
+    const size_t line = clean.output.find("User: " + name);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(run.output,
+              clean.output.substr(0, line) + NotFoundMessage(kUserFile));
+  }
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ inline constexpr int64_t kSizeOffset = 161;
 inline constexpr int64_t kSizeWidth = 1;
 // The size byte counts the record's length in these units.
 inline constexpr int64_t kSizeUnit = 20;
+// A record's head: its bytes up to and including its size byte, all of it
+// that the walk reads.
+inline constexpr int64_t kRecordHead = kSizeOffset + kSizeWidth;
 
 // Writes never touch the last byte of either field.
 inline constexpr int64_t kNameWriteWidth = 35;

@@ -69,6 +69,15 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
   at_end_ = available < n;
 }
 
+bool BlockFieldIo::ReadFresh(int64_t offset, std::span<char> out) {
+  const auto n = static_cast<int64_t>(out.size());
+  // Short only at the end of the file (File::ReadAt).
+  const int64_t got = file_.ReadAt(offset, out.data(), n);
+  if (got < 0) throw FileFailure(got == kEndedBySignal);
+  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
+  return got == n;
+}
+
 void BlockFieldIo::Write(int64_t offset, std::string_view data) {
   const auto n = static_cast<int64_t>(data.size());
   if (n == 0) {

@@ -68,8 +68,23 @@ class FieldIo {
   // read).
   virtual void Forget() {}
 
+  // Fills `out` with the file's bytes from `offset` on as the file has them
+  // now, never from bytes this reader holds, NUL bytes past the end: one
+  // read where the system hands them over at once. True when the file held
+  // all of them. The bytes held, and the end-of-file flag, stay as they
+  // were. Throws FileFailure as Read does. A reader that holds nothing
+  // keeps this default, which reads through Read.
+  virtual bool ReadFresh(int64_t offset, std::span<char> out) {
+    const bool at_end = at_end_;
+    Read(offset, out);
+    const bool whole = !at_end_;
+    at_end_ = at_end;
+    return whole;
+  }
+
   // The bytes this reader holds from `offset` on, as the file has them now
-  // and good until the next Read or Write, for the walk to look at in place;
+  // and good until the next Read or Write (ReadFresh leaves them), for the
+  // walk to look at in place;
   // empty when it holds none there. A reader that holds nothing keeps this
   // default.
   virtual std::span<const char> HeldFrom(int64_t offset) const {
@@ -100,6 +115,7 @@ class BlockFieldIo final : public FieldIo {
   void Read(int64_t offset, std::span<char> out) override;
   void Write(int64_t offset, std::string_view data) override;
   void Forget() override { loaded_ = false; }
+  bool ReadFresh(int64_t offset, std::span<char> out) override;
 
   // The held block's bytes from `offset` to its end; empty when `offset`
   // is outside it.

@@ -33,6 +33,19 @@ std::unique_ptr<FieldIo> MakeIo(File& file, int64_t reader) {
   return std::make_unique<BlockFieldIo>(file, reader);
 }
 
+// A file holding `data` on the in-memory system, open for reading and
+// writing, and `reader` on it.
+struct ReaderOn {
+  ReaderOn(const std::string& data, int64_t reader) {
+    system.AddFile("F", data);
+    file = system.Open("F", OpenMode::kReadWrite);
+    io = MakeIo(*file, reader);
+  }
+  FakeSystem system;
+  std::unique_ptr<File> file;
+  std::unique_ptr<FieldIo> io;
+};
+
 std::string ReadBytes(FieldIo& io, int64_t offset, size_t n) {
   std::string out(n, 'x');  // anything not delivered must come back as NUL
   io.Read(offset, std::span<char>(out.data(), out.size()));
@@ -64,10 +77,9 @@ TEST(FieldIo, EndOfFileFlagAndWritesFollowTheFileSize) {
   };
   for (int64_t reader : kReaders) {
     SCOPED_TRACE("reader " + std::to_string(reader));
-    FakeSystem system;
-    system.AddFile("F", "0123456789");
-    std::unique_ptr<File> file = system.Open("F", OpenMode::kReadWrite);
-    std::unique_ptr<FieldIo> io = MakeIo(*file, reader);
+    ReaderOn on("0123456789", reader);
+    FakeSystem& system = on.system;
+    std::unique_ptr<FieldIo>& io = on.io;
     EXPECT_FALSE(io->AtEnd());
     for (size_t i = 0; i < std::size(steps); ++i) {
       const auto& s = steps[i];
@@ -114,6 +126,40 @@ TEST(FieldIo, FailedReadsAndWritesThrow) {
     EXPECT_EQ(ReadBytes(*ro, 0, 36), std::string(36, '.'));
     EXPECT_THROW(ro->Write(72, std::string(20, '\0')), FileFailure);
     EXPECT_EQ(system.files["F"].data, std::string(100, '.'));
+  }
+}
+
+TEST(FieldIo, ReadFreshTakesTheFilesBytesNowAndLeavesWhatIsHeld) {
+  for (int64_t reader : kReaders) {
+    SCOPED_TRACE("reader " + std::to_string(reader));
+    ReaderOn on("0123456789", reader);
+    FakeSystem& system = on.system;
+    std::unique_ptr<FieldIo>& io = on.io;
+    EXPECT_EQ(ReadBytes(*io, 0, 4), "0123");
+    const std::string held(io->HeldFrom(0).begin(), io->HeldFrom(0).end());
+    // Another program rewrites the file after the reader took its bytes.
+    system.files["F"].data = "abcdefghij";
+    const auto fresh = [&io](int64_t offset, size_t n, bool whole) {
+      std::string out(n, 'x');
+      EXPECT_EQ(io->ReadFresh(offset, std::span<char>(out.data(), n)), whole);
+      return out;
+    };
+    const size_t ops = system.log.size();
+    EXPECT_EQ(fresh(2, 4, true), "cdef");
+    EXPECT_EQ(system.log.size(), ops + 1);  // one read of the file
+    EXPECT_EQ(fresh(8, 4, false), "ij\0\0"s);
+    EXPECT_EQ(fresh(12, 2, false), "\0\0"s);
+    // The end-of-file flag and the bytes held are as they were.
+    EXPECT_FALSE(io->AtEnd());
+    EXPECT_EQ(std::string(io->HeldFrom(0).begin(), io->HeldFrom(0).end()),
+              held);
+    EXPECT_EQ(ReadBytes(*io, 20, 1), "\0"s);
+    EXPECT_EQ(fresh(0, 2, true), "ab");
+    EXPECT_TRUE(io->AtEnd());
+    system.FailAt(static_cast<int64_t>(system.log.size()) + 1);
+    std::string out(4, 'x');
+    EXPECT_THROW(io->ReadFresh(0, std::span<char>(out.data(), out.size())),
+                 FileFailure);
   }
 }
 

@@ -54,6 +54,12 @@ class RestoreWalk final {
   // held may then be older than the wait.
   bool WaitedSinceLastAsked();
   void ReadCopy(int64_t offset, std::span<char> out);
+  // `pair` with the user file's fields read again from the file, into
+  // `head`, for a record the walk's bytes would restore, right before its
+  // line. Throws FileFailure when its size byte is no longer the one the
+  // walk steps by.
+  RecordPair ReadAgain(int64_t record, const RecordPair& pair,
+                       std::span<char, kRecordHead> head);
   // Lists the record and writes the copy's alias into it.
   void Restore(int64_t record, const RecordPair& pair);
 
@@ -86,6 +92,18 @@ void RestoreWalk::ReadCopy(int64_t offset, std::span<char> out) {
   }
 }
 
+RecordPair RestoreWalk::ReadAgain(int64_t record, const RecordPair& pair,
+                                  std::span<char, kRecordHead> head) {
+  if (!io_.ReadFresh(record, head) || head[kSizeOffset] != pair.size[0]) {
+    throw FileFailure();
+  }
+  RecordPair fresh = pair;
+  fresh.name = std::string_view(head.data() + kNameOffset, kNameWidth);
+  fresh.alias = std::string_view(head.data() + kAliasOffset, kAliasWidth);
+  fresh.size = std::string_view(head.data() + kSizeOffset, kSizeWidth);
+  return fresh;
+}
+
 void RestoreWalk::Restore(int64_t record, const RecordPair& pair) {
   // The alias as the file will hold it: the copy's first 20 bytes, then
   // the user file's own 21st, which is not written.
@@ -107,6 +125,7 @@ void RestoreWalk::Run() {
   std::array<char, kNameWidth> name, copy_name;
   std::array<char, kAliasWidth> alias, copy_alias;
   std::array<char, kSizeWidth> size, copy_size;
+  std::array<char, kRecordHead> head;  // the user file's record read again
   int64_t record = 0;  // offset of the current record in both files
   while (!io_.AtEnd()) {
     if (process_.TerminationPending()) return;
@@ -124,9 +143,14 @@ void RestoreWalk::Run() {
     const auto view = [](std::span<const char> field) {
       return std::string_view(field.data(), field.size());
     };
-    const RecordPair pair{view(name),      view(alias),      view(size),
-                          view(copy_name), view(copy_alias), view(copy_size),
-                          whole,           !copy_io_.AtEnd()};
+    RecordPair pair{view(name),      view(alias),      view(size),
+                    view(copy_name), view(copy_alias), view(copy_size),
+                    whole,           !copy_io_.AtEnd()};
+    // A record to restore is decided, listed and written from its bytes as
+    // they are right before its line.
+    if (DecideRestore(pair) == RestoreDecision::kRestore) {
+      pair = ReadAgain(record, pair, head);
+    }
     switch (DecideRestore(pair)) {
       case RestoreDecision::kRestore:
         Restore(record, pair);

@@ -60,11 +60,13 @@ RestoreDecision DecideRestore(const RecordPair& pair);
 // last write; it is synced before it is closed; a file found shorter than
 // at the start is not written; a record's failed write has its old bytes
 // put back. Each record is decided from bytes read after the last output
-// flush or stop. Any failure, a missing file included, prints the one
-// not-found message, with the copy's path where it was the copy's, and
-// returns nothing. A termination signal ends the walk between two records
-// (the counts are returned); one that ends a read that waited returns
-// nothing, with no message.
+// flush or stop, and one those bytes would restore is read from the user
+// file again right before its line, and decided, listed and written from
+// those bytes; a size byte changed by then is a failure. Any failure, a
+// missing file included, prints the one not-found message, with the copy's
+// path where it was the copy's, and returns nothing. A termination signal ends
+// the walk between two records (the counts are returned); one that ends a read
+// that waited returns nothing, with no message.
 std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
                                        Clock& clock, ConsoleWriter& out,
                                        const Invocation& invocation,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -15,18 +14,20 @@ namespace nicktool {
 
 namespace {
 
-// How far into a record the walk reads: up to and including its size byte.
-constexpr int64_t kRecordReach = kSizeOffset + kSizeWidth;
-
-// Whether the option neither lists nor writes the held record at
-// `fields`: it has no alias, or `only_matching` and its alias is not equal
-// to its name.
-bool PassedOver(const char* fields, bool only_matching) {
-  const std::string_view alias(fields + kAliasOffset, kAliasWidth);
+// Whether the option neither lists nor writes a record of `name` and
+// `alias`: it has no alias, or `only_matching` and its alias is not equal to
+// its name.
+bool PassedOver(std::string_view name, std::string_view alias,
+                bool only_matching) {
   if (AliasIsEmpty(alias)) return true;
-  return only_matching &&
-         !AliasEqualsName(std::string_view(fields + kNameOffset, kNameWidth),
-                          alias);
+  return only_matching && !AliasEqualsName(name, alias);
+}
+
+// The same for the held record at `fields`.
+bool PassedOver(const char* fields, bool only_matching) {
+  return PassedOver(std::string_view(fields + kNameOffset, kNameWidth),
+                    std::string_view(fields + kAliasOffset, kAliasWidth),
+                    only_matching);
 }
 
 // A run of held records that the option neither lists nor writes.
@@ -49,7 +50,7 @@ HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
   HeldRun run;
   const char* fields = held.data();
   int64_t left = static_cast<int64_t>(held.size());
-  while (left >= kRecordReach && PassedOver(fields, only_matching)) {
+  while (left >= kRecordHead && PassedOver(fields, only_matching)) {
     const char size = fields[kSizeOffset];
     const int64_t length = static_cast<unsigned char>(size) * kSizeUnit;
     ++run.passes;
@@ -58,7 +59,7 @@ HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
       break;
     }
     // Records that start at or before `last` are held up to their size byte.
-    const int64_t last = left - kRecordReach;
+    const int64_t last = left - kRecordHead;
     int64_t next = length;
     while (next <= last && fields[next + kSizeOffset] == size &&
            PassedOver(fields + next, only_matching)) {
@@ -75,14 +76,12 @@ HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
 
 }  // namespace
 
-// A record's name and alias go to the editor only when the option may list
-// or write it; most records have no alias, and the editor does nothing for
-// them (nor, under an option that lists only aliases equal to their name,
-// for the others). They are copied out for an option that writes, whose
-// writes change the held bytes, and looked at in place for one that does
-// not. Looking at the held bytes gives the same bytes as reading them
-// through Read would, and leaves the end-of-file flag clear, as it is while
-// the walk goes on.
+// A record goes to the editor only when the option may list or write it;
+// most records have no alias, and the editor does nothing for them (nor,
+// under an option that lists only aliases equal to their name, for the
+// others), so they are only looked at in place. Looking at the held bytes
+// gives the same bytes as reading them through Read would, and leaves the
+// end-of-file flag clear, as it is while the walk goes on.
 //
 // The records between two that the editor deals with write nothing and show
 // nothing, so the walk goes over such a run (which may be empty) without
@@ -91,10 +90,8 @@ HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
 // was flushed or the process stopped, the whole run is walked again from its
 // first record, from bytes read anew, and its passes are not counted twice.
 bool RecordWalk::WalkHeld(int64_t& record) {
-  std::array<char, kNameWidth> name;
-  std::array<char, kAliasWidth> alias;
   std::span<const char> held = io_.HeldFrom(record);
-  if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+  if (static_cast<int64_t>(held.size()) < kRecordHead) return true;
   if (WaitedSinceLastAsked()) {
     io_.Forget();  // the record is read again, by the walk's reads
     return true;
@@ -109,7 +106,7 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     const char* fields = held.data() + in_held;
     const int64_t left = static_cast<int64_t>(held.size()) - in_held;
     // At a record for the editor; before it, room is made for its line too.
-    const bool at_alias = !run.ends_walk && left >= kRecordReach;
+    const bool at_alias = !run.ends_walk && left >= kRecordHead;
     const bool waited =
         at_alias ? WaitedSinceLastAsked() : ResumedSinceLastAsked();
     if (waited) {
@@ -127,15 +124,7 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     if (Stopping()) return false;
     const int64_t length =
         static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-    if (edits_) {
-      std::memcpy(name.data(), fields + kNameOffset, kNameWidth);
-      std::memcpy(alias.data(), fields + kAliasOffset, kAliasWidth);
-      editor_.Edit({record, std::string_view(name.data(), kNameWidth),
-                    std::string_view(alias.data(), kAliasWidth)});
-    } else {
-      editor_.Edit({record, std::string_view(fields + kNameOffset, kNameWidth),
-                    std::string_view(fields + kAliasOffset, kAliasWidth)});
-    }
+    EditFresh(record, fields[kSizeOffset], /*size_in_file=*/true);
     ++tally_.passes;
     if (length == 0) return false;  // it would be read again for ever
     record += length;
@@ -145,10 +134,21 @@ bool RecordWalk::WalkHeld(int64_t& record) {
       held = std::span<const char>(fields, static_cast<size_t>(left))
                  .subspan(static_cast<size_t>(std::min(length, left)));
     }
-    if (static_cast<int64_t>(held.size()) < kRecordReach) return true;
+    if (static_cast<int64_t>(held.size()) < kRecordHead) return true;
     // The next run starts here; its end asks about the wait, this line's
     // flush included, and a wait sends the walk back here.
   }
+}
+
+void RecordWalk::EditFresh(int64_t record, char size, bool size_in_file) {
+  std::array<char, kRecordHead> head;
+  const bool whole = io_.ReadFresh(record, head);
+  // The record is no longer the one the walk steps over by that size byte
+  // (the board packed or cut its file, say): nothing can be told of where
+  // the next one starts.
+  if (whole != size_in_file || head[kSizeOffset] != size) throw FileFailure();
+  editor_.Edit({record, std::string_view(head.data() + kNameOffset, kNameWidth),
+                std::string_view(head.data() + kAliasOffset, kAliasWidth)});
 }
 
 bool RecordWalk::Stopping() {
@@ -180,13 +180,13 @@ bool RecordWalk::Run() {
     io_.Read(record + kSizeOffset, size);
     const bool size_in_file = !io_.AtEnd();
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
-    if (!AliasIsEmpty(std::string_view(alias.data(), kAliasWidth)) &&
-        Stopping()) {
-      break;
-    }
+    const std::string_view name_read(name.data(), kNameWidth);
+    const std::string_view alias_read(alias.data(), kAliasWidth);
+    if (!AliasIsEmpty(alias_read) && Stopping()) break;
     const int64_t swapped_before = tally_.swapped;
-    editor_.Edit({record, std::string_view(name.data(), kNameWidth),
-                  std::string_view(alias.data(), kAliasWidth)});
+    if (!PassedOver(name_read, alias_read, only_matching_)) {
+      EditFresh(record, size[0], size_in_file);
+    }
     record += length;
     ++tally_.passes;
     // A length of 0 reads the same record again. A size byte past the end

@@ -25,15 +25,19 @@ namespace nicktool {
 // byte was in the file, or one that swapped. Records the reader holds are
 // looked at in place.
 //
-// Each record is decided, listed and written from bytes read after the last
-// time the run may have waited: the output is flushed only between records
-// (room for a whole line is made before each), and where it was flushed, or
-// the process was stopped, since the held bytes were read, they are let go
-// and the record is read again, with the block from it on. Records that
-// are neither listed nor written (those with no alias, and under an option
-// that lists only aliases equal to their name, those whose alias is not)
-// are walked in runs: where the output was flushed or the process stopped
-// by the end of a run, the run is read again from its first record.
+// Which records may be listed or written is told from the bytes read after
+// the last time the run may have waited: the output is flushed only between
+// records (room for a whole line is made before each), and where it was
+// flushed, or the process was stopped, since the held bytes were read, they
+// are let go and the record is read again, with the block from it on.
+// Records that are neither listed nor written (those with no alias, and
+// under an option that lists only aliases equal to their name, those whose
+// alias is not) are walked in runs: where the output was flushed or the
+// process stopped by the end of a run, the run is read again from its
+// first record. Each record that may be listed or written is then read
+// again on its own, right before its line (EditFresh), so that it is
+// decided, listed and written from bytes microseconds old, however old
+// the block is.
 class RecordWalk final {
  public:
   // `stop_requested`, when given, is asked before each record with an
@@ -67,6 +71,14 @@ class RecordWalk final {
   // Walks on from `record` through the records the reader holds; false when
   // a record of length 0 or a stop request has ended the walk.
   bool WalkHeld(int64_t& record);
+  // Hands the record at `record` to the editor as the file holds it now:
+  // its first bytes up to its size byte are read again, one read right
+  // before its line, and its selection, line and writes come from them.
+  // The walk stepped over it by the size byte `size`, or by none when
+  // `size_in_file` is false (the file ended before it, and `size` is 0).
+  // Throws FileFailure, with nothing listed or written, when the size byte
+  // read again is not that one, and when a read or write fails.
+  void EditFresh(int64_t record, char size, bool size_in_file);
   // True when a stop has been asked for (and notes it).
   bool Stopping();
   // At a record's start: makes room for its line, then tells whether the

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "core/user_record.h"
+
 namespace nicktool {
 
 namespace {
@@ -53,7 +55,8 @@ int64_t ReadStep(const std::vector<Op>& log, std::string_view name, int nth,
   const std::vector<bool> inside = CopyWindows(log, name);
   for (size_t i = 0; i < log.size(); ++i) {
     if (log[i].kind == OpKind::kRead && log[i].name == name &&
-        inside[i] == in_copy && --nth == 0) {
+        inside[i] == in_copy && (in_copy || !IsHeadRead(log[i])) &&
+        --nth == 0) {
       return static_cast<int64_t>(i) + 1;
     }
   }
@@ -127,20 +130,39 @@ int64_t CopyReadStep(const std::vector<Op>& log, std::string_view name,
   return ReadStep(log, name, nth, /*in_copy=*/true);
 }
 
+bool IsHeadRead(const Op& op) {
+  return op.kind == OpKind::kRead && op.length == kRecordHead;
+}
+
+int64_t HeadReadStep(const std::vector<Op>& log, std::string_view name,
+                     int64_t record, int nth) {
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (IsHeadRead(log[i]) && log[i].name == name && log[i].offset == record &&
+        --nth == 0) {
+      return static_cast<int64_t>(i) + 1;
+    }
+  }
+  return 0;
+}
+
 bool Walked(const std::vector<Op>& log, std::string_view name) {
   return WalkReadStep(log, name) > 0;
 }
 
 bool InLastRead(const std::vector<Op>& log, std::string_view name,
                 int64_t offset, int64_t length) {
-  const int64_t step = LastStepOf(log, OpKind::kRead, name);
-  if (step == 0) return false;
-  const Op& last = log[static_cast<size_t>(step - 1)];
+  const auto block_read = [name](const Op& op) {
+    return Matches(op, OpKind::kRead, name) && !IsHeadRead(op);
+  };
+  const auto found = std::find_if(log.rbegin(), log.rend(), block_read);
+  if (found == log.rend()) return false;
+  const auto step = static_cast<size_t>(log.rend() - found);
+  const Op& last = log[step - 1];
   const int64_t end = last.offset + last.length;
   int64_t start = last.offset;
-  for (size_t i = static_cast<size_t>(step - 1); i > 0; --i) {
+  for (size_t i = step - 1; i > 0; --i) {
     const Op& read = log[i - 1];
-    if (!Matches(read, OpKind::kRead, name)) continue;
+    if (!block_read(read)) continue;
     if (read.offset + read.length != end || read.offset > start) break;
     start = read.offset;
   }

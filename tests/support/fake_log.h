@@ -114,19 +114,27 @@ bool Matches(const Op& op, OpKind kind, std::string_view name = "");
 // the first operation on a name created, or reopened for writing from its
 // entry, to the last one on that name; the user file `name` itself (its
 // whole stored name) is never such a target. The walk's reads of the user
-// file are its other reads. The step of the `nth` (1-based) read of the
-// walk, and of the copy.
+// file are its other reads: its blocks, and the read of each record's head
+// (kRecordHead bytes, IsHeadRead) right before the record is listed or
+// written. The step of the `nth` (1-based) block read of the walk, and of
+// the copy's `nth` read.
 int64_t WalkReadStep(const std::vector<Op>& log, std::string_view name,
                      int nth = 1);
 int64_t CopyReadStep(const std::vector<Op>& log, std::string_view name,
                      int nth = 1);
+// Whether `op` is a read of exactly one record's head.
+bool IsHeadRead(const Op& op);
+// The step of the `nth` (1-based) read of the head of the record at
+// `record` in `name`.
+int64_t HeadReadStep(const std::vector<Op>& log, std::string_view name,
+                     int64_t record, int nth = 1);
 // Whether the walk read the user file `name` at all.
 bool Walked(const std::vector<Op>& log, std::string_view name);
 // Whether the bytes [offset, offset + length) of `name` lie within the
 // block its reader read last, wherever its blocks begin and end: the bytes
-// its last read asked for, together with those of the reads just before it
-// that asked up to the same end (a reader filling its block after a short
-// answer asks again from where the answer stopped).
+// its last block read asked for, together with those of the block reads
+// just before it that asked up to the same end (a reader filling its block
+// after a short answer asks again from where the answer stopped).
 bool InLastRead(const std::vector<Op>& log, std::string_view name,
                 int64_t offset, int64_t length);
 
