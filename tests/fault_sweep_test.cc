@@ -258,8 +258,10 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
                             OpKind::kAsFile, OpKind::kRead, OpKind::kClose}) {
     EXPECT_GT(CountOf(clean.log, kind), 0) << static_cast<int>(kind);
   }
-  // Among them each listed record's head, read again before its line.
-  EXPECT_TRUE(std::any_of(clean.log.begin(), clean.log.end(), IsHeadRead));
+  // Among them, for an option that writes, each listed record's head, read
+  // again before its line.
+  EXPECT_EQ(std::any_of(clean.log.begin(), clean.log.end(), IsHeadRead),
+            code != "-L" && code != "-LS");
   if (backs_up) {
     for (const OpKind kind :
          {OpKind::kLock, OpKind::kInfo, OpKind::kCreate, OpKind::kMode,

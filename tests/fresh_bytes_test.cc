@@ -188,10 +188,11 @@ std::string SweepFile(bool cleared = false) {
   return PatternedUserFile({.count = kBoundaryRecord + 3, .replaced = records});
 }
 
-// Every working option; --restore puts back the aliases of SweepFile() in
-// SweepFile(true).
-constexpr const char* kSweptTails[] = {
-    "-L", "-LS", "-C", "-CS", "-LSC", "-SW", "--restore USER.BAK"};
+// Every writing option; --restore puts back the aliases of SweepFile() in
+// SweepFile(true). (The listings write nothing, and list each record from
+// the bytes the walk read.)
+constexpr const char* kSweptTails[] = {"-C", "-CS", "-LSC", "-SW",
+                                       "--restore USER.BAK"};
 
 // What a run of the sweep left.
 struct SweepOutcome {
@@ -247,7 +248,7 @@ TEST(FreshBytesTest, ABoardWriteAtAnyOperationBeforeARecordsReadIsTheOneUsed) {
     EXPECT_NE(std::find(read_again.begin(), read_again.end(),
                         static_cast<size_t>(kBoundaryRecord)),
               read_again.end());
-    if (tail != "-LS" && tail != "-CS") {
+    if (tail != "-CS") {
       EXPECT_EQ(read_again.back(), static_cast<size_t>(kBoundaryRecord) + 2);
     }
     for (const size_t changed : read_again) {
@@ -270,8 +271,8 @@ TEST(FreshBytesTest, ABoardWriteAtAnyOperationBeforeARecordsReadIsTheOneUsed) {
 
 TEST(FreshBytesTest, ASizeByteChangedBeforeARecordsReadEndsTheRun) {
   // The board changes the size byte of the second record the run reads on
-  // its own (under -LS and -CS the one read field by field, else one held
-  // in the first block) just before that read: nothing is listed or written
+  // its own (under -CS the one read field by field, else one held in the
+  // first block) just before that read: nothing is listed or written
   // from it on, and the not-found message ends the run.
   for (const std::string tail : kSweptTails) {
     SCOPED_TRACE(tail);

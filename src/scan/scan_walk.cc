@@ -124,7 +124,9 @@ bool RecordWalk::WalkHeld(int64_t& record) {
     if (Stopping()) return false;
     const int64_t length =
         static_cast<unsigned char>(fields[kSizeOffset]) * kSizeUnit;
-    EditFresh(record, fields[kSizeOffset], /*size_in_file=*/true);
+    EditFresh(record, fields[kSizeOffset], /*size_in_file=*/true,
+              std::string_view(fields + kNameOffset, kNameWidth),
+              std::string_view(fields + kAliasOffset, kAliasWidth));
     ++tally_.passes;
     if (length == 0) return false;  // it would be read again for ever
     record += length;
@@ -140,7 +142,14 @@ bool RecordWalk::WalkHeld(int64_t& record) {
   }
 }
 
-void RecordWalk::EditFresh(int64_t record, char size, bool size_in_file) {
+void RecordWalk::EditFresh(int64_t record, char size, bool size_in_file,
+                           std::string_view name, std::string_view alias) {
+  // A listing writes nothing: its line is made from the bytes the walk read,
+  // at most a block's read ago.
+  if (!edits_) {
+    editor_.Edit({record, name, alias});
+    return;
+  }
   std::array<char, kRecordHead> head;
   const bool whole = io_.ReadFresh(record, head);
   // The record is no longer the one the walk steps over by that size byte
@@ -185,7 +194,7 @@ bool RecordWalk::Run() {
     if (!AliasIsEmpty(alias_read) && Stopping()) break;
     const int64_t swapped_before = tally_.swapped;
     if (!PassedOver(name_read, alias_read, only_matching_)) {
-      EditFresh(record, size[0], size_in_file);
+      EditFresh(record, size[0], size_in_file, name_read, alias_read);
     }
     record += length;
     ++tally_.passes;

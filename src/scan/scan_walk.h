@@ -37,7 +37,8 @@ namespace nicktool {
 // first record. Each record that may be listed or written is then read
 // again on its own, right before its line (EditFresh), so that it is
 // decided, listed and written from bytes microseconds old, however old
-// the block is.
+// the block is; the listings, which write nothing, list it from the bytes
+// the walk read.
 class RecordWalk final {
  public:
   // `stop_requested`, when given, is asked before each record with an
@@ -71,14 +72,17 @@ class RecordWalk final {
   // Walks on from `record` through the records the reader holds; false when
   // a record of length 0 or a stop request has ended the walk.
   bool WalkHeld(int64_t& record);
-  // Hands the record at `record` to the editor as the file holds it now:
-  // its first bytes up to its size byte are read again, one read right
-  // before its line, and its selection, line and writes come from them.
-  // The walk stepped over it by the size byte `size`, or by none when
-  // `size_in_file` is false (the file ended before it, and `size` is 0).
-  // Throws FileFailure, with nothing listed or written, when the size byte
-  // read again is not that one, and when a read or write fails.
-  void EditFresh(int64_t record, char size, bool size_in_file);
+  // Hands the record at `record` to the editor as the file holds it now,
+  // for an option that writes: its first bytes up to its size byte are read
+  // again, one read right before its line, and its selection, line and
+  // writes come from them. The walk stepped over it by the size byte
+  // `size`, or by none when `size_in_file` is false (the file ended before
+  // it, and `size` is 0). Throws FileFailure, with nothing listed or
+  // written, when the size byte read again is not that one, and when a
+  // read or write fails. For a listing, the `name` and `alias` the walk
+  // read are listed as they are.
+  void EditFresh(int64_t record, char size, bool size_in_file,
+                 std::string_view name, std::string_view alias);
   // True when a stop has been asked for (and notes it).
   bool Stopping();
   // At a record's start: makes room for its line, then tells whether the
