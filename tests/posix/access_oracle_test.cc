@@ -118,9 +118,9 @@ struct OptionTally {
   int wrongly_accepted = 0;  // accepted, though the truth refuses
   int backups_read_wrongly = 0;
   int over_refused = 0;
-  // Layouts the truth allows that have a feature a label names: those the
-  // writer rule's own terms may refuse.
-  int labelled_allowed = 0;
+  // Layouts the truth allows that have a feature a label names, by label:
+  // those the writer rule's own terms may refuse.
+  std::array<int, static_cast<int>(Label::kCount)> labelled_allowed = {};
   std::array<int, static_cast<int>(Label::kCount) + 1> by_label = {};
 };
 
@@ -295,6 +295,7 @@ void AccessOracleTest::RunLayout(uint64_t seed, bool verbose, Tally& tally) {
       refusable.push_back(args[2]);
     }
     RunOptions options;
+    options.stdin_null = true;
     options.cwd = layout.start == kAbsolute ? root : StartPath(layout, root);
     if (layout.runner != 0) {
       const Identity who = IdentityOf(layout.runner);
@@ -344,14 +345,15 @@ void AccessOracleTest::RunLayout(uint64_t seed, bool verbose, Tally& tally) {
       Decide(truth, facts, layout.runner, true)};
   if (verbose) {
     std::cout << description;
+    const auto yes = [](bool b) { return b ? "yes" : "no"; };
     for (const AccountFacts& f : facts) {
       std::cout << "  " << UserName(f.uid)
                 << ": changes the user file's path: " << truth.Changes(f, false)
                 << "; the copy's: " << truth.Changes(f, true)
-                << "; writes the user file " << f.writes_user
-                << " (by its own path " << f.writes_user_own_path
-                << "), reads it " << f.reads_user << "; writes the copy "
-                << f.writes_copy << "\n";
+                << "; writes the user file: " << yes(f.writes_user)
+                << " (by its own path: " << yes(f.writes_user_own_path)
+                << "), reads it: " << yes(f.reads_user)
+                << "; writes the copy: " << yes(f.writes_copy) << "\n";
     }
   }
   LayoutFindings findings;
@@ -411,9 +413,11 @@ void AccessOracleTest::RunLayout(uint64_t seed, bool verbose, Tally& tally) {
                          said);
       }
     }
-    if (!truth_says.refuse && ExplainRefusal(layout, truth, facts, accounts_,
-                                             layout.runner, i == 2)) {
-      ++t.labelled_allowed;
+    if (!truth_says.refuse) {
+      if (const std::optional<Label> label = ExplainRefusal(
+              layout, truth, facts, accounts_, layout.runner, i == 2)) {
+        ++t.labelled_allowed[static_cast<size_t>(*label)];
+      }
     }
     std::string readers;
     for (size_t a = 0; a < facts.size(); ++a) {
@@ -447,11 +451,14 @@ std::string Summary(const Tally& tally, const std::string& seeds) {
         << "; program accepted " << t.accepted << ", refused " << t.refused
         << "; accepted though the truth refuses " << t.wrongly_accepted
         << "; backups read wrongly " << t.backups_read_wrongly
-        << "; over-refused " << t.over_refused << " (allowed with a "
-        << "labelled feature " << t.labelled_allowed << ")\n";
+        << "; over-refused " << t.over_refused
+        << " (by label: over-refused, of the allowed with that feature)\n";
     for (int l = 0; l <= static_cast<int>(Label::kCount); ++l) {
-      if (t.by_label[static_cast<size_t>(l)] != 0) {
-        out << "      " << t.by_label[static_cast<size_t>(l)] << " "
+      const size_t at = static_cast<size_t>(l);
+      const int allowed =
+          l < static_cast<int>(Label::kCount) ? t.labelled_allowed[at] : 0;
+      if (t.by_label[at] != 0 || allowed != 0) {
+        out << "      " << t.by_label[at] << " of " << allowed << ": "
             << LabelText(static_cast<Label>(l)) << "\n";
       }
     }
@@ -485,7 +492,6 @@ TEST_P(AccessOracleTest, RefusesWhatTheKernelSaysAndNoBackupIsReadWider) {
   const std::string seeds =
       std::to_string(first) + "-" + std::to_string(end - 1);
   const std::string summary = Summary(tally, seeds);
-  std::cout << summary;
 
   // What must hold, each failed condition named once.
   std::string failed;
@@ -524,7 +530,9 @@ TEST_P(AccessOracleTest, RefusesWhatTheKernelSaysAndNoBackupIsReadWider) {
                std::to_string(allowed_floor) + " of them allowed");
     }
   }
-  if (!failed.empty()) {
+  if (failed.empty()) {
+    std::cout << summary;
+  } else {
     ADD_FAILURE() << "failed:\n"
                   << failed << summary << "\n"
                   << tally.reports

@@ -119,7 +119,7 @@ bool ChangesPath(const AccountFacts::PerLookup& per) {
 
 TruthTrials::TruthTrials(const Layout& layout, const std::string& root,
                          std::string* why)
-    : layout_(layout), root_(root) {
+    : root_(root) {
   const std::string start = StartPath(layout, root);
   start_ = HeldFd(open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   user_.lookups = LookupsOf(start, TypedUserPath(layout, root), why);

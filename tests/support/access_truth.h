@@ -71,7 +71,6 @@ class TruthTrials final {
  private:
   void Plan(const PathWalk& walk);
 
-  const Layout& layout_;
   std::string root_;
   HeldFd start_;
   std::vector<HeldFd> held_;

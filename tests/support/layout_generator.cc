@@ -196,7 +196,7 @@ void OpenMostPassages(Draw& d, Layout& layout) {
     }
   }
   for (size_t i = 0; i < passed.size(); ++i) {
-    if (passed[i] && d.Percent(85)) OpenForSearch(layout.dirs[i].node);
+    if (passed[i] && d.Percent(92)) OpenForSearch(layout.dirs[i].node);
   }
 }
 
@@ -323,6 +323,14 @@ uid_t DrawRunner(Draw& d, const Node& file,
   return candidates.empty() ? AnyUser(d) : d.From(candidates);
 }
 
+// An entry of a sticky directory is mostly the directory owner's or root's:
+// one whose owner may not write the directory is rare.
+void OwnMostInSticky(Draw& d, const Node& dir, Node& entry) {
+  if ((dir.mode & S_ISVTX) && d.Percent(70)) {
+    entry.owner = d.Percent(50) ? dir.owner : 0;
+  }
+}
+
 int AddDir(Layout& layout, const std::string& name, int parent,
            const Node& node) {
   layout.dirs.push_back({name, parent, node});
@@ -416,6 +424,10 @@ Layout GenerateLayout(uint64_t seed, const std::vector<TestAccount>& accounts) {
     AddDir(layout, std::string(1, static_cast<char>('a' + i)),
            i == 0 ? kRootDir : i - 1, DrawDirectory(d, accounts));
   }
+  for (int i = 1; i < depth; ++i) {
+    OwnMostInSticky(d, layout.dirs[static_cast<size_t>(i - 1)].node,
+                    layout.dirs[static_cast<size_t>(i)].node);
+  }
   layout.user = {depth - 1, "USER.BBS", {}};
   if (d.Percent(30)) {  // a link from another directory
     int parent = kRootDir;
@@ -427,6 +439,8 @@ Layout GenerateLayout(uint64_t seed, const std::vector<TestAccount>& accounts) {
         d.Percent(50) ? layout.dirs[parent].node.owner : RootOr(d, 40);
     layout.link =
         Placed{parent, "LINK.BBS", {owner, OwnGroup(owner), 0777, {}}};
+    OwnMostInSticky(d, layout.dirs[static_cast<size_t>(parent)].node,
+                    layout.link->node);
     layout.link_absolute = d.Percent(50);
   }
   const int place = d.Below(100);
@@ -445,6 +459,8 @@ Layout GenerateLayout(uint64_t seed, const std::vector<TestAccount>& accounts) {
   layout.user.node = d.Percent(55)
                          ? FileForWriters(d, WritersOfPaths(layout), accounts)
                          : FreeFile(d, accounts);
+  OwnMostInSticky(d, layout.dirs[static_cast<size_t>(layout.user.dir)].node,
+                  layout.user.node);
   if (d.Percent(25)) layout.runner = DrawRunner(d, layout.user.node, accounts);
   const int copy_kind = d.Below(100);
   if (copy_kind < 60) {
