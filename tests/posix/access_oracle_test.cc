@@ -43,7 +43,7 @@ namespace {
 // the native run's 2,000; the sanitizer and emulated runs take the first
 // 200 of the same seeds.
 constexpr int kLayouts = NICKTOOL_ORACLE_LAYOUTS;
-constexpr int kRanges = kLayouts >= 2000 ? 8 : 4;
+constexpr int kRanges = kLayouts >= 2000 ? 8 : 2;
 constexpr bool kCoverageChecked = kLayouts >= 2000;
 // Each feature in at least 100 layouts of 2,000, half of them allowed;
 // over-refusals at most 10% of the allowed layouts. Checked in each range,
@@ -182,6 +182,17 @@ std::string LastLine(const std::string& output) {
 }
 
 const char* SeedVariable() { return std::getenv("NICKTOOL_ORACLE_SEED"); }
+
+// This test program's command line, under the emulator on a cross build.
+std::string RerunCommand() {
+  std::vector<std::string> words = NicktoolCommand();
+  words.back() = ::testing::internal::GetArgvs()[0];
+  std::string command;
+  for (const std::string& word : words) {
+    command += (command.empty() ? "" : " ") + word;
+  }
+  return command;
+}
 
 class AccessOracleTest : public ::testing::TestWithParam<int> {
  protected:
@@ -537,7 +548,7 @@ TEST_P(AccessOracleTest, RefusesWhatTheKernelSaysAndNoBackupIsReadWider) {
                   << failed << summary << "\n"
                   << tally.reports
                   << "(re-run one layout: NICKTOOL_ORACLE_SEED=<seed> "
-                  << ::testing::internal::GetArgvs()[0] << ")";
+                  << RerunCommand() << ")";
   }
 }
 

@@ -15,7 +15,8 @@ namespace nicktool::oracle {
 
 namespace {
 
-// splitmix64: the same numbers on every machine and library.
+// splitmix64: the same numbers on every machine and library. (Two draws
+// are never arguments of one call: their order would be the compiler's.)
 class Draw {
  public:
   explicit Draw(uint64_t seed) : state_(seed ^ 0x6E69636B746F6F6CULL) {}
@@ -127,7 +128,8 @@ void AddAccessList(Draw& d, Node& node,
     }
     const std::vector<uid_t> members = Members(accounts, group, node.owner);
     if (!members.empty()) {
-      Name(list.users, d.From(members),
+      const uid_t member = d.From(members);
+      Name(list.users, member,
            directory ? d.From<unsigned>({5, 5, 1, 0})
                      : d.From<unsigned>({4, 0}));
     }
