@@ -24,12 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "support/access_labels.h"
 #include "support/access_layout.h"
 #include "support/access_list_attr.h"
 #include "support/access_lists.h"
 #include "support/access_truth.h"
 #include "support/kernel_trials.h"
 #include "support/layout_generator.h"
+#include "support/oracle_tally.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "support/test_accounts.h"
@@ -49,10 +51,6 @@ constexpr bool kCoverageChecked = kLayouts >= 2000;
 // over-refusals at most 10% of the allowed layouts. Checked in each range,
 // scaled, which makes them hold for the whole run.
 constexpr int kFeatureFloorPer2000 = 100;
-
-constexpr int kOptions = 3;
-constexpr std::array<const char*, kOptions> kOptionNames = {"-CS", "-SW",
-                                                            "--restore"};
 
 // The user file has an alias equal to its name (cleared by -CS), two
 // aliases (swapped by -SW) and an empty one, which the copy holds.
@@ -107,70 +105,6 @@ Outcome OutcomeOf(const std::string& output, int option,
   return text.find(kSummaries[static_cast<size_t>(option)]) != std::string::npos
              ? Outcome::kAccepted
              : Outcome::kOther;
-}
-
-struct OptionTally {
-  int runs = 0;
-  int truth_allows = 0;
-  int truth_refuses = 0;
-  int accepted = 0;
-  int refused = 0;
-  int wrongly_accepted = 0;  // accepted, though the truth refuses
-  int backups_read_wrongly = 0;
-  int over_refused = 0;
-  // Layouts the truth allows that have a feature a label names, by label:
-  // those the writer rule's own terms may refuse.
-  std::array<int, static_cast<int>(Label::kCount)> labelled_allowed = {};
-  std::array<int, static_cast<int>(Label::kCount) + 1> by_label = {};
-};
-
-struct Tally {
-  int layouts = 0;
-  int not_runnable = 0;     // root itself could not open the files
-  int runner_to_root = 0;   // the drawn account could not, so root ran it
-  int unexpected = 0;       // output neither a refusal nor the summary
-  int working_refused = 0;  // a "Layout that works" refused by the truth
-  int working_over_refused = 0;
-  std::array<OptionTally, kOptions> options;
-  std::array<int, static_cast<int>(Feature::kCount)> feature_layouts = {};
-  std::array<int, static_cast<int>(Feature::kCount)> feature_allowed = {};
-  // The layouts reported in full: the first four with each kind of finding.
-  std::string reports;
-  std::array<int, 6> reported = {};
-};
-
-// What one layout showed that the test reports, by kind.
-enum Finding {
-  kWorkingRefused,
-  kUnexpected,
-  kWronglyAccepted,
-  kWorkingOverRefused,
-  kUnexplained,
-  kBackupRead,
-};
-
-struct LayoutFindings {
-  std::vector<std::pair<Finding, std::string>> lines;
-  void Add(Finding kind, const std::string& line) {
-    lines.emplace_back(kind, line);
-  }
-};
-
-// Adds `findings` of the layout `description` to the reports while any of
-// their kinds has been reported fewer than four times.
-void Report(Tally& tally, const std::string& description,
-            const LayoutFindings& findings) {
-  bool wanted = false;
-  for (const auto& [kind, line] : findings.lines) {
-    wanted = wanted || tally.reported[kind] < 4;
-  }
-  for (const auto& [kind, line] : findings.lines) ++tally.reported[kind];
-  if (!wanted) return;
-  tally.reports += description;
-  for (const auto& [kind, line] : findings.lines) {
-    tally.reports += "  " + line + "\n";
-  }
-  tally.reports += "\n";
 }
 
 // The last line the program wrote.
@@ -447,42 +381,6 @@ void AccessOracleTest::RunLayout(uint64_t seed, bool verbose, Tally& tally) {
     }
   }
   if (!findings.lines.empty()) Report(tally, description, findings);
-}
-
-std::string Summary(const Tally& tally, const std::string& seeds) {
-  std::ostringstream out;
-  out << "access oracle, seeds " << seeds << ": " << tally.layouts
-      << " layouts, " << tally.not_runnable << " not runnable, "
-      << tally.runner_to_root << " run by root instead of the drawn account, "
-      << tally.unexpected << " unexpected outputs\n";
-  for (int i = 0; i < kOptions; ++i) {
-    const OptionTally& t = tally.options[static_cast<size_t>(i)];
-    out << "  " << kOptionNames[static_cast<size_t>(i)] << ": truth allows "
-        << t.truth_allows << ", refuses " << t.truth_refuses
-        << "; program accepted " << t.accepted << ", refused " << t.refused
-        << "; accepted though the truth refuses " << t.wrongly_accepted
-        << "; backups read wrongly " << t.backups_read_wrongly
-        << "; over-refused " << t.over_refused
-        << " (by label: over-refused, of the allowed with that feature)\n";
-    for (int l = 0; l <= static_cast<int>(Label::kCount); ++l) {
-      const size_t at = static_cast<size_t>(l);
-      const int allowed =
-          l < static_cast<int>(Label::kCount) ? t.labelled_allowed[at] : 0;
-      if (t.by_label[at] != 0 || allowed != 0) {
-        out << "      " << t.by_label[at] << " of " << allowed << ": "
-            << LabelText(static_cast<Label>(l)) << "\n";
-      }
-    }
-  }
-  out << "  layouts that work: " << tally.working_refused
-      << " refused by the truth, " << tally.working_over_refused
-      << " refused by the program\n";
-  for (int f = 0; f < static_cast<int>(Feature::kCount); ++f) {
-    out << "  " << FeatureText(static_cast<Feature>(f)) << ": "
-        << tally.feature_layouts[static_cast<size_t>(f)] << " layouts, "
-        << tally.feature_allowed[static_cast<size_t>(f)] << " allowed\n";
-  }
-  return out.str();
 }
 
 TEST_P(AccessOracleTest, RefusesWhatTheKernelSaysAndNoBackupIsReadWider) {

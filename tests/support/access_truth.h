@@ -2,16 +2,11 @@
 // The truth about a layout, from kernel trials only: the walks of the
 // typed paths on a replica of the layout, the calls each account is tried
 // at, what each could do (change a path, write or read a file), and from
-// that whether the writing options must refuse. Also, for the layouts the
-// truth allows and the program refuses, the feature of the layout that
-// explains it (a sysop's phrase that behaviour.md names), and the features
-// a layout has, counted for the test's coverage.
+// that whether the writing options must refuse.
 #ifndef NICKTOOL_TESTS_SUPPORT_ACCESS_TRUTH_H_
 #define NICKTOOL_TESTS_SUPPORT_ACCESS_TRUTH_H_
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "support/access_layout.h"
@@ -32,6 +27,11 @@ struct PathWalk {
   std::vector<int> dirs;  // per lookup
 };
 
+// Whether the trials are made for lookup `i`: a name in a directory of the
+// layout or the one holding it (a ".." lookup's directory has its named
+// lookups too).
+bool Tried(const PathWalk& walk, size_t i);
+
 // What one account could do on the replica.
 struct AccountFacts {
   uid_t uid = 0;
@@ -48,6 +48,9 @@ struct AccountFacts {
   bool reads_user = false;
   bool writes_copy = false;
 };
+
+// Whether the account could change the path, per its lookups' facts.
+bool ChangesPath(const AccountFacts::PerLookup& per);
 
 // The trials of one layout on its replica at `root`, made as root: the two
 // walks, descriptors of their directories, and the calls to try as each
@@ -89,48 +92,6 @@ struct Decision {
 Decision Decide(const TruthTrials& truth,
                 const std::vector<AccountFacts>& facts, uid_t runner,
                 bool restore);
-
-// The features of a layout that may explain a refusal the truth does not
-// make; their texts are behaviour.md's.
-enum class Label {
-  kUnreachedWriter,
-  kMemberRefused,
-  kSharedClassRefused,
-  kStickyEntryOwner,
-  kOnlyRootOrYou,
-  kLinkOnly,
-  kCount
-};
-std::string_view LabelText(Label label);
-
-// The label that explains the program's refusing a layout the truth
-// allows, or none.
-std::optional<Label> ExplainRefusal(const Layout& layout,
-                                    const TruthTrials& truth,
-                                    const std::vector<AccountFacts>& facts,
-                                    const std::vector<TestAccount>& accounts,
-                                    uid_t runner, bool restore);
-
-// The features the test counts, each in enough layouts.
-enum class Feature {
-  kNamedWriter,
-  kMaskRemovesWrite,
-  kNamedUserRefusesMember,
-  kStickyOthersEntry,
-  kGroupOthersSplit,
-  kSetGroupId,
-  kLink,
-  kCopyElsewhere,
-  kAccountRuns,
-  kCount
-};
-std::string_view FeatureText(Feature feature);
-
-// The features of `layout` run by `runner`, from its description and the
-// user file's walk.
-std::vector<Feature> FeaturesOf(const Layout& layout, const PathWalk& user_walk,
-                                const std::vector<TestAccount>& accounts,
-                                uid_t runner);
 
 }  // namespace nicktool::oracle
 
