@@ -77,15 +77,6 @@ bool NamedUserRefuses(const PosixAcl& list, uid_t uid, unsigned perms) {
   return false;
 }
 
-// Whether every test account in `group` is `runner` (none is in root's).
-bool OnlyRunnerIn(const std::vector<TestAccount>& accounts, gid_t group,
-                  uid_t runner) {
-  for (const TestAccount& account : accounts) {
-    if (account.uid != runner && InGroup(account, group)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view LabelText(Label label) {
@@ -99,6 +90,8 @@ std::string_view LabelText(Label label) {
       "the directory",
       "others may write and search a directory, and the file refuses writing "
       "only to root or to you",
+      "others may write and search a directory, and an entry of the file "
+      "refuses writing to users whom another entry lets write",
       "a writer who may write the file through the link but not by its own "
       "path",
       "no label explains it",
@@ -157,25 +150,40 @@ std::optional<Label> ExplainRefusal(const Layout& layout,
     }
   }
   if (shared_dir) {
+    // Each entry of the file that refuses writing, judged by the accounts
+    // it speaks for (the runner aside): none of them, or only some who may
+    // write it by another entry.
     const Node& file = layout.user.node;
     const PosixAcl list = ListOf(file);
-    bool refuses_only_root_or_you =
-        (file.owner == 0 || file.owner == runner) && !(list.user_obj & kWrite);
-    if (!(list.group_obj & list.mask & kWrite) &&
-        OnlyRunnerIn(accounts, file.group, runner)) {
-      refuses_only_root_or_you = true;
-    }
-    for (const auto& [id, p] : list.users) {
-      if ((id == 0 || id == runner) && !(p & list.mask & kWrite)) {
-        refuses_only_root_or_you = true;
+    const auto judge = [&](bool refuses, const auto& speaks_for) {
+      if (!refuses) return;
+      bool any = false, all_write = true;
+      for (const AccountFacts& f : facts) {
+        const TestAccount* account = AccountOf(accounts, f.uid);
+        if (f.uid == runner || account == nullptr || !speaks_for(*account)) {
+          continue;
+        }
+        any = true;
+        all_write = all_write && f.writes_user;
       }
+      if (!any) {
+        consider(Label::kOnlyRootOrYou);
+      } else if (all_write) {
+        consider(Label::kEntryOverruled);
+      }
+    };
+    judge(!(list.user_obj & kWrite),
+          [&](const TestAccount& a) { return a.uid == file.owner; });
+    judge(!(list.group_obj & list.mask & kWrite),
+          [&](const TestAccount& a) { return InGroup(a, file.group); });
+    for (const auto& [id, p] : list.users) {
+      judge(!(p & list.mask & kWrite),
+            [id](const TestAccount& a) { return a.uid == id; });
     }
     for (const auto& [id, p] : list.groups) {
-      if (OnlyRunnerIn(accounts, id, runner) && !(p & list.mask & kWrite)) {
-        refuses_only_root_or_you = true;
-      }
+      judge(!(p & list.mask & kWrite),
+            [id](const TestAccount& a) { return InGroup(a, id); });
     }
-    if (refuses_only_root_or_you) consider(Label::kOnlyRootOrYou);
   }
   for (const AccountFacts& f : facts) {
     if (f.uid != runner && ChangesPath(f.user) && f.writes_user &&

@@ -24,6 +24,7 @@ enum class Label {
   kSharedClassRefused,
   kStickyEntryOwner,
   kOnlyRootOrYou,
+  kEntryOverruled,
   kLinkOnly,
   kCount
 };
