@@ -44,7 +44,13 @@ RunResult RunProgramBinary(const std::string& program,
   const std::vector<gid_t> groups(options.groups.begin(), options.groups.end());
 
   const pid_t pid = SpawnChild(CommandWords(program, args, options), env, [&] {
-    dup2(in_pipe[0], 0);
+    if (options.stdin_null) {
+      const int null = open("/dev/null", O_RDONLY);
+      if (null < 0 || dup2(null, 0) != 0) return false;
+      if (null != 0) close(null);
+    } else {
+      dup2(in_pipe[0], 0);
+    }
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1],

@@ -19,6 +19,8 @@ struct RunOptions {
   // child exits.
   std::string stdin_data = {};
   bool stdin_open = false;
+  // Standard input is /dev/null instead of the pipe.
+  bool stdin_null = false;
   // Run as this user and group (a privilege drop, for tests that need an
   // ordinary user while the suite runs as root); -1 keeps the caller's.
   int uid = -1;
