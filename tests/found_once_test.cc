@@ -395,14 +395,14 @@ TEST(BackupAccessTest, TheCopyIsNoMoreOpenThanTheUserFile) {
          s.inherited_access_list = "default:group:staff:rw";
        },
        0600, FakeSystem::kGroup, ""},
-      {"a list copied where the group cannot be given: no group rights",
+      {"a list where the group cannot be given: the group's entry keeps none",
        [](FakeSystem& s) {
          s.files["USER.BBS"].mode = 0660;
          s.files["USER.BBS"].group = 3000;
          s.files["USER.BBS"].access_list = "user:2001:rw-,group::rw-";
          s.Refuse(OpKind::kGroup);
        },
-       0600, FakeSystem::kGroup, "user:2001:rw-,group::rw-"},
+       0660, FakeSystem::kGroup, "user:2001:rw-,group::---"},
       {"a list that cannot be copied leaves only the owner's rights",
        [](FakeSystem& s) {
          s.files["USER.BBS"].mode = 0644;

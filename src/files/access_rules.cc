@@ -51,30 +51,36 @@ bool Grants(const Permissions& p, const Credentials& who, uint32_t want) {
   return !matched && Holds(p.mode, want);
 }
 
-bool GrantsEveryone(const Permissions& p, uint32_t want, Accounts& accounts) {
-  const int64_t running = accounts.running_user();
-  const auto counted = [running](int64_t user) {
-    return user != 0 && user != running;
-  };
-  if (counted(p.owner) && !Holds(p.mode >> 6, want)) return false;
-  const uint32_t mask = p.mode >> 3 & 7;
-  if (p.list.empty() && !Holds(mask, want) &&
-      accounts.MayHaveMembers(p.group)) {
-    return false;
-  }
+std::optional<std::vector<int64_t>> SingledOut(Accounts& accounts,
+                                               const Permissions& p) {
+  std::vector<int64_t> users = {p.owner};
+  std::vector<int64_t> groups = {p.group};
   for (const AccessEntry& e : p.list) {
-    if (Holds(e.perm & mask, want)) continue;
-    switch (e.tag) {
-      case AccessTag::kNamedUser:
-        if (counted(e.id)) return false;
-        break;
-      case AccessTag::kOwningGroup:
-        if (accounts.MayHaveMembers(p.group)) return false;
-        break;
-      case AccessTag::kNamedGroup:
-        if (accounts.MayHaveMembers(e.id)) return false;
-        break;
+    if (e.tag == AccessTag::kNamedUser) users.push_back(e.id);
+    if (e.tag == AccessTag::kNamedGroup) groups.push_back(e.id);
+  }
+  for (const int64_t group : groups) {
+    const std::optional<std::vector<int64_t>>& members =
+        accounts.MembersOf(group);
+    if (!members) return std::nullopt;
+    users.insert(users.end(), members->begin(), members->end());
+  }
+  std::sort(users.begin(), users.end());
+  users.erase(std::unique(users.begin(), users.end()), users.end());
+  return users;
+}
+
+bool GrantsAllBut(Accounts& accounts, const Permissions& p, uint32_t want,
+                  const std::vector<int64_t>& except) {
+  const std::optional<std::vector<int64_t>> singled = SingledOut(accounts, p);
+  if (!singled) return false;
+  for (const int64_t user : *singled) {
+    if (user == 0 || user == accounts.running_user() ||
+        std::find(except.begin(), except.end(), user) != except.end()) {
+      continue;
     }
+    const std::optional<Credentials>& who = accounts.Of(user);
+    if (!who || !Grants(p, *who, want)) return false;
   }
   return Holds(p.mode, want);
 }
@@ -93,14 +99,6 @@ const std::optional<std::vector<int64_t>>& Accounts::MembersOf(int64_t group) {
   auto [at, fresh] = groups_.try_emplace(group);
   if (fresh && group >= 0) at->second = files_.MembersOf(group);
   return at->second;
-}
-
-bool Accounts::MayHaveMembers(int64_t group) {
-  const std::optional<std::vector<int64_t>>& members = MembersOf(group);
-  return !members ||
-         std::any_of(members->begin(), members->end(), [this](int64_t user) {
-           return user != 0 && user != running_user_;
-         });
 }
 
 }  // namespace nicktool

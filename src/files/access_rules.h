@@ -66,11 +66,6 @@ class Accounts {
   // group); nothing when it cannot tell.
   const std::optional<std::vector<int64_t>>& MembersOf(int64_t group);
 
-  // Whether `group` may have a member the rules count (neither the
-  // superuser nor the running user): one is listed, or the members cannot
-  // be listed.
-  bool MayHaveMembers(int64_t group);
-
   int64_t running_user() const { return running_user_; }
 
  private:
@@ -80,11 +75,20 @@ class Accounts {
   std::map<int64_t, std::optional<std::vector<int64_t>>> groups_;
 };
 
-// Whether every user other than the superuser and the running user gets
-// `want`, whatever their groups: the owner's bits, every named user's
-// entry, every group entry (through the mask) of a group that may have such
-// a member, and others' bits all grant it.
-bool GrantsEveryone(const Permissions& p, uint32_t want, Accounts& accounts);
+// The users `p` judges by entries of their own or of their groups: its
+// owner, its named users, and the members the database lists of its owning
+// group and of each named group (with no list, of its group). Everyone else
+// gets others' bits. Nothing where a group's members cannot be listed.
+std::optional<std::vector<int64_t>> SingledOut(Accounts& accounts,
+                                               const Permissions& p);
+
+// Whether every user but the superuser, the running user and those of
+// `except` gets `want` on `p`: each user `p` singles out, as the kernel
+// judges them (Grants), and everyone else by others' bits. False where that
+// cannot be told (members that cannot be listed, an account the database
+// does not know).
+bool GrantsAllBut(Accounts& accounts, const Permissions& p, uint32_t want,
+                  const std::vector<int64_t>& except = {});
 
 }  // namespace nicktool
 

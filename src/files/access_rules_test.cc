@@ -64,12 +64,12 @@ TEST(GrantsTest, FollowsTheKernelsOrder) {
   }
 }
 
-TEST(GrantsTest, EveryoneOnlyWhereEveryClassThatHasMembersGrants) {
+TEST(GrantsTest, EveryoneOnlyWhereEachUserSingledOutAndOthersAreGranted) {
   FakeSystem system;
   system.current_user = 5;
   // Group 100 has a member (20), group 300 only the running user (5), and
   // group 400's members cannot be listed.
-  system.groups = {{5, {5, 300}}, {20, {20, 100}}};
+  system.groups = {{5, {5, 300}}, {10, {10}}, {20, {20, 100}}, {30, {30}}};
   system.unlisted_groups = {400};
   Accounts accounts(system);
   const struct {
@@ -84,11 +84,13 @@ TEST(GrantsTest, EveryoneOnlyWhereEveryClassThatHasMembersGrants) {
       {Of(10, 400, 0646), false},  // who is in it cannot be told
       {Of(10, 100, 0666, "user:30:r--,group::rw-"), false},
       {Of(10, 100, 0666, "user:0:r--,group::rw-"), true},
-      {Of(10, 100, 0666, "group::rw-,group:100:r--"), false},
+      // One matching entry that grants is enough.
+      {Of(10, 100, 0666, "group::rw-,group:100:r--"), true},
+      {Of(10, 100, 0666, "group::r--,group:100:r--"), false},
       {Of(10, 100, 0666, "group::rw-,group:300:r--"), true},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(GrantsEveryone(c.p, kMayWrite, accounts), c.granted)
+    EXPECT_EQ(GrantsAllBut(accounts, c.p, kMayWrite), c.granted)
         << std::oct << c.p.mode << " group " << std::dec << c.p.group << " "
         << FakeAccessListText(c.p.list);
   }

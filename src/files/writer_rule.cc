@@ -4,6 +4,7 @@
 #include "files/writer_rule.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace nicktool {
 
@@ -66,6 +67,15 @@ bool NamedCandidates(Accounts& accounts, const Permissions& p, uint32_t want,
 }  // namespace
 
 void Writers::Add(const Writers& more) {
+  // Everyone but one set, or but another: everyone but those in both.
+  if (everyone && more.everyone) {
+    std::vector<int64_t> both;
+    std::set_intersection(except.begin(), except.end(), more.except.begin(),
+                          more.except.end(), std::back_inserter(both));
+    except = std::move(both);
+  } else if (more.everyone) {
+    except = more.except;
+  }
   everyone = everyone || more.everyone;
   unknown = unknown || more.unknown;
   for (const int64_t user : more.users) AddUser(this, user);
@@ -75,9 +85,17 @@ Writers DirectoryWriters(Accounts& accounts, const Permissions& dir) {
   Writers writers;
   if (dir.owner < 0) return writers;  // no numbered owners
   if (Counted(accounts, dir.owner)) AddUser(&writers, dir.owner);
-  writers.everyone = (dir.mode & kMayChange) == kMayChange;
   std::vector<int64_t> candidates;
   writers.unknown = !NamedCandidates(accounts, dir, kMayChange, &candidates);
+  if ((dir.mode & kMayChange) == kMayChange) {
+    // Others may: everyone the directory does not judge by their own
+    // entries (those are counted one by one below, where they may).
+    const std::optional<std::vector<int64_t>> singled =
+        SingledOut(accounts, dir);
+    writers.everyone = true;
+    if (singled) writers.except = *singled;
+    writers.unknown = writers.unknown || !singled;
+  }
   AddGranted(
       accounts, candidates,
       [&](const Credentials& who) { return Grants(dir, who, kMayChange); },
@@ -127,7 +145,29 @@ Writers FileWriters(Accounts& accounts, const Permissions& file,
         path.begin(), path.end(),
         [](const Permissions& d) { return (d.mode & kMaySearch) == 0; });
     if (narrowing == path.end()) {
+      // Everyone the file does not judge by their own entries, but those a
+      // directory of the path singles out and refuses search.
+      std::optional<std::vector<int64_t>> except = SingledOut(accounts, file);
+      for (const Permissions& d : path) {
+        const std::optional<std::vector<int64_t>> singled =
+            SingledOut(accounts, d);
+        if (!singled || !except) {
+          except.reset();
+          break;
+        }
+        for (const int64_t user : *singled) {
+          const std::optional<Credentials>& who = accounts.Of(user);
+          if (who && !Grants(d, *who, kMaySearch)) except->push_back(user);
+        }
+      }
       writers.everyone = true;
+      if (except) {
+        std::sort(except->begin(), except->end());
+        except->erase(std::unique(except->begin(), except->end()),
+                      except->end());
+        writers.except = std::move(*except);
+      }
+      writers.unknown = writers.unknown || !except;
     } else if (!NamedCandidates(accounts, *narrowing, kMaySearch,
                                 &candidates)) {
       writers.unknown = true;
@@ -143,9 +183,9 @@ bool AllMayWrite(Accounts& accounts, const Writers& writers,
   if (file.owner < 0) return true;  // no numbered owners
   if (writers.unknown) return false;
   if (writers.everyone &&
-      (!GrantsEveryone(file, kMayWrite, accounts) ||
+      (!GrantsAllBut(accounts, file, kMayWrite, writers.except) ||
        !std::all_of(path.begin(), path.end(), [&](const Permissions& d) {
-         return GrantsEveryone(d, kMaySearch, accounts);
+         return GrantsAllBut(accounts, d, kMaySearch, writers.except);
        }))) {
     return false;
   }

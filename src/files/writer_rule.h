@@ -14,10 +14,13 @@
 namespace nicktool {
 
 // Users besides the superuser and the running user who may change
-// something: each counted user, or everyone.
+// something: each counted user, and where `everyone`, every user but those
+// of `except` (those the directory or file judges by entries of their own,
+// who are counted one by one where they may).
 struct Writers {
   std::vector<int64_t> users;
   bool everyone = false;
+  std::vector<int64_t> except;  // sorted
   // A fact the rule needs could not be had (a group's members): whoever
   // they are cannot be judged.
   bool unknown = false;
@@ -51,9 +54,10 @@ bool MayReach(const Credentials& who, const std::vector<Permissions>& path);
 
 // Who may write the file `file` reached through the directories `path`:
 // those who may open it for writing there, and its owner where they may
-// reach it (who may give themselves the right); everyone where others may
-// write it and no directory of `path` narrows who may reach it to users the
-// database can list.
+// reach it (who may give themselves the right); where others may write it,
+// everyone who may reach it: those a directory of `path` lets search it
+// where it lets others none, else everyone the file and the directories do
+// not single out and refuse.
 Writers FileWriters(Accounts& accounts, const Permissions& file,
                     const std::vector<Permissions>& path);
 

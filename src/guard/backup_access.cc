@@ -5,6 +5,7 @@
 #include "guard/backup_access.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "files/writer_rule.h"
 
@@ -28,7 +29,8 @@ uint32_t OwningGroupBits(const Permissions& p) {
 
 }  // namespace
 
-BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file) {
+BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file,
+                                int64_t owner, int64_t group) {
   const Permissions& file = user_file.permissions;
   BackupAccess access;
   access.mode = file.mode & 0777;
@@ -42,30 +44,36 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file) {
     const std::optional<Credentials>& who = accounts.Of(user);
     return who && MayReach(*who, path);
   };
-  const auto members_reach = [&](int64_t group) {
-    const std::optional<std::vector<int64_t>>& members =
-        accounts.MembersOf(group);
+  const auto members_reach = [&](int64_t of) {
+    const std::optional<std::vector<int64_t>>& members = accounts.MembersOf(of);
     return members && std::all_of(members->begin(), members->end(), reaches);
   };
   access.owner = reaches(file.owner);
+  // The owning group's rights go to `group`'s members.
+  const bool group_kept = group == file.group && members_reach(group);
   for (AccessEntry& e : access.list) {
-    const bool kept = e.tag == AccessTag::kNamedUser ? reaches(e.id)
-                      : e.tag == AccessTag::kOwningGroup
-                          ? members_reach(file.group)
-                          : members_reach(e.id);
+    const bool kept = e.tag == AccessTag::kNamedUser     ? reaches(e.id)
+                      : e.tag == AccessTag::kOwningGroup ? group_kept
+                                                         : members_reach(e.id);
     if (!kept && e.perm != 0) {
       e.perm = 0;
       access.list_narrowed = true;
     }
   }
-  if (file.list.empty() && !members_reach(file.group)) {
-    access.mode &= ~kGroupBits;
-  }
-  const bool everyone_reaches =
+  if (file.list.empty() && !group_kept) access.mode &= ~kGroupBits;
+  // Others are everyone the backup does not single out.
+  Permissions backup = file;
+  backup.owner = owner;
+  backup.group = group;
+  backup.list = access.list;
+  const std::optional<std::vector<int64_t>> singled =
+      SingledOut(accounts, backup);
+  const bool others_reach =
+      singled &&
       std::all_of(path.begin(), path.end(), [&](const Permissions& d) {
-        return GrantsEveryone(d, kMaySearch, accounts);
+        return GrantsAllBut(accounts, d, kMaySearch, *singled);
       });
-  if (!everyone_reaches) access.mode &= ~kOtherBits;
+  if (!others_reach) access.mode &= ~kOtherBits;
   return access;
 }
 
@@ -73,14 +81,19 @@ bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   const EntryInfo now = copy.Info();
   if (now.kind == EntryKind::kMissing) return false;
   const Permissions& file = user_file.permissions;
-  const BackupAccess access = WidestBackupAccess(files, user_file);
-  uint32_t mode = access.mode;
   // Only the superuser may give a file away; the copy otherwise stays the
   // running user's, who can read the user file anyway.
-  if (access.owner && now.owner != file.owner) (void)copy.SetOwner(file.owner);
-  if (now.group != file.group && !copy.SetGroup(file.group)) {
-    mode &= ~kGroupBits;
+  int64_t owner = now.owner;
+  if (WidestBackupAccess(files, user_file, file.owner, file.group).owner &&
+      now.owner != file.owner && copy.SetOwner(file.owner)) {
+    owner = file.owner;
   }
+  const int64_t group = now.group == file.group || copy.SetGroup(file.group)
+                            ? file.group
+                            : now.group;
+  const BackupAccess access =
+      WidestBackupAccess(files, user_file, owner, group);
+  uint32_t mode = access.mode;
   // A list sets the bits too (its mask in the group bits), so they are set
   // again after one.
   bool list_set = false;
@@ -98,14 +111,12 @@ bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
 bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
                         const EntryInfo& there) {
   const Permissions& file = user_file.permissions;
-  if (there.group != file.group && (there.mode & kGroupBits) != 0) {
-    return false;
-  }
   if (file.owner < 0) {  // no numbered owners: the list says it all
     const AccessListMatch list = backup.MatchAccessList(*user_file.file);
     return list == AccessListMatch::kNone || list == AccessListMatch::kSame;
   }
-  const BackupAccess access = WidestBackupAccess(files, user_file);
+  const BackupAccess access =
+      WidestBackupAccess(files, user_file, there.owner, there.group);
   if (!access.owner && there.owner == file.owner && file.owner != 0) {
     return false;
   }

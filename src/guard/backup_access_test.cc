@@ -66,7 +66,7 @@ TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
        Of(kSysop, kBbs, 0644),
        {kOpen, Of(0, kBbs, 0701)},
        false,
-       0600,
+       0604,
        ""},
       {"others may search, the directory's group (no one counted) may not",
        Of(kBbs, kBbs, 0644),
@@ -98,7 +98,8 @@ TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
     FoundFile found;
     found.permissions = c.file;
     found.path = c.path;
-    const BackupAccess access = WidestBackupAccess(system, found);
+    const BackupAccess access = WidestBackupAccess(system, found, found.permissions.owner,
+                           found.permissions.group);
     EXPECT_EQ(access.owner, c.owner);
     EXPECT_EQ(access.mode, c.mode) << std::oct << access.mode;
     EXPECT_EQ(FakeAccessListText(access.list), c.list);
@@ -114,7 +115,8 @@ TEST(WidestBackupAccessTest, GroupRightsGoWhereItsMembersCannotBeListed) {
   FoundFile found;
   found.permissions = Of(kBbs, kBbs, 0640);
   found.path = {Of(0, 0, 0755)};
-  EXPECT_EQ(WidestBackupAccess(system, found).mode, 0600u);
+  EXPECT_EQ(WidestBackupAccess(system, found, found.permissions.owner,
+                           found.permissions.group).mode, 0600u);
 }
 
 }  // namespace

@@ -68,32 +68,15 @@ bool GroupEntryGrants(const PosixAcl& list, gid_t group,
   return false;
 }
 
-// Whether a named-user entry for `uid` refuses one of `perms` through the
-// mask.
-bool NamedUserRefuses(const PosixAcl& list, uid_t uid, unsigned perms) {
-  for (const auto& [id, p] : list.users) {
-    if (id == uid && (p & list.mask & perms) != perms) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string_view LabelText(Label label) {
   static constexpr std::string_view kTexts[] = {
       "a writer of a directory who cannot search the directories above it",
-      "a group may write a directory, though a named-user entry refuses one "
-      "of its members",
-      "others may write and search a directory, though a group or named-user "
-      "entry refuses some of them",
-      "in a sticky directory, the owner of the entry taken who may not write "
-      "the directory",
-      "others may write and search a directory, and the file refuses writing "
-      "only to root or to you",
-      "others may write and search a directory, and an entry of the file "
-      "refuses writing to users whom another entry lets write",
       "a writer who may write the file through the link but not by its own "
       "path",
+      "a directory others may change that you may pass through but not read",
+      "a copy whose owner may not write the user file",
       "no label explains it",
   };
   static_assert(std::size(kTexts) == static_cast<size_t>(Label::kCount) + 1);
@@ -112,17 +95,12 @@ std::optional<Label> ExplainRefusal(const Layout& layout,
   std::vector<std::pair<const PathWalk*, bool>> walks = {
       {&truth.user_walk(), false}};
   if (restore) walks.emplace_back(&truth.copy_walk(), true);
-  bool shared_dir = false;
+  // Someone who may change a directory of a walk though they cannot reach
+  // it (a descriptor held keeps it): they count.
   for (const auto& [walk, is_copy] : walks) {
     for (size_t i = 0; i < walk->lookups.size(); ++i) {
       if (!Tried(*walk, i)) continue;
-      const int dir = walk->dirs[i];
-      const Node& node = NodeOf(layout, dir);
-      const PosixAcl list = ListOf(node);
-      const bool sticky = node.mode & S_ISVTX;
-      if (!sticky && (list.other & kWriteSearch) == kWriteSearch) {
-        shared_dir = true;
-      }
+      const Node& node = NodeOf(layout, walk->dirs[i]);
       for (const AccountFacts& f : facts) {
         const TestAccount* account = AccountOf(accounts, f.uid);
         if (f.uid == runner || f.writes_user || account == nullptr) continue;
@@ -131,64 +109,39 @@ std::optional<Label> ExplainRefusal(const Layout& layout,
         if (held && !per.renamed[i] && !per.owns[i]) {
           consider(Label::kUnreachedWriter);
         }
-        if (per.renamed_held[i] || node.owner == f.uid) continue;
-        if (sticky) {
-          const Node* entry = EntryNode(layout, dir, walk->lookups[i].name);
-          if (entry != nullptr && entry->owner == f.uid) {
-            consider(Label::kStickyEntryOwner);
-          }
-          continue;
-        }
-        if (NamedUserRefuses(list, f.uid, kWriteSearch) &&
-            GroupEntryGrants(list, node.group, *account, kWriteSearch)) {
-          consider(Label::kMemberRefused);
-        }
-        if ((list.other & kWriteSearch) == kWriteSearch) {
-          consider(Label::kSharedClassRefused);
-        }
       }
-    }
-  }
-  if (shared_dir) {
-    // Each entry of the file that refuses writing, judged by the accounts
-    // it speaks for (the runner aside): none of them, or only some who may
-    // write it by another entry.
-    const Node& file = layout.user.node;
-    const PosixAcl list = ListOf(file);
-    const auto judge = [&](bool refuses, const auto& speaks_for) {
-      if (!refuses) return;
-      bool any = false, all_write = true;
-      for (const AccountFacts& f : facts) {
-        const TestAccount* account = AccountOf(accounts, f.uid);
-        if (f.uid == runner || account == nullptr || !speaks_for(*account)) {
-          continue;
-        }
-        any = true;
-        all_write = all_write && f.writes_user;
-      }
-      if (!any) {
-        consider(Label::kOnlyRootOrYou);
-      } else if (all_write) {
-        consider(Label::kEntryOverruled);
-      }
-    };
-    judge(!(list.user_obj & kWrite),
-          [&](const TestAccount& a) { return a.uid == file.owner; });
-    judge(!(list.group_obj & list.mask & kWrite),
-          [&](const TestAccount& a) { return InGroup(a, file.group); });
-    for (const auto& [id, p] : list.users) {
-      judge(!(p & list.mask & kWrite),
-            [id](const TestAccount& a) { return a.uid == id; });
-    }
-    for (const auto& [id, p] : list.groups) {
-      judge(!(p & list.mask & kWrite),
-            [id](const TestAccount& a) { return InGroup(a, id); });
     }
   }
   for (const AccountFacts& f : facts) {
     if (f.uid != runner && ChangesPath(f.user) && f.writes_user &&
         !f.writes_user_own_path) {
       consider(Label::kLinkOnly);
+    }
+  }
+  // The runner may pass a directory of a walk but not list its names, and
+  // someone else may change them: a name that differs only in case cannot
+  // be ruled out there.
+  for (const AccountFacts& f : facts) {
+    if (f.uid != runner) continue;
+    for (const auto& [walk, is_copy] : walks) {
+      const AccountFacts::PerLookup& per = is_copy ? f.copy : f.user;
+      for (size_t i = 0; i < walk->lookups.size(); ++i) {
+        if (!Tried(*walk, i) || per.lists_held[i]) continue;
+        const Node& node = NodeOf(layout, walk->dirs[i]);
+        if ((node.owner != 0 && node.owner != runner) ||
+            (node.mode & 022) != 0) {
+          consider(Label::kPassOnlyShared);
+        }
+      }
+    }
+  }
+  // The copy's owner may give themselves write on it at any time.
+  if (restore) {
+    for (const AccountFacts& f : facts) {
+      if (f.uid != runner && f.uid == layout.copy.node.owner &&
+          !f.writes_user) {
+        consider(Label::kCopyOwner);
+      }
     }
   }
   return best;

@@ -20,12 +20,9 @@ namespace nicktool::oracle {
 // make; their texts are behaviour.md's. LabelText(kCount) says none does.
 enum class Label {
   kUnreachedWriter,
-  kMemberRefused,
-  kSharedClassRefused,
-  kStickyEntryOwner,
-  kOnlyRootOrYou,
-  kEntryOverruled,
   kLinkOnly,
+  kPassOnlyShared,
+  kCopyOwner,
   kCount
 };
 std::string_view LabelText(Label label);

@@ -89,6 +89,7 @@ void TruthTrials::Plan(const PathWalk& walk) {
       trials_.push_back({TrialKind::kOwn, start_.get(), dir});
     }
     trials_.push_back({TrialKind::kRename, held_.back().get(), lookup.name});
+    trials_.push_back({TrialKind::kRead, held_.back().get(), "."});
   }
 }
 
@@ -110,6 +111,7 @@ AccountFacts TruthTrials::Read(uid_t uid,
       per->renamed.push_back(renamed);
       per->owns.push_back(owns);
       per->renamed_held.push_back(tried && next());
+      per->lists_held.push_back(tried && next());
     }
   }
   facts.writes_user = next();

@@ -39,9 +39,10 @@ struct AccountFacts {
   // entry, by the walk's way from the start or by the directory's absolute
   // path; it owns the directory, tried the same two ways; it renamed the
   // entry through a descriptor of the directory held by root (so without
-  // searching the directories above).
+  // searching the directories above); it opened the directory for reading
+  // through that descriptor (listed its names, as the program's walk does).
   struct PerLookup {
-    std::vector<bool> renamed, owns, renamed_held;
+    std::vector<bool> renamed, owns, renamed_held, lists_held;
   } user, copy;
   bool writes_user = false;           // through the typed path (the link)
   bool writes_user_own_path = false;  // by the file's own path
