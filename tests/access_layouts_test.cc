@@ -44,6 +44,28 @@ std::unique_ptr<FakeSystem> RunAsRoot(
   return system;
 }
 
+// Whether root's -SW and -CS on `typed` both refuse the layout `stage`
+// makes, writing nothing; and whether root's -SW then finds the file once
+// `change` has been made to it too.
+void ExpectRefusedUnless(const std::function<void(FakeSystem&)>& stage,
+                         const std::string& typed,
+                         const std::function<void(FakeSystem&)>& change) {
+  for (const char* code : {"-SW", "-CS"}) {
+    SCOPED_TRACE(code);
+    const std::unique_ptr<FakeSystem> run =
+        RunAsRoot(stage, typed + " " + code);
+    EXPECT_FALSE(Found(*run)) << run->output;
+    EXPECT_TRUE(run->writes.empty());
+  }
+  const std::unique_ptr<FakeSystem> changed = RunAsRoot(
+      [&](FakeSystem& s) {
+        stage(s);
+        change(s);
+      },
+      typed + " -SW");
+  EXPECT_TRUE(Found(*changed)) << changed->output;
+}
+
 TEST(AccessLayoutsTest, ADirectoryListsNamedWriterMustBeAbleToWriteTheFile) {
   // The neighbour, named with rwx in the board directory's list, replaced
   // USER.BBS by a link to a file of the board's they may not write.
@@ -55,25 +77,11 @@ TEST(AccessLayoutsTest, ADirectoryListsNamedWriterMustBeAbleToWriteTheFile) {
         FakeSystem::OwnedFile(kBbs, kBbs, 0660, SampleUserFile());
     s.files["BBS/USER.BBS"] = FakeSystem::LinkTo("OTHER/PRIVATE.DAT", 5000);
   };
-  for (const char* code : {"-SW", "-CS"}) {
-    SCOPED_TRACE(code);
-    const std::unique_ptr<FakeSystem> run_held =
-        RunAsRoot(stage, std::string("BBS/USER.BBS ") + code);
-    const FakeSystem& run = *run_held;
-    EXPECT_FALSE(Found(run)) << run.output;
-    EXPECT_TRUE(run.writes.empty());
-    EXPECT_EQ(run.files.at("OTHER/PRIVATE.DAT").data, SampleUserFile());
-  }
   // Without the named entry the board's group alone may change it, and
   // every member may write the file.
-  const std::unique_ptr<FakeSystem> plain_held = RunAsRoot(
-      [&](FakeSystem& s) {
-        stage(s);
-        s.files["BBS"].access_list.clear();
-      },
-      "BBS/USER.BBS -SW");
-  const FakeSystem& plain = *plain_held;
-  EXPECT_TRUE(Found(plain)) << plain.output;
+  ExpectRefusedUnless(stage, "BBS/USER.BBS", [](FakeSystem& s) {
+    s.files["BBS"].access_list.clear();
+  });
 }
 
 TEST(AccessLayoutsTest, AFilesMaskIsNotItsGroupsRight) {
@@ -86,22 +94,9 @@ TEST(AccessLayoutsTest, AFilesMaskIsNotItsGroupsRight) {
         FakeSystem::OwnedFile(0, kBbs, 0660, SampleUserFile());
     s.files["BBS/USER.BBS"].access_list = "user:4000:rw-,group::r--";
   };
-  for (const char* code : {"-SW", "-CS"}) {
-    SCOPED_TRACE(code);
-    const std::unique_ptr<FakeSystem> run_held =
-        RunAsRoot(stage, std::string("BBS/USER.BBS ") + code);
-    const FakeSystem& run = *run_held;
-    EXPECT_FALSE(Found(run)) << run.output;
-    EXPECT_TRUE(run.writes.empty());
-  }
-  const std::unique_ptr<FakeSystem> group_writes_held = RunAsRoot(
-      [&](FakeSystem& s) {
-        stage(s);
-        s.files["BBS/USER.BBS"].access_list = "user:4000:rw-,group::rw-";
-      },
-      "BBS/USER.BBS -SW");
-  const FakeSystem& group_writes = *group_writes_held;
-  EXPECT_TRUE(Found(group_writes)) << group_writes.output;
+  ExpectRefusedUnless(stage, "BBS/USER.BBS", [](FakeSystem& s) {
+    s.files["BBS/USER.BBS"].access_list = "user:4000:rw-,group::rw-";
+  });
 }
 
 TEST(AccessLayoutsTest, DirectoriesAGroupMayExchangeInTheirParentAreRefused) {

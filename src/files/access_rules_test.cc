@@ -11,16 +11,6 @@
 namespace nicktool {
 namespace {
 
-Permissions Of(int64_t owner, int64_t group, uint32_t mode,
-               const std::string& list = "") {
-  Permissions p;
-  p.owner = owner;
-  p.group = group;
-  p.mode = mode;
-  p.list = FakeAccessList(list, mode).entries;
-  return p;
-}
-
 TEST(GrantsTest, FollowsTheKernelsOrder) {
   const Credentials kOwner{10, {10}};
   const Credentials kMember{20, {20, 100}};  // in the owning group 100
@@ -33,30 +23,37 @@ TEST(GrantsTest, FollowsTheKernelsOrder) {
     uint32_t want;
     bool granted;
   } kCases[] = {
-      {"the owner by the owner's bits alone", Of(10, 100, 0077), kOwner,
-       kMayRead, false},
-      {"the owner's bits", Of(10, 100, 0600), kOwner, kMayWrite, true},
-      {"a member by the group bits", Of(10, 100, 0640), kMember, kMayRead,
+      {"the owner by the owner's bits alone", TestPermissions(10, 100, 0077),
+       kOwner, kMayRead, false},
+      {"the owner's bits", TestPermissions(10, 100, 0600), kOwner, kMayWrite,
        true},
-      {"a member refused though others may", Of(10, 100, 0604), kMember,
-       kMayRead, false},
-      {"others' bits", Of(10, 100, 0604), kOther, kMayRead, true},
+      {"a member by the group bits", TestPermissions(10, 100, 0640), kMember,
+       kMayRead, true},
+      {"a member refused though others may", TestPermissions(10, 100, 0604),
+       kMember, kMayRead, false},
+      {"others' bits", TestPermissions(10, 100, 0604), kOther, kMayRead, true},
       {"a named user through the mask",
-       Of(10, 100, 0640, "user:30:rw-,group::r--"), kOther, kMayWrite, false},
+       TestPermissions(10, 100, 0640, "user:30:rw-,group::r--"), kOther,
+       kMayWrite, false},
       {"a named user within the mask",
-       Of(10, 100, 0660, "user:30:rw-,group::r--"), kOther, kMayWrite, true},
+       TestPermissions(10, 100, 0660, "user:30:rw-,group::r--"), kOther,
+       kMayWrite, true},
       {"a named user refused before their group",
-       Of(10, 100, 0670, "user:20:---,group::rwx"), kMember, kMayRead, false},
+       TestPermissions(10, 100, 0670, "user:20:---,group::rwx"), kMember,
+       kMayRead, false},
       {"the owning group's entry, not the mask",
-       Of(10, 100, 0660, "user:30:rw-,group::r--"), kMember, kMayWrite, false},
+       TestPermissions(10, 100, 0660, "user:30:rw-,group::r--"), kMember,
+       kMayWrite, false},
       {"any matching group entry that grants",
-       Of(10, 100, 0670, "group::---,group:200:rw-"), kBoth, kMayWrite, true},
+       TestPermissions(10, 100, 0670, "group::---,group:200:rw-"), kBoth,
+       kMayWrite, true},
       {"matching group entries that all refuse",
-       Of(10, 100, 0677, "group::r--,group:200:r--"), kBoth, kMayWrite, false},
-      {"search as 0701 splits it: the group refused", Of(0, 100, 0701), kMember,
-       kMaySearch, false},
-      {"search as 0701 splits it: others granted", Of(0, 100, 0701), kOther,
-       kMaySearch, true},
+       TestPermissions(10, 100, 0677, "group::r--,group:200:r--"), kBoth,
+       kMayWrite, false},
+      {"search as 0701 splits it: the group refused",
+       TestPermissions(0, 100, 0701), kMember, kMaySearch, false},
+      {"search as 0701 splits it: others granted",
+       TestPermissions(0, 100, 0701), kOther, kMaySearch, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -76,18 +73,20 @@ TEST(GrantsTest, EveryoneOnlyWhereEachUserSingledOutAndOthersAreGranted) {
     Permissions p;
     bool granted;
   } kCases[] = {
-      {Of(10, 100, 0666), true},
-      {Of(10, 100, 0466), false},  // the owner may not
-      {Of(0, 100, 0466), true},    // the superuser's own bits never count
-      {Of(10, 100, 0646), false},  // the group may not
-      {Of(10, 300, 0646), true},   // nor may it, but no one counted is in it
-      {Of(10, 400, 0646), false},  // who is in it cannot be told
-      {Of(10, 100, 0666, "user:30:r--,group::rw-"), false},
-      {Of(10, 100, 0666, "user:0:r--,group::rw-"), true},
+      {TestPermissions(10, 100, 0666), true},
+      {TestPermissions(10, 100, 0466), false},  // the owner may not
+      {TestPermissions(0, 100, 0466),
+       true},  // the superuser's own bits never count
+      {TestPermissions(10, 100, 0646), false},  // the group may not
+      {TestPermissions(10, 300, 0646),
+       true},  // nor may it, but no one counted is in it
+      {TestPermissions(10, 400, 0646), false},  // who is in it cannot be told
+      {TestPermissions(10, 100, 0666, "user:30:r--,group::rw-"), false},
+      {TestPermissions(10, 100, 0666, "user:0:r--,group::rw-"), true},
       // One matching entry that grants is enough.
-      {Of(10, 100, 0666, "group::rw-,group:100:r--"), true},
-      {Of(10, 100, 0666, "group::r--,group:100:r--"), false},
-      {Of(10, 100, 0666, "group::rw-,group:300:r--"), true},
+      {TestPermissions(10, 100, 0666, "group::rw-,group:100:r--"), true},
+      {TestPermissions(10, 100, 0666, "group::r--,group:100:r--"), false},
+      {TestPermissions(10, 100, 0666, "group::rw-,group:300:r--"), true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(GrantsAllBut(accounts, c.p, kMayWrite), c.granted)

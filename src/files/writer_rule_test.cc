@@ -19,17 +19,6 @@ constexpr int64_t kMember = 2000;     // in group kBbs
 constexpr int64_t kNeighbour = 5000;  // in group 5000 only
 constexpr int64_t kRunning = 4000;    // the running user, in group kBbs
 
-Permissions Of(int64_t owner, int64_t group, uint32_t mode,
-               const std::string& list = "", bool sticky = false) {
-  Permissions p;
-  p.owner = owner;
-  p.group = group;
-  p.mode = mode;
-  p.sticky = sticky;
-  p.list = FakeAccessList(list, mode).entries;
-  return p;
-}
-
 // The accounts, the running user among them.
 void Stage(FakeSystem& system) {
   system.current_user = kRunning;
@@ -60,27 +49,30 @@ TEST_F(WriterRuleTest, ADirectorysWritersThroughItsBitsAndList) {
     std::vector<int64_t> users;
     bool everyone;
   } kCases[] = {
-      {"root's own", Of(0, 0, 0755), {}, false},
+      {"root's own", TestPermissions(0, 0, 0755), {}, false},
       {"the owner, whatever the bits",
-       Of(kNeighbour, 0, 0555),
+       TestPermissions(kNeighbour, 0, 0555),
        {kNeighbour},
        false},
       {"the group's members, not the running user",
-       Of(0, kBbs, 02775),
+       TestPermissions(0, kBbs, 02775),
        {kMember, kBbs},
        false},
-      {"others", Of(0, 0, 0777), {}, true},
-      {"write without search is no writer", Of(0, kBbs, 0765), {}, false},
+      {"others", TestPermissions(0, 0, 0777), {}, true},
+      {"write without search is no writer",
+       TestPermissions(0, kBbs, 0765),
+       {},
+       false},
       {"a named user",
-       Of(0, 0, 0775, "user:5000:rwx,group::r-x"),
+       TestPermissions(0, 0, 0775, "user:5000:rwx,group::r-x"),
        {kNeighbour},
        false},
       {"a named user through a mask without write",
-       Of(0, 0, 0755, "user:5000:rwx,group::r-x"),
+       TestPermissions(0, 0, 0755, "user:5000:rwx,group::r-x"),
        {},
        false},
       {"a member refused by their named entry",
-       Of(0, kBbs, 0775, "user:2000:r-x,group::rwx"),
+       TestPermissions(0, kBbs, 0775, "user:2000:r-x,group::rwx"),
        {kBbs},
        false},
   };
@@ -94,13 +86,14 @@ TEST_F(WriterRuleTest, ADirectorysWritersThroughItsBitsAndList) {
 }
 
 TEST_F(WriterRuleTest, InAStickyDirectoryOnlyTheEntrysOwnerAndItsOwnerCount) {
-  const Permissions tmp = Of(0, 0, 0777, "", /*sticky=*/true);
+  const Permissions tmp = TestPermissions(0, 0, 0777, "", /*sticky=*/true);
   EXPECT_EQ(Users(EntryWriters(accounts_, tmp, kNeighbour)),
             (std::vector<int64_t>{kNeighbour}));
   EXPECT_FALSE(EntryWriters(accounts_, tmp, kNeighbour).everyone);
   EXPECT_FALSE(EntryWriters(accounts_, tmp, 0).any());
   // An entry's owner who may not write the directory cannot rename it.
-  const Permissions board = Of(kBbs, kBbs, 0775, "", /*sticky=*/true);
+  const Permissions board =
+      TestPermissions(kBbs, kBbs, 0775, "", /*sticky=*/true);
   EXPECT_EQ(Users(EntryWriters(accounts_, board, kNeighbour)),
             (std::vector<int64_t>{kBbs}));
   // Others may still add to it: it is a directory others may change.
@@ -108,40 +101,52 @@ TEST_F(WriterRuleTest, InAStickyDirectoryOnlyTheEntrysOwnerAndItsOwnerCount) {
 }
 
 TEST_F(WriterRuleTest, AFilesWritersAreThoseWhoMayReachIt) {
-  const std::vector<Permissions> open = {Of(0, 0, 0755)};
-  const std::vector<Permissions> board_only = {Of(0, 0, 0755),
-                                               Of(0, kBbs, 0750)};
-  EXPECT_EQ(Users(FileWriters(accounts_, Of(kNeighbour, kBbs, 0460), open)),
+  const std::vector<Permissions> open = {TestPermissions(0, 0, 0755)};
+  const std::vector<Permissions> board_only = {TestPermissions(0, 0, 0755),
+                                               TestPermissions(0, kBbs, 0750)};
+  EXPECT_EQ(Users(FileWriters(accounts_,
+                              TestPermissions(kNeighbour, kBbs, 0460), open)),
             (std::vector<int64_t>{kMember, kBbs, kNeighbour}));
   EXPECT_EQ(
-      Users(FileWriters(accounts_, Of(kNeighbour, kBbs, 0460), board_only)),
+      Users(FileWriters(accounts_, TestPermissions(kNeighbour, kBbs, 0460),
+                        board_only)),
       (std::vector<int64_t>{kMember, kBbs}));
-  EXPECT_TRUE(FileWriters(accounts_, Of(0, 0, 0666), open).everyone);
+  EXPECT_TRUE(
+      FileWriters(accounts_, TestPermissions(0, 0, 0666), open).everyone);
   // Others may write it, but only the board's group may reach it.
-  const Writers reached = FileWriters(accounts_, Of(0, 0, 0666), board_only);
+  const Writers reached =
+      FileWriters(accounts_, TestPermissions(0, 0, 0666), board_only);
   EXPECT_FALSE(reached.everyone);
   EXPECT_EQ(Users(reached), (std::vector<int64_t>{kMember, kBbs}));
 }
 
 TEST_F(WriterRuleTest, EachWriterMustWriteTheFileAndReachIt) {
-  const std::vector<Permissions> path = {Of(0, 0, 0755), Of(0, kBbs, 02775)};
+  const std::vector<Permissions> path = {TestPermissions(0, 0, 0755),
+                                         TestPermissions(0, kBbs, 02775)};
   Writers members;
   members.users = {kBbs, kMember};
-  EXPECT_TRUE(AllMayWrite(accounts_, members, Of(kBbs, kBbs, 0660), path));
-  EXPECT_FALSE(AllMayWrite(accounts_, members, Of(kBbs, kBbs, 0640), path));
-  EXPECT_FALSE(AllMayWrite(accounts_, members, Of(kBbs, kBbs, 0660),
-                           {Of(0, 0, 0755), Of(0, kBbs, 0700)}));
+  EXPECT_TRUE(
+      AllMayWrite(accounts_, members, TestPermissions(kBbs, kBbs, 0660), path));
+  EXPECT_FALSE(
+      AllMayWrite(accounts_, members, TestPermissions(kBbs, kBbs, 0640), path));
+  EXPECT_FALSE(AllMayWrite(
+      accounts_, members, TestPermissions(kBbs, kBbs, 0660),
+      {TestPermissions(0, 0, 0755), TestPermissions(0, kBbs, 0700)}));
   Writers stranger;
   stranger.users = {9999};  // no such account
-  EXPECT_FALSE(AllMayWrite(accounts_, stranger, Of(0, 0, 0666), path));
+  EXPECT_FALSE(
+      AllMayWrite(accounts_, stranger, TestPermissions(0, 0, 0666), path));
   Writers everyone;
   everyone.everyone = true;
-  EXPECT_TRUE(AllMayWrite(accounts_, everyone, Of(kBbs, kBbs, 0666), path));
-  EXPECT_FALSE(AllMayWrite(accounts_, everyone, Of(kBbs, kBbs, 0666),
-                           {Of(0, 0, 0755), Of(0, kBbs, 0761)}));
+  EXPECT_TRUE(AllMayWrite(accounts_, everyone,
+                          TestPermissions(kBbs, kBbs, 0666), path));
+  EXPECT_FALSE(AllMayWrite(
+      accounts_, everyone, TestPermissions(kBbs, kBbs, 0666),
+      {TestPermissions(0, 0, 0755), TestPermissions(0, kBbs, 0761)}));
   Writers unknown;
   unknown.unknown = true;
-  EXPECT_FALSE(AllMayWrite(accounts_, unknown, Of(0, 0, 0666), path));
+  EXPECT_FALSE(
+      AllMayWrite(accounts_, unknown, TestPermissions(0, 0, 0666), path));
 }
 
 }  // namespace

@@ -18,18 +18,8 @@ constexpr int64_t kSysop = 4000;      // in group kBbs
 constexpr int64_t kMember = 2000;     // in group kBbs
 constexpr int64_t kNeighbour = 5000;  // in no group of the board
 
-Permissions Of(int64_t owner, int64_t group, uint32_t mode,
-               const std::string& list = "") {
-  Permissions p;
-  p.owner = owner;
-  p.group = group;
-  p.mode = mode;
-  p.list = FakeAccessList(list, mode).entries;
-  return p;
-}
-
 TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
-  const Permissions kOpen = Of(0, 0, 0755);
+  const Permissions kOpen = TestPermissions(0, 0, 0755);
   const struct {
     const char* what;
     Permissions file;
@@ -39,50 +29,50 @@ TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
     std::string list;  // as FakeAccessListText gives it
   } kCases[] = {
       {"everyone may search",
-       Of(kBbs, kBbs, 0644),
-       {kOpen, Of(0, kBbs, 0755)},
+       TestPermissions(kBbs, kBbs, 0644),
+       {kOpen, TestPermissions(0, kBbs, 0755)},
        true,
        0644,
        ""},
       {"a private directory of the file's group",
-       Of(kBbs, kBbs, 0644),
-       {kOpen, Of(0, kBbs, 0750)},
+       TestPermissions(kBbs, kBbs, 0644),
+       {kOpen, TestPermissions(0, kBbs, 0750)},
        true,
        0640,
        ""},
       {"a named reader who may not search the private directory",
-       Of(kBbs, kBbs, 0640, "user:5000:r--,group::r--"),
-       {kOpen, Of(0, kBbs, 0750)},
+       TestPermissions(kBbs, kBbs, 0640, "user:5000:r--,group::r--"),
+       {kOpen, TestPermissions(0, kBbs, 0750)},
        true,
        0640,
        "user:5000:---,group::r--"},
       {"a directory one named member may search, the group may not",
-       Of(kBbs, kBbs, 0640),
-       {kOpen, Of(0, kBbs, 0750, "user:4000:r-x,group::---")},
+       TestPermissions(kBbs, kBbs, 0640),
+       {kOpen, TestPermissions(0, kBbs, 0750, "user:4000:r-x,group::---")},
        false,
        0600,
        ""},
       {"group and others split as 0701 does",
-       Of(kSysop, kBbs, 0644),
-       {kOpen, Of(0, kBbs, 0701)},
+       TestPermissions(kSysop, kBbs, 0644),
+       {kOpen, TestPermissions(0, kBbs, 0701)},
        false,
        0604,
        ""},
       {"others may search, the directory's group (no one counted) may not",
-       Of(kBbs, kBbs, 0644),
-       {kOpen, Of(0, 0, 0701)},
+       TestPermissions(kBbs, kBbs, 0644),
+       {kOpen, TestPermissions(0, 0, 0701)},
        true,
        0644,
        ""},
       {"an owner who may not search the path",
-       Of(kNeighbour, kBbs, 0660),
-       {kOpen, Of(0, kBbs, 0770)},
+       TestPermissions(kNeighbour, kBbs, 0660),
+       {kOpen, TestPermissions(0, kBbs, 0770)},
        false,
        0660,
        ""},
       {"a named group none of whose members may search",
-       Of(kBbs, kBbs, 0660, "group::rw-,group:5000:r--"),
-       {kOpen, Of(kBbs, kBbs, 0770)},
+       TestPermissions(kBbs, kBbs, 0660, "group::rw-,group:5000:r--"),
+       {kOpen, TestPermissions(kBbs, kBbs, 0770)},
        true,
        0660,
        "group::rw-,group:5000:---"},
@@ -98,8 +88,8 @@ TEST(WidestBackupAccessTest, DropsTheRightsOfThoseWhoCannotSearchThePath) {
     FoundFile found;
     found.permissions = c.file;
     found.path = c.path;
-    const BackupAccess access = WidestBackupAccess(system, found, found.permissions.owner,
-                           found.permissions.group);
+    const BackupAccess access = WidestBackupAccess(
+        system, found, found.permissions.owner, found.permissions.group);
     EXPECT_EQ(access.owner, c.owner);
     EXPECT_EQ(access.mode, c.mode) << std::oct << access.mode;
     EXPECT_EQ(FakeAccessListText(access.list), c.list);
@@ -113,10 +103,12 @@ TEST(WidestBackupAccessTest, GroupRightsGoWhereItsMembersCannotBeListed) {
   system.groups = {{kBbs, {kBbs}}};
   system.unlisted_groups = {kBbs};
   FoundFile found;
-  found.permissions = Of(kBbs, kBbs, 0640);
-  found.path = {Of(0, 0, 0755)};
+  found.permissions = TestPermissions(kBbs, kBbs, 0640);
+  found.path = {TestPermissions(0, 0, 0755)};
   EXPECT_EQ(WidestBackupAccess(system, found, found.permissions.owner,
-                           found.permissions.group).mode, 0600u);
+                               found.permissions.group)
+                .mode,
+            0600u);
 }
 
 }  // namespace

@@ -109,4 +109,15 @@ std::string FakeAccessListText(const std::vector<AccessEntry>& entries) {
   return text;
 }
 
+Permissions TestPermissions(int64_t owner, int64_t group, uint32_t mode,
+                            const std::string& list, bool sticky) {
+  Permissions p;
+  p.owner = owner;
+  p.group = group;
+  p.mode = mode;
+  p.sticky = sticky;
+  p.list = FakeAccessList(list, mode).entries;
+  return p;
+}
+
 }  // namespace nicktool

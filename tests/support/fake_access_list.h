@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/access_rules.h"
 #include "platform/file.h"
 
 namespace nicktool {
@@ -25,6 +26,12 @@ AccessListRead FakeAccessList(const std::string& text, uint32_t mode);
 // The text of the list `entries` (as FakeAccessList reads it back); empty
 // for none.
 std::string FakeAccessListText(const std::vector<AccessEntry>& entries);
+
+// The permissions of an `owner`, `group`, `mode` (its group bits the mask
+// where there is a list) and the list `list` (as FakeAccessList reads it),
+// for the rules' unit tests.
+Permissions TestPermissions(int64_t owner, int64_t group, uint32_t mode,
+                            const std::string& list = "", bool sticky = false);
 
 }  // namespace nicktool
 
