@@ -3,11 +3,9 @@
 // terminal and signal pieces put together.
 #include "platform/posix/posix_system.h"
 
-#include <grp.h>
 #include <langinfo.h>
 #include <limits.h>
 #include <poll.h>
-#include <pwd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "platform/command_arguments.h"
+#include "platform/posix/posix_accounts.h"
 #include "platform/posix/posix_directory.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_signals.h"
@@ -100,74 +99,11 @@ std::unique_ptr<Directory> PosixSystem::OpenStart(std::string_view path,
 int64_t PosixSystem::CurrentUser() { return static_cast<int64_t>(geteuid()); }
 
 std::optional<std::vector<int64_t>> PosixSystem::GroupsOf(int64_t user) {
-  if (user < 0) return std::nullopt;
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  std::vector<char> text(4096);
-  int rc;
-  while ((rc = getpwuid_r(static_cast<uid_t>(user), &entry, text.data(),
-                          text.size(), &found)) == ERANGE &&
-         text.size() < (1u << 20)) {
-    text.resize(text.size() * 2);
-  }
-  if (rc != 0 || found == nullptr) return std::nullopt;
-  std::vector<gid_t> groups(64);
-  for (;;) {
-    int count = static_cast<int>(groups.size());
-    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0) {
-      groups.resize(static_cast<size_t>(count));
-      break;
-    }
-    if (count <= static_cast<int>(groups.size()) || count > 65536) {
-      return std::nullopt;
-    }
-    groups.resize(static_cast<size_t>(count));
-  }
-  return std::vector<int64_t>(groups.begin(), groups.end());
+  return GroupsOfUser(user);
 }
 
 std::optional<std::vector<int64_t>> PosixSystem::MembersOf(int64_t group) {
-  if (group < 0) return std::nullopt;
-  struct group entry {};
-  struct group* found = nullptr;
-  std::vector<char> text(4096);
-  int rc;
-  while ((rc = getgrgid_r(static_cast<gid_t>(group), &entry, text.data(),
-                          text.size(), &found)) == ERANGE &&
-         text.size() < (1u << 24)) {
-    text.resize(text.size() * 2);
-  }
-  if (rc != 0 || found == nullptr) return std::nullopt;
-  std::vector<int64_t> members;
-  std::vector<char> user_text(4096);
-  for (char** name = entry.gr_mem; name != nullptr && *name != nullptr;
-       ++name) {
-    struct passwd user {};
-    struct passwd* user_found = nullptr;
-    while ((rc = getpwnam_r(*name, &user, user_text.data(), user_text.size(),
-                            &user_found)) == ERANGE &&
-           user_text.size() < (1u << 20)) {
-      user_text.resize(user_text.size() * 2);
-    }
-    // A member the database names but cannot give a number for is one
-    // whose rights cannot be judged.
-    if (rc != 0 || user_found == nullptr) return std::nullopt;
-    members.push_back(static_cast<int64_t>(user.pw_uid));
-  }
-  // Every account whose own group it is.
-  setpwent();
-  errno = 0;
-  while (const struct passwd* user = getpwent()) {
-    if (static_cast<int64_t>(user->pw_gid) == group) {
-      members.push_back(static_cast<int64_t>(user->pw_uid));
-    }
-  }
-  const bool complete = errno == 0 || errno == ENOENT;
-  endpwent();
-  if (!complete) return std::nullopt;
-  std::sort(members.begin(), members.end());
-  members.erase(std::unique(members.begin(), members.end()), members.end());
-  return members;
+  return MembersOfGroup(group);
 }
 
 bool PosixSystem::TerminationPending() {
