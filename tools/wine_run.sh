@@ -4,9 +4,10 @@
 # PROGRAM [ARGUMENT...]. CTest uses it as the emulator of the Windows build.
 #
 # Once in a while Wine ends a just-started process with status 1 before it
-# reaches main(), and so before it prints anything. A test program that
-# reaches its main() always prints a first line, so a run that fails with no
-# output never ran the program, and it is tried again; each try again is
+# reaches main(), and so before it prints anything of its own (Wine may say
+# why on standard error). A test program that reaches its main() always
+# prints a first line on standard output, so a run that fails with nothing
+# there never ran the program, and it is tried again; each try again is
 # reported on standard error. The exit status is always the last try's own.
 #
 # - The listing of a program's tests (--gtest_list_tests, which ctest asks
@@ -15,10 +16,11 @@
 #   said on standard error aside): one such failure would otherwise fail the
 #   whole test run before a single test ran. Its output is captured and
 #   passed on at the end, with what Wine said on the last try.
-# - Any other run (a test) is tried once more when it fails with no output
-#   at all, on neither standard output nor standard error; one that printed
-#   anything is never tried again. Its output is passed through as it
-#   comes, a copy kept only to tell whether there was any.
+# - Any other run (a test) is tried once more when it fails with nothing on
+#   standard output: whatever it said on standard error (Wine's own
+#   "ShellExecuteEx failed", say) came before the program's main(). One that
+#   printed on standard output is never tried again. Its output is passed
+#   through as it comes, a copy kept only to tell whether there was any.
 set -u
 wine=$1
 shift
@@ -43,10 +45,9 @@ case " $* " in
       status=$(cat "$scratch/status" 2>/dev/null) || status=1
     }
     run_once "$@"
-    if [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] &&
-      [ ! -s "$scratch/err" ]; then
-      echo "wine_run.sh: $1 ended with status $status and no output" \
-        "before it reached main(); trying it once more" >&2
+    if [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ]; then
+      echo "wine_run.sh: $1 ended with status $status and nothing on" \
+        "standard output before it reached main(); trying it once more" >&2
       sleep 1
       run_once "$@"
     fi

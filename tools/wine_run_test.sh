@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks tools/wine_run.sh with a stand-in for wine: a run that fails with no
-# output is tried once more and the try reported, one that printed and
-# failed is not, every exit status and byte of output passes through, output
+# Checks tools/wine_run.sh with a stand-in for wine: a run that fails with
+# nothing on standard output (Wine's own message on standard error or none)
+# is tried once more and the try reported, one that printed and failed is
+# not, every exit status and byte of output passes through, output
 # comes through while the program still runs, and a listing is still tried
 # up to three times.
 #
@@ -32,6 +33,14 @@ case $1 in
   silent-always) exit 1 ;;
   output-fails) printf 'out\n'; exit 3 ;;
   errors-fail) printf 'err\n' >&2; exit 4 ;;
+  launch-fails-once)
+    if [ "$calls" -eq 1 ]; then
+      printf 'ShellExecuteEx failed: Internal error.\n' >&2
+      exit 1
+    fi
+    printf 'ran\n'
+    exit 0
+    ;;
   succeeds) printf 'a\n\nb\n'; exit 0 ;;
   streams)
     printf 'first\n'
@@ -89,8 +98,11 @@ grep -q '^said on stderr$' "$work/err" || fail "the retry's stderr is lost"
 check silent-then-42 42 "" 2 yes --gtest_filter=A.B
 check silent-always 1 "" 2 yes --gtest_filter=A.B
 check output-fails 3 "out$nl" 1 no --gtest_filter=A.B
-check errors-fail 4 "" 1 no --gtest_filter=A.B
-[ "$(cat "$work/err")" = err ] || fail "stderr '$(cat "$work/err")', not 'err'"
+check errors-fail 4 "" 2 yes --gtest_filter=A.B
+[ "$(grep -c '^err$' "$work/err")" = 2 ] ||
+  fail "stderr '$(cat "$work/err")', not each try's 'err'"
+check launch-fails-once 0 "ran$nl" 2 yes --gtest_filter=A.B
+grep -q 'ShellExecuteEx' "$work/err" || fail "Wine's own message is lost"
 check succeeds 0 "a$nl${nl}b$nl" 1 no --gtest_filter=A.B
 check list-silent-twice 0 "Suite.$nl  Test$nl" 3 yes --gtest_list_tests
 check silent-always 1 "$nl" 3 yes --gtest_list_tests
