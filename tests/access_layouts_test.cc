@@ -27,11 +27,11 @@ void StageAccounts(FakeSystem& system) {
                    {kMember, {kMember, kBbs}},
                    {kSysop, {kSysop, kBbs}},
                    {kNeighbour, {kNeighbour}}};
+  system.user_names = {{kBbs, "bbs"}, {kNeighbour, "neighbour"}};
+  system.group_names = {{kBbs, "bbs"}};
 }
 
-bool Found(const FakeSystem& system) {
-  return system.output.find(kNotFoundAfterPath) == std::string::npos;
-}
+bool Found(const FakeSystem& system) { return !NotUsed(system.output); }
 
 // Runs `command` as root on the layout `stage` makes; the run.
 std::unique_ptr<FakeSystem> RunAsRoot(
@@ -150,7 +150,8 @@ TEST(AccessLayoutsTest, ACopyThatOthersMayWriteIsNotRestoredFrom) {
       RunAsRoot([&](FakeSystem& s) { stage(s, 0664); },
                 "BBS/USER.BBS --restore SAVED/USER.BAK");
   const FakeSystem& run = *run_held;
-  EXPECT_EQ(AfterBanner(run.output), NotFoundMessage("SAVED/USER.BAK"));
+  EXPECT_EQ(AfterBanner(run.output),
+            NotUsedMessage("SAVED/USER.BAK", "group bbs may write it"));
   EXPECT_EQ(run.files.at("BBS/USER.BBS").data, cleared);
   // Read-only to the group, it is taken.
   const std::unique_ptr<FakeSystem> taken_held =

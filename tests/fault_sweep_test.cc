@@ -121,12 +121,7 @@ size_t CountOf(const std::string& text, const std::string& what) {
 // True when `tail` is the trap's message: its three items on one line, or
 // broken before the path or after it by the fit rule, then an empty line.
 bool IsTrapMessage(const std::string& tail) {
-  for (const char* before : {"", "\r\n"}) {
-    for (const char* after : {"", "\r\n"}) {
-      if (tail == NotFoundMessage(kTrapPath, before, after)) return true;
-    }
-  }
-  return false;
+  return IsCannotUseMessage(tail, kTrapPath);
 }
 
 // The checks every run failed at operation `k` must pass, whatever failed.

@@ -23,10 +23,7 @@ namespace {
 constexpr int64_t kNeighbour = 2000;
 
 // Whether the run found its user file: it ended with no not-found message.
-bool RunFound(const FakeSystem& system) {
-  return system.output.find(" not found.  Type 'NICKTOOL ?'") ==
-         std::string::npos;
-}
+bool RunFound(const FakeSystem& system) { return !NotUsed(system.output); }
 
 // A run of `code` on the sample as USER.BBS with an earlier backup beside
 // it; `stage` changes the stage first, `hooks` gets the clean run's

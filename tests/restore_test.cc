@@ -26,6 +26,8 @@ namespace nicktool {
 namespace {
 
 constexpr char kUserFile[] = "USER.BBS";
+constexpr int64_t kBoard = 3000;      // the board's account and group
+constexpr int64_t kNeighbour = 2000;  // in the board's group
 constexpr char kCopy[] = "USER.BAK";
 constexpr size_t kRecord = 180;
 
@@ -88,6 +90,10 @@ struct RestoreRun {
     system.command_line = tail;
     system.AddFile(kUserFile, user_file);
     system.AddFile(kCopy, copy);
+    // The accounts the stages name, each in a group of its own.
+    system.groups = {{kNeighbour, {kNeighbour}}, {kBoard, {kBoard}}};
+    system.user_names = {{kNeighbour, "neighbour"}, {kBoard, "bbs"}};
+    system.group_names = {{kBoard, "bbs"}};
     if (stage) stage(system);
     exit_status = RunProgram(system);
   }
@@ -302,9 +308,6 @@ std::string AllRestored() {
          Restored("EVE BLACK", "EVE") + Summary(4, 6);
 }
 
-constexpr int64_t kBoard = 3000;      // the board's account and group
-constexpr int64_t kNeighbour = 2000;  // in the board's group
-
 TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
   const struct {
     const char* what;
@@ -319,22 +322,24 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
       {"the user file itself",
        {},
        "USER.BBS --restore USER.BBS",
-       NotFoundMessage("USER.BBS")},
+       NotUsedMessage("USER.BBS", "it is the user file itself")},
       {"the user file by another path",
        {},
        "USER.BBS --restore ./user.bbs",
-       NotFoundMessage("./USER.BBS")},
+       NotUsedMessage("./USER.BBS", "it is the user file itself")},
       {"a second name of the user file",
        [](FakeSystem& s) {
          s.files["LINK.BAK"] = s.files[kUserFile];
          s.files["LINK.BAK"].id = s.IdOf(kUserFile);
        },
-       "USER.BBS --restore LINK.BAK", NotFoundMessage("LINK.BAK")},
+       "USER.BBS --restore LINK.BAK",
+       NotUsedMessage("LINK.BAK", "it is the user file itself")},
       {"a link to the user file",
        [](FakeSystem& s) {
          s.files["SYM.BAK"] = FakeSystem::LinkTo(kUserFile);
        },
-       "USER.BBS --restore SYM.BAK", NotFoundMessage("SYM.BAK")},
+       "USER.BBS --restore SYM.BAK",
+       NotUsedMessage("SYM.BAK", "it is the user file itself")},
       {"a missing copy",
        {},
        "USER.BBS --restore NONE.BAK",
@@ -344,7 +349,8 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
        "USER.BBS --restore DIR.BAK", NotFoundMessage("DIR.BAK")},
       {"a device",
        [](FakeSystem& s) { s.files["DEV.BAK"] = FakeSystem::SpecialOf(); },
-       "USER.BBS --restore DEV.BAK", NotFoundMessage("DEV.BAK")},
+       "USER.BBS --restore DEV.BAK",
+       NotUsedMessage("DEV.BAK", "it is a device, pipe or socket")},
       {"the user file missing as well",
        {},
        "NONE.BBS --restore NONE.BAK",
@@ -355,7 +361,8 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
          s.files["TMP/USER.BAK"] =
              FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
-       "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
+       "USER.BBS --restore TMP/USER.BAK",
+       NotUsedMessage("TMP/USER.BAK", "neighbour may change TMP")},
       {"one's own copy in a sticky world-writable directory",
        [](FakeSystem& s) {
          s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
@@ -369,7 +376,8 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
          s.files["TMP/USER.BAK"] =
              FakeSystem::OwnedFile(s.kUser, s.kGroup, 0600, Copy());
        },
-       "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
+       "USER.BBS --restore TMP/USER.BAK",
+       NotUsedMessage("TMP/USER.BAK", "others may change TMP")},
       {"a world-writable directory, a user file anyone may write",
        [](FakeSystem& s) {
          s.groups = {{kNeighbour, {kNeighbour}}};
@@ -389,7 +397,8 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
          s.files["NB/USER.BAK"] =
              FakeSystem::LinkTo("MINE/USER.BAK", kNeighbour);
        },
-       "USER.BBS --restore NB/USER.BAK", NotFoundMessage("NB/USER.BAK")},
+       "USER.BBS --restore NB/USER.BAK",
+       NotUsedMessage("NB/USER.BAK", "neighbour may change NB")},
       {"a group's board directory whose group may write the user file",
        [](FakeSystem& s) {
          s.groups = {{kBoard, {kBoard}}, {kNeighbour, {kNeighbour, kBoard}}};
@@ -408,7 +417,8 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
          s.files["BBS/USER.BAK"] =
              FakeSystem::OwnedFile(kNeighbour, kBoard, 0660, Copy());
        },
-       "USER.BBS --restore BBS/USER.BAK", NotFoundMessage("BBS/USER.BAK")},
+       "USER.BBS --restore BBS/USER.BAK",
+       NotUsedMessage("BBS/USER.BAK", "bbs may change BBS")},
       {"names that differ only in case, in a shared directory",
        [](FakeSystem& s) {
          s.files[kUserFile].mode = 0666;
@@ -418,7 +428,9 @@ TEST(RestoreTest, FindsTheCopyOnlyWhereNoOneElseCouldHaveChosenIt) {
          s.files["TMP/user.bak"] =
              FakeSystem::OwnedFile(kNeighbour, kNeighbour, 0644, Copy());
        },
-       "USER.BBS --restore TMP/USER.BAK", NotFoundMessage("TMP/USER.BAK")},
+       "USER.BBS --restore TMP/USER.BAK",
+       NotUsedMessage("TMP/USER.BAK",
+                      "TMP holds names that differ only in case")},
       {"no length or name refusal: no backup is made",
        [](FakeSystem& s) {
          const std::string dir(60, 'D');
@@ -568,12 +580,7 @@ const std::string& SweepUserFile() {
 // True when `tail` is the trap's message for `path`: on one line, or broken
 // before the path or after it by the fit rule.
 bool IsTrapMessage(const std::string& tail, const std::string& path) {
-  for (const char* before : {"", "\r\n"}) {
-    for (const char* after : {"", "\r\n"}) {
-      if (tail == NotFoundMessage(path, before, after)) return true;
-    }
-  }
-  return false;
+  return IsCannotUseMessage(tail, path);
 }
 
 TEST(RestoreSweep, EveryFailedOperationLosesNothing) {

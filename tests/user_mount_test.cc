@@ -23,9 +23,7 @@ constexpr int64_t kSysop = 4000;
 constexpr int64_t kMember = 61001;  // a board member who mounts FUSE
 constexpr uint64_t kFuseVolume = 2;
 
-bool Found(const FakeSystem& system) {
-  return system.output.find(kNotFoundAfterPath) == std::string::npos;
-}
+bool Found(const FakeSystem& system) { return !NotUsed(system.output); }
 
 // Whether the run asked anything of what lies on the mount at `point`
 // from step `from` on: anything but opening its entry and reading its

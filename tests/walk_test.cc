@@ -51,9 +51,7 @@ void StageBoard(FakeSystem& system) {
       FakeSystem::LinkTo("PRIVATE/VICTIM", kNeighbour);
 }
 
-bool Found(const FakeSystem& system) {
-  return system.output.find(kNotFoundAfterPath) == std::string::npos;
-}
+bool Found(const FakeSystem& system) { return !NotUsed(system.output); }
 
 // The operations of `system` up to its first read: the walk.
 int64_t WalkLength(const FakeSystem& system) {

@@ -108,7 +108,13 @@ TEST(DeviceNameTest, ADeviceNameIsNeverLookedUpNorOpened) {
     const std::map<std::string, FakeSystem::FakeFile> before = system.files;
     system.command_line = typed;
     RunProgram(system);
-    EXPECT_NE(system.output.find(" not found."), std::string::npos)
+    // A device as the last name is one the program's rule refuses; as a
+    // directory on the way, there is no such file.
+    const bool last = std::string(typed).find("\\con\\") == std::string::npos;
+    EXPECT_NE(system.output.find(last ? " not used: it is a device, pipe or "
+                                        "socket."
+                                      : " not found."),
+              std::string::npos)
         << system.output;
     EXPECT_EQ(system.special_opens, 0);
     for (const Op& op : system.log) {

@@ -37,6 +37,9 @@ struct RunState {
   ConsoleWriter& out;
   const Invocation& invocation;
   std::optional<FoundFile> user_file;
+  // Why no user file was found, where a rule of this program's own refused
+  // it: the reason the refusal line gives; empty otherwise.
+  std::string refused;
   std::optional<KeyModeScope> keys;
   // What the clean-up left at the backup's temporary name.
   TemporaryNameState temporary = TemporaryNameState::kFree;
@@ -72,8 +75,13 @@ Next CheckBackupName(RunState& run) {
 Next FindUser(RunState& run) {
   const FileUse use = WritesUserFile(run.invocation.option) ? FileUse::kEditing
                                                             : FileUse::kReading;
-  run.user_file =
+  FindResult found =
       FindUserFile(run.system.files, run.invocation.typed_path, use);
+  run.user_file = std::move(found.file);
+  if (found.refusal) {
+    run.refused = RefusalText(run.system.files, *found.refusal,
+                              PathSeparator(run.invocation.typed_path));
+  }
   return Next::kGoOn;
 }
 
@@ -128,7 +136,7 @@ Next OpenAbortWindow(RunState& run) {
 Next ScanUserFile(RunState& run) {
   const std::optional<ScanTally> tally =
       RunScan(run.system.process, run.system.clock, run.out, run.invocation,
-              run.FoundUserFile());
+              run.FoundUserFile(), run.refused);
   if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
   PrintScanReport(*tally, run.invocation.option, run.out);
   return Next::kGoOn;
@@ -139,7 +147,7 @@ Next ScanUserFile(RunState& run) {
 Next RestoreFromCopy(RunState& run) {
   const std::optional<RestoreTally> tally =
       RunRestore(run.system.files, run.system.process, run.system.clock,
-                 run.out, run.invocation, run.FoundUserFile());
+                 run.out, run.invocation, run.FoundUserFile(), run.refused);
   if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
   PrintRestoreReport(*tally, run.out);
   return Next::kGoOn;
@@ -199,8 +207,13 @@ void RunSteps(const System& system, ConsoleWriter& out) {
   // is not a run over the user file, the run ends here.
   const std::optional<Invocation> invocation = Dispatch(tail, out);
   if (!invocation) return;
-  RunState run{system,       out,          *invocation,
-               std::nullopt, std::nullopt, TemporaryNameState::kFree};
+  RunState run{system,
+               out,
+               *invocation,
+               std::nullopt,
+               std::string(),
+               std::nullopt,
+               TemporaryNameState::kFree};
   const Steps steps = StepsFor(invocation->option);
   for (const Step step : steps.All()) {
     if (step(run) == Next::kEnd) return;

@@ -75,19 +75,25 @@ std::optional<Match> Listed(Directory& directory, std::string_view typed,
 
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed,
-                                     bool others_may_write) {
-  if (typed.empty()) return std::nullopt;
+                                     bool others_may_write, NameMiss* why) {
+  const auto missed = [why](NameMiss miss) -> std::optional<std::string> {
+    if (why != nullptr) *why = miss;
+    return std::nullopt;
+  };
+  if (typed.empty()) return missed(NameMiss::kNoSuchName);
   if (typed == "." || typed == "..") return std::string(typed);
   bool exact = false;
   std::string found;
   const std::optional<Match> match =
       Listed(directory, typed, Against::kLongAndShortNames, &exact, &found);
   if (others_may_write) {
-    if (match != Match::kOne) return std::nullopt;
+    if (!match) return missed(NameMiss::kUnlisted);
+    if (*match == Match::kNone) return missed(NameMiss::kNoSuchName);
+    if (*match == Match::kSeveral) return missed(NameMiss::kSeveral);
     return found;
   }
   if (!match || *match == Match::kNone) return std::string(typed);
-  if (!exact && *match == Match::kSeveral) return std::nullopt;
+  if (!exact && *match == Match::kSeveral) return missed(NameMiss::kSeveral);
   return found;
 }
 

@@ -41,9 +41,16 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // files/writer_rule.h), the spelling as typed no longer wins: nothing when
 // several match or when none does or the names cannot be read, as another
 // user could have made any of them. "." and ".." are taken as they are.
+// Why MatchName found nothing: the name was empty or no entry matches it;
+// several match and none is spelled as typed (or others may change the
+// directory); the names could not be read where others may change it.
+enum class NameMiss { kNoSuchName, kSeveral, kUnlisted };
+
+// `*why`, when given, says why nothing was found.
 std::optional<std::string> MatchName(Directory& directory,
                                      std::string_view typed,
-                                     bool others_may_write);
+                                     bool others_may_write,
+                                     NameMiss* why = nullptr);
 
 // The name under which `name` is to be found, or made, in `directory`:
 // what MatchName chooses there by long names only, else `name` itself;

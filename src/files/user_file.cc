@@ -13,6 +13,7 @@
 
 #include "files/mount_rule.h"
 #include "files/path_rules.h"
+#include "files/writer_check.h"
 #include "files/writer_rule.h"
 
 namespace nicktool {
@@ -36,8 +37,11 @@ class Walk {
         accounts_(files),
         running_user_(files.CurrentUser()) {}
 
-  // Walks `path` (separated by '/'); the found file, or nothing.
+  // Walks `path` (separated by '/'); the found file, or nothing (and
+  // where a rule of the writing options refused it, refusal() says why).
   std::optional<FoundFile> Find(std::string_view path);
+
+  const std::optional<Refusal>& refusal() const { return refusal_; }
 
  private:
   // Puts the names of `path` before those still to take, as PathNames
@@ -57,10 +61,18 @@ class Walk {
   // Whether others may change the held directory's names; nothing where
   // that cannot be judged (its access list cannot be read).
   std::optional<bool> Shared();
-  // The writer rule over the walk so far, for the file `file` was opened
-  // as (described by `held`, its list `list`): true where whoever may
-  // change the path may write the file the rule is asked of.
+  // The writer rule over the walk so far, for the file opened with the
+  // permissions `file`: true where whoever may change the path (and, for a
+  // copy, whoever may write it) may write the file the rule is asked of;
+  // else the refusal is noted.
   bool WritersMayWrite(const Permissions& file);
+  // Notes why the walk refuses what it found; nothing, for the caller to
+  // return.
+  std::nullopt_t Refuse(Refusal::Kind kind, std::string where = "",
+                        Culprit who = {});
+  // The held directory's spelling (as the walk came to it) with `name`
+  // after it.
+  std::string ShownWith(std::string_view name) const;
   // The regular file `entry` (named `name` in the held directory, with the
   // facts `info`), opened for I/O from its handle.
   std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
@@ -95,11 +107,43 @@ class Walk {
   // a link.
   FileId typed_entry_;
   bool typed_link_ = false;
-  // Who may rename or replace the entries the walk took.
-  Writers writers_;
-  // Each directory a name was looked up in.
+  // Each directory a name was looked up in, with the owner of the entry
+  // the walk took there and its spelling, for the writer rule.
+  struct Taken {
+    Permissions dir;
+    int64_t entry_owner;
+    std::string shown;
+  };
+  std::vector<Taken> taken_;
   std::vector<Permissions> searched_;
+  // The held directory as the walk came to it: '/'-separated, "/" for the
+  // root, "." for the current directory.
+  std::string at_shown_;
+  std::optional<Refusal> refusal_;
 };
+
+std::nullopt_t Walk::Refuse(Refusal::Kind kind, std::string where,
+                            Culprit who) {
+  refusal_ = Refusal{kind, std::move(where), who};
+  return std::nullopt;
+}
+
+std::string Walk::ShownWith(std::string_view name) const {
+  if (name == "..") {
+    if (at_shown_ == "." || at_shown_ == ".." || at_shown_.ends_with("/..")) {
+      return at_shown_ == "." ? ".." : at_shown_ + "/..";
+    }
+    const size_t cut = at_shown_.rfind('/', at_shown_.size() - 1);
+    if (cut == std::string::npos) return ".";
+    // A root keeps its separator ("/", "C:/").
+    if (cut + 1 == at_shown_.size()) return at_shown_;
+    return at_shown_.substr(
+        0, cut == 0 || at_shown_[cut - 1] == ':' ? cut + 1 : cut);
+  }
+  if (at_shown_ == ".") return std::string(name);
+  if (at_shown_.ends_with("/")) return at_shown_ + std::string(name);
+  return at_shown_ + "/" + std::string(name);
+}
 
 void Walk::PushNames(std::string_view path) {
   std::vector<std::string> names = PathNames(path);
@@ -134,15 +178,32 @@ std::optional<bool> Walk::Shared() {
 }
 
 bool Walk::WritersMayWrite(const Permissions& file) {
-  if (judged_ == nullptr) {
-    return AllMayWrite(accounts_, writers_, file, searched_);
-  }
   // A copy decides what is written into the user file: whoever may change
   // its path, and whoever may write it, must be able to write the user
   // file by the way the user file was found.
-  Writers writers = writers_;
-  writers.Add(FileWriters(accounts_, file, searched_));
-  return AllMayWrite(accounts_, writers, judged_->permissions, judged_->path);
+  const Permissions& written = judged_ ? judged_->permissions : file;
+  const std::vector<Permissions>& path = judged_ ? judged_->path : searched_;
+  for (const Taken& t : taken_) {
+    const WriterCheck check =
+        CheckEntryWriters(accounts_, t.dir, t.entry_owner, written, path);
+    if (check.passed) continue;
+    if (!check.who) {
+      Refuse(Refusal::Kind::kUnjudged, t.shown);
+    } else {
+      Refuse(Refusal::Kind::kWriter, t.shown, *check.who);
+    }
+    return false;
+  }
+  if (judged_ == nullptr) return true;
+  const WriterCheck check =
+      CheckCopyWriters(accounts_, file, searched_, written, path);
+  if (check.passed) return true;
+  if (!check.who) {
+    Refuse(Refusal::Kind::kFileUnjudged);
+  } else {
+    Refuse(Refusal::Kind::kCopyWriter, "", *check.who);
+  }
+  return false;
 }
 
 std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
@@ -168,10 +229,19 @@ std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
 std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::string_view rest;
   std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
+  at_shown_ = rest.size() < path.size()
+                  ? std::string(path.substr(0, path.size() - rest.size()))
+                  : ".";
   MountFacts start_mount;
-  if (!start || !Admits(*start, false, &start_mount)) return std::nullopt;
+  if (!start) return std::nullopt;
+  if (!Admits(*start, false, &start_mount)) {
+    if (start_mount.table != MountTable::kRead) return std::nullopt;
+    return Refuse(Refusal::Kind::kUserMount, at_shown_);
+  }
   const EntryInfo start_info = start->Info();
-  if (!Enter(std::move(start), start_info, start_mount)) return std::nullopt;
+  if (!Enter(std::move(start), start_info, start_mount)) {
+    return Refuse(Refusal::Kind::kUnjudged, at_shown_);
+  }
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
@@ -188,33 +258,51 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       continue;
     }
     // A name the system reads as a device is never looked up.
-    if (system_.IsDeviceName(typed)) return std::nullopt;
+    if (system_.IsDeviceName(typed)) {
+      if (names_.empty()) return Refuse(Refusal::Kind::kNotRegular);
+      return std::nullopt;
+    }
     // The directory's names choose the name; its open is its only look.
     // The typed path's names are trimmed as the system trims them, unless
     // its root keeps them as typed; those of a link's text are taken as
     // they are.
     NamePlace place = typed_last ? NamePlace::kLast : NamePlace::kOnTheWay;
     if (!typed_name || as_typed) place = NamePlace::kAsIs;
-    const std::optional<std::string> name = MatchName(
-        *at_, system_.SpelledAsOpened(typed, place), editing_ && *shared_);
-    if (!name) return std::nullopt;
+    NameMiss miss = NameMiss::kNoSuchName;
+    const std::optional<std::string> name =
+        MatchName(*at_, system_.SpelledAsOpened(typed, place),
+                  editing_ && *shared_, &miss);
+    if (!name) {
+      if (miss == NameMiss::kSeveral) {
+        return Refuse(Refusal::Kind::kCaseTwins, at_shown_);
+      }
+      if (miss == NameMiss::kUnlisted) {
+        return Refuse(Refusal::Kind::kUnlisted, at_shown_);
+      }
+      return std::nullopt;
+    }
     std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
+    if (!entry) return std::nullopt;
     // Its mount is judged before anything is asked of what lies there.
     MountFacts mount;
-    if (!entry || !Admits(*entry, *name != "..", &mount)) return std::nullopt;
+    if (!Admits(*entry, *name != "..", &mount)) {
+      // Without the mount table, the not-found message.
+      if (mount.table != MountTable::kRead) return std::nullopt;
+      return Refuse(Refusal::Kind::kUserMount, ShownWith(*name));
+    }
     const EntryInfo info = entry->Info();
     if (info.kind == EntryKind::kMissing) return std::nullopt;
     if (editing_) {
       // Whoever may rename or replace the entry taken here could have put
       // any other there.
       searched_.push_back(at_permissions_);
-      writers_.Add(EntryWriters(accounts_, at_permissions_, info.owner));
+      taken_.push_back({at_permissions_, info.owner, at_shown_});
     }
     // Another file system mounted on a name that others could have put
     // there (a parent is no such name).
     if (editing_ && *shared_ && *name != ".." &&
         info.id.volume != at_info_.id.volume) {
-      return std::nullopt;
+      return Refuse(Refusal::Kind::kSharedMount, ShownWith(*name));
     }
     if (typed_last) {
       typed_name_ = *name;
@@ -232,11 +320,16 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (system_.RootLength(*target) > 0) {
         std::unique_ptr<Directory> root =
             system_.OpenStart(*target, &link_rest);
+        if (!root) return std::nullopt;
+        at_shown_ = target->substr(0, target->size() - link_rest.size());
         MountFacts root_mount;
-        if (!root || !Admits(*root, false, &root_mount)) return std::nullopt;
+        if (!Admits(*root, false, &root_mount)) {
+          if (root_mount.table != MountTable::kRead) return std::nullopt;
+          return Refuse(Refusal::Kind::kUserMount, at_shown_);
+        }
         const EntryInfo root_info = root->Info();
         if (!Enter(std::move(root), root_info, root_mount)) {
-          return std::nullopt;
+          return Refuse(Refusal::Kind::kUnjudged, at_shown_);
         }
       }
       PushNames(link_rest);
@@ -246,12 +339,17 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
       std::unique_ptr<Directory> next = entry->OpenAsDirectory();
       if (!next) return std::nullopt;
-      if (!Enter(std::move(next), info, mount)) return std::nullopt;
+      const std::string shown = ShownWith(*name);
+      if (!Enter(std::move(next), info, mount)) {
+        return Refuse(Refusal::Kind::kUnjudged, shown);
+      }
+      at_shown_ = shown;
       continue;
     }
     // A device, a pipe or a socket is never opened; a file must be last.
-    if (info.kind != EntryKind::kRegular || !names_.empty()) {
-      return std::nullopt;
+    if (!names_.empty()) return std::nullopt;
+    if (info.kind != EntryKind::kRegular) {
+      return Refuse(Refusal::Kind::kNotRegular);
     }
     std::unique_ptr<File> file = OpenHeld(*entry, *name, info);
     if (!file) return std::nullopt;
@@ -259,12 +357,14 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
-    if (judged_ != nullptr && judged_->id == held.id) return std::nullopt;
+    if (judged_ != nullptr && judged_->id == held.id) {
+      return Refuse(Refusal::Kind::kIsUserFile);
+    }
     Permissions permissions;
     if (editing_) {
       const AccessListRead list = file->ReadAccessList();
       if (list.state == AccessListRead::State::kUnreadable) {
-        return std::nullopt;
+        return Refuse(Refusal::Kind::kFileUnjudged);
       }
       permissions = PermissionsOf(held, list);
       if (!WritersMayWrite(permissions)) return std::nullopt;
@@ -291,13 +391,15 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
-                                      FileUse use, const FoundFile* user_file) {
+FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
+                        const FoundFile* user_file) {
   const std::string path = NormalizeTypedPath(typed);
-  if (path.empty() || path.back() == '/') return std::nullopt;
-  if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;
-  return Walk(files, use, use == FileUse::kCopy ? user_file : nullptr)
-      .Find(path);
+  if (path.empty() || path.back() == '/') return {};
+  if (use == FileUse::kCopy && user_file == nullptr) return {};
+  Walk walk(files, use, use == FileUse::kCopy ? user_file : nullptr);
+  std::optional<FoundFile> found = walk.Find(path);
+  if (found) return {std::move(found), std::nullopt};
+  return {std::nullopt, walk.refusal()};
 }
 
 bool StillNamed(FoundFile& found) {

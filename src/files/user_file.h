@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/found_file.h"
+#include "files/refusal.h"
 #include "platform/system.h"
 
 namespace nicktool {
@@ -63,9 +64,17 @@ enum class FileUse {
 // able to write by the way it was found: a copy that they could have put
 // there or changed decides what is written into the user file. A file of
 // the same identity as the user file is not found.
-std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
-                                      FileUse use,
-                                      const FoundFile* user_file = nullptr);
+//
+// Where nothing is found because a rule of this program's own refused what
+// the walk came to (the writer rule, case twins or an unlisted directory
+// others may change, a mount, a device, pipe or socket, the copy being the
+// user file or one others may write), the result says why.
+struct FindResult {
+  std::optional<FoundFile> file;
+  std::optional<Refusal> refusal;  // only where `file` is not set
+};
+FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
+                        const FoundFile* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);

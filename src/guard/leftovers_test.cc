@@ -35,7 +35,7 @@ struct Stage {
   }
 
   TemporaryNameState Run() {
-    found = FindUserFile(fake, "USER.BBS", FileUse::kEditing);
+    found = FindUserFile(fake, "USER.BBS", FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
     if (!found) return TemporaryNameState::kFree;
     EXPECT_EQ(found->file->LockForEditing(), LockResult::kLocked);

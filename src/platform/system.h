@@ -202,6 +202,17 @@ class FileSystem {
     (void)group;
     return std::nullopt;
   }
+
+  // The account database's name of the user `user`, or of the group
+  // `group`; nothing where it has none.
+  virtual std::optional<std::string> UserName(int64_t user) {
+    (void)user;
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> GroupName(int64_t group) {
+    (void)group;
+    return std::nullopt;
+  }
 };
 
 // The process's life: a request to end, and its end.

@@ -12,18 +12,11 @@
 #include "scan/field_io.h"
 #include "scan/record_edit.h"
 #include "scan/scan_report.h"
+#include "scan/trap_message.h"
 
 namespace nicktool {
 
 namespace {
-
-// The failure trap's message, naming `shown_path`, and its empty line.
-void PrintNotFound(ConsoleWriter& out, std::string_view shown_path) {
-  out.WriteText("ERROR: File ");
-  out.WriteText(shown_path);
-  out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
-  out.EndLine();
-}
 
 // Both files walked record by record at the user file's steps, as the scan
 // walks the user file alone: the end-of-file flag of the user file's reads
@@ -184,12 +177,14 @@ RestoreDecision DecideRestore(const RecordPair& pair) {
 std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
                                        Clock& clock, ConsoleWriter& out,
                                        const Invocation& invocation,
-                                       FoundFile* user_file) {
+                                       FoundFile* user_file,
+                                       std::string_view refused) {
   RestoreTally tally;
   File* file = user_file != nullptr ? user_file->file.get() : nullptr;
   bool copy_failed = false;  // the failure is the copy's
   bool synced = false;       // the sync after the walk was tried
   std::optional<FoundFile> copy;
+  std::string copy_refused;  // why the copy was refused, where it was
   std::optional<BlockFieldIo> io;
   std::optional<BlockFieldIo> copy_io;
   const auto wrote = [&io] { return io && io->Wrote(); };
@@ -198,8 +193,13 @@ std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
     const EntryInfo user_info = file->Info();
     if (user_info.kind != EntryKind::kRegular) throw FileFailure();
     copy_failed = true;
-    copy = FindUserFile(files, invocation.copy_typed_path, FileUse::kCopy,
-                        user_file);
+    FindResult found = FindUserFile(files, invocation.copy_typed_path,
+                                    FileUse::kCopy, user_file);
+    copy = std::move(found.file);
+    if (found.refusal) {
+      copy_refused = RefusalText(files, *found.refusal,
+                                 PathSeparator(invocation.copy_typed_path));
+    }
     if (!copy) throw FileFailure();
     copy_failed = false;
     // The file held must still be the one its name refers to, as for every
@@ -223,9 +223,12 @@ std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
     // far as the system still lets them.
     if (file != nullptr && !synced && wrote()) (void)file->Sync();
     if (failure.by_signal()) return std::nullopt;
-    PrintNotFound(out, copy_failed
-                           ? std::string_view(invocation.copy_path)
-                           : std::string_view(invocation.user_file_path));
+    if (copy_failed) {
+      PrintCannotUse(out, invocation.copy_path, copy ? "" : copy_refused);
+    } else {
+      PrintCannotUse(out, invocation.user_file_path,
+                     file == nullptr ? refused : "");
+    }
     return std::nullopt;
   }
   return tally;

@@ -64,13 +64,16 @@ RestoreDecision DecideRestore(const RecordPair& pair);
 // file again right before its line, and decided, listed and written from
 // those bytes; a size byte changed by then is a failure. Any failure, a
 // missing file included, prints the one not-found message, with the copy's
-// path where it was the copy's, and returns nothing. A termination signal ends
+// path where it was the copy's, and returns nothing; a file this program's
+// own rules refused (`refused`, the reason, for the user file) gets the
+// refusal line in its place. A termination signal ends
 // the walk between two records (the counts are returned); one that ends a read
 // that waited returns nothing, with no message.
 std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
                                        Clock& clock, ConsoleWriter& out,
                                        const Invocation& invocation,
-                                       FoundFile* user_file);
+                                       FoundFile* user_file,
+                                       std::string_view refused = "");
 
 // Prints the closing lines: "No Aliases Restored.", or an empty line and the
 // summary; then, where records differ from the copy, the line that counts

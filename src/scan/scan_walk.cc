@@ -9,6 +9,7 @@
 
 #include "core/user_record.h"
 #include "files/user_file.h"
+#include "scan/trap_message.h"
 
 namespace nicktool {
 
@@ -213,7 +214,8 @@ bool RecordWalk::Run() {
 std::optional<ScanTally> RunScan(Process& process, Clock& clock,
                                  ConsoleWriter& out,
                                  const Invocation& invocation,
-                                 FoundFile* user_file) {
+                                 FoundFile* user_file,
+                                 std::string_view refused) {
   ScanTally tally;
   File* file = user_file != nullptr ? user_file->file.get() : nullptr;
   const bool edits = WritesUserFile(invocation.option);
@@ -248,10 +250,8 @@ std::optional<ScanTally> RunScan(Process& process, Clock& clock,
     // A read that waited, ended by a termination signal: the run ends by
     // the signal as it would between two records, with no message.
     if (failure.by_signal()) return std::nullopt;
-    out.WriteText("ERROR: File ");
-    out.WriteText(invocation.user_file_path);
-    out.WriteLine(" not found.  Type 'NICKTOOL ?' for help.");
-    out.EndLine();
+    PrintCannotUse(out, invocation.user_file_path,
+                   file == nullptr ? refused : "");
     return std::nullopt;
   }
   return tally;

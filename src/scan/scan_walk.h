@@ -113,14 +113,17 @@ class RecordWalk final {
 // writing options the file must be the one its name still refers to, when
 // the walk starts and again after it. Any failure, a missing file
 // included, prints the one not-found message and returns nothing; the
-// program then ends. A termination signal (Process::TerminationPending) ends
-// the walk between two records; the file is still synced and closed, and
-// the counts returned. One that ends a read that waited returns nothing,
-// with no message, after the sync.
+// program then ends. Where no user file was found because a rule of this
+// program's own refused it, `refused` (not empty) is the reason the refusal
+// line gives in the not-found message's place. A termination signal
+// (Process::TerminationPending) ends the walk between two records; the file is
+// still synced and closed, and the counts returned. One that ends a read that
+// waited returns nothing, with no message, after the sync.
 std::optional<ScanTally> RunScan(Process& process, Clock& clock,
                                  ConsoleWriter& out,
                                  const Invocation& invocation,
-                                 FoundFile* user_file);
+                                 FoundFile* user_file,
+                                 std::string_view refused = "");
 
 }  // namespace nicktool
 

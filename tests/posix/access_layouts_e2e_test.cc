@@ -60,8 +60,10 @@ class AccessLayoutsE2eTest : public ::testing::Test {
         .out;
   }
 
-  bool NotFound(const std::string& output, const std::string& shown) {
-    return AfterBanner(output) == NotFoundMessage(shown);
+  // Whether `output` ends with the refusal line for `shown`, `reason`.
+  bool Refused(const std::string& output, const std::string& shown,
+               const std::string& reason) {
+    return AfterBanner(output) == NotUsedMessage(shown, reason);
   }
 
   // Which test accounts may open `path` (in the test's directory) for
@@ -100,7 +102,9 @@ TEST_F(AccessLayoutsE2eTest,
                    " board/USER.BBS");
     const std::string before = ReadFileBytes(dir_.Join("other/PRIVATE.DAT"));
     const std::string out = Run({"board/USER.BBS", "-SW"});
-    EXPECT_EQ(NotFound(out, "BOARD/USER.BBS"), named) << out;
+    EXPECT_EQ(Refused(out, "BOARD/USER.BBS", "nicktool-t4 may change BOARD"),
+              named)
+        << out;
     EXPECT_EQ(ReadFileBytes(dir_.Join("other/PRIVATE.DAT")) == before, named);
   }
 }
@@ -117,11 +121,13 @@ TEST_F(AccessLayoutsE2eTest, AFilesMaskIsNotItsGroupsRight) {
   ASSERT_NE(AccessList(dir_.Join("board/USER.BBS")).find("mask::rw-"),
             std::string::npos);
   std::string out = Run({"board/USER.BBS", "-SW"});
-  EXPECT_TRUE(NotFound(out, "BOARD/USER.BBS")) << out;
+  EXPECT_TRUE(
+      Refused(out, "BOARD/USER.BBS", "group nicktool-g1 may change BOARD"))
+      << out;
   EXPECT_EQ(ReadFileBytes(dir_.Join("board/USER.BBS")), SampleUserFile());
   Sh("setfacl -m g::rw board/USER.BBS");
   out = Run({"board/USER.BBS", "-SW"});
-  EXPECT_FALSE(NotFound(out, "BOARD/USER.BBS")) << out;
+  EXPECT_FALSE(NotUsed(out)) << out;
 }
 
 TEST_F(AccessLayoutsE2eTest, BoardsAGroupMayExchangeInTheirParentAreRefused) {
@@ -144,13 +150,15 @@ TEST_F(AccessLayoutsE2eTest, BoardsAGroupMayExchangeInTheirParentAreRefused) {
                 0);
     }
     const std::string out = Run({"boards/main/USER.BBS", "-SW"});
-    EXPECT_TRUE(NotFound(out, "BOARDS/MAIN/USER.BBS")) << out;
+    EXPECT_TRUE(Refused(out, "BOARDS/MAIN/USER.BBS",
+                        "group nicktool-g1 may change BOARDS"))
+        << out;
     EXPECT_EQ(ReadFileBytes(dir_.Join("boards/main/USER.BBS")),
               exchanged ? test_file : main_file);
   }
   Sh("chmod 0755 boards");
   const std::string out = Run({"boards/main/USER.BBS", "-SW"});
-  EXPECT_FALSE(NotFound(out, "BOARDS/MAIN/USER.BBS")) << out;
+  EXPECT_FALSE(NotUsed(out)) << out;
 }
 
 TEST_F(AccessLayoutsE2eTest, ACopyTheGroupMayWriteIsNotRestoredFrom) {
@@ -166,7 +174,8 @@ TEST_F(AccessLayoutsE2eTest, ACopyTheGroupMayWriteIsNotRestoredFrom) {
      " bbs/USER.BBS && chmod 0600 bbs/USER.BBS && chown root:" + kGroup +
      " saved/USER.BAK && chmod 0664 saved/USER.BAK");
   std::string out = Run({"bbs/USER.BBS", "--restore", "saved/USER.BAK"});
-  EXPECT_TRUE(NotFound(out, "SAVED/USER.BAK")) << out;
+  EXPECT_TRUE(Refused(out, "SAVED/USER.BAK", "group nicktool-g1 may write it"))
+      << out;
   EXPECT_EQ(ReadFileBytes(dir_.Join("bbs/USER.BBS")), cleared);
   Sh("chmod 0644 saved/USER.BAK");
   out = Run({"bbs/USER.BBS", "--restore", "saved/USER.BAK"});

@@ -98,7 +98,11 @@ Outcome OutcomeOf(const std::string& output, int option,
                   const std::vector<std::string>& refusable_paths) {
   const std::string text = WithoutLineBreaks(AfterBanner(output));
   for (const std::string& path : refusable_paths) {
-    if (text == WithoutLineBreaks(NotFoundMessage(Upper(path)))) {
+    // The not-found message, or the refusal line with any reason.
+    const std::string refused =
+        "ERROR: File " + Upper(path) + std::string(kNotUsedAfterPath);
+    if (text == WithoutLineBreaks(NotFoundMessage(Upper(path))) ||
+        text.starts_with(refused)) {
       return Outcome::kRefused;
     }
   }

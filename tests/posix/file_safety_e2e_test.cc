@@ -196,14 +196,14 @@ TEST(CaseTwinsTest, TheNameAsTypedIsTheOneEdited) {
   const std::string users = UserFile(8);
   const struct {
     const char* typed;
-    const char* edited;  // "" for none: the not-found message
+    const char* edited;  // "" for none: the refusal line
     const char* backup;
   } kCases[] = {
       {"user.bbs", "user.bbs", "user.BAK"},
       {"USER.BBS", "USER.BBS", "USER.BAK"},
       {"bbs/user.bbs", "bbs/user.bbs", "bbs/user.BAK"},
       {"BBS/USER.BBS", "BBS/USER.BBS", "BBS/USER.BAK"},
-      // Several match without case and none exactly: not found.
+      // Several match without case and none exactly: refused.
       {"User.bbs", "", ""},
       {"Bbs/user.bbs", "", ""},
   };
@@ -226,7 +226,9 @@ TEST(CaseTwinsTest, TheNameAsTypedIsTheOneEdited) {
     if (*c.edited == '\0') {
       std::string upper = c.typed;
       for (char& ch : upper) ch = static_cast<char>(std::toupper(ch));
-      EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(upper));
+      EXPECT_EQ(
+          AfterBanner(result.out),
+          NotUsedMessage(upper, ". holds names that differ only in case"));
       EXPECT_EQ(DirectoryEntries(dir.path()),
                 (std::set<std::string>{"BBS", "USER.BBS", "bbs", "user.bbs"}));
     } else {

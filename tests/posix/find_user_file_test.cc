@@ -34,7 +34,7 @@ struct Found {
 
 std::optional<Found> Find(const std::string& typed) {
   std::optional<FoundFile> found =
-      FindUserFile(RealSystem(), typed, FileUse::kReading);
+      FindUserFile(RealSystem(), typed, FileUse::kReading).file;
   if (!found) return std::nullopt;
   std::string contents(256, '\0');
   const int64_t got = found->file->ReadAt(
@@ -148,7 +148,10 @@ TEST_F(FindUserFileTest, RelativePathsStartInTheCurrentDirectory) {
 TEST(FindUserFile, TheRootAndEmptyPathsNameNoFile) {
   for (const char* typed : {"/", "\\", "", "   ", "//", "/ "}) {
     SCOPED_TRACE(typed);
-    EXPECT_FALSE(FindUserFile(RealSystem(), typed, FileUse::kReading));
+    const FindResult found =
+        FindUserFile(RealSystem(), typed, FileUse::kReading);
+    EXPECT_FALSE(found.file.has_value());
+    EXPECT_FALSE(found.refusal.has_value());
   }
 }
 

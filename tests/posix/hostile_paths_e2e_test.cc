@@ -212,7 +212,10 @@ TEST(SharedDirectoryTest, TwinsAnotherUserMadeThereAreNotFound) {
       const RunResult result = RunProgramBinary(
           NicktoolBinary(), {c.typed, code}, {.cwd = dir.path()});
       EXPECT_EQ(result.exit_status, 0);
-      EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(Upper(c.typed)));
+      EXPECT_EQ(
+          Unbroken(AfterBanner(result.out)),
+          Unbroken(NotUsedMessage(
+              Upper(c.typed), "SHARED holds names that differ only in case")));
       EXPECT_EQ(ReadFileBytes(victim), users);
       EXPECT_EQ(ReadFileBytes(shared + "/BBS/USER.BBS"), users);
       EXPECT_EQ(ReadFileBytes(shared + "/USER.BBS"), users);

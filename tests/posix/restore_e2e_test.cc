@@ -117,21 +117,25 @@ TEST(RestoreE2eTest, CopiesThatAreNotFound) {
   const struct {
     const char* copy;
     const char* shown;
-  } cases[] = {{"USER.BBS", "USER.BBS"},
-               {"./user.bbs", "./USER.BBS"},
-               {"LINK.BAK", "LINK.BAK"},
-               {"SYM.BAK", "SYM.BAK"},
-               {"SHARED/USER.BAK", "SHARED/USER.BAK"},
-               {"SHARED", "SHARED"},
-               {"/dev/null", "/DEV/NULL"},
-               {"NONE.BAK", "NONE.BAK"}};
+    const char* refused;  // the refusal line's reason; "" for not found
+  } cases[] = {
+      {"USER.BBS", "USER.BBS", "it is the user file itself"},
+      {"./user.bbs", "./USER.BBS", "it is the user file itself"},
+      {"LINK.BAK", "LINK.BAK", "it is the user file itself"},
+      {"SYM.BAK", "SYM.BAK", "it is the user file itself"},
+      {"SHARED/USER.BAK", "SHARED/USER.BAK", "others may change SHARED"},
+      {"SHARED", "SHARED", ""},
+      {"/dev/null", "/DEV/NULL", "it is a device, pipe or socket"},
+      {"NONE.BAK", "NONE.BAK", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.copy);
     const RunResult result =
         RunProgramBinary(NicktoolBinary(), {"USER.BBS", "--restore", c.copy},
                          {.cwd = dir.path()});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(c.shown));
+    EXPECT_EQ(AfterBanner(result.out),
+              *c.refused == '\0' ? NotFoundMessage(c.shown)
+                                 : NotUsedMessage(c.shown, c.refused));
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), BoardChanges(Original()));
   }
 }

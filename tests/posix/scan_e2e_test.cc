@@ -47,7 +47,7 @@ RunResult RunNicktool(const std::vector<std::string>& args,
   return result;
 }
 
-TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessage) {
+TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessageOrARefusal) {
   const struct {
     const char* what;
     std::function<void(const TempDir&)> setup;
@@ -77,15 +77,15 @@ TEST(ScanE2eTest, NamesThatAreNoUserFileGiveTheNotFoundMessage) {
       {"FIFO",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-L"},
-       NotFoundMessage("USER.BBS")},
+       NotUsedMessage("USER.BBS", "it is a device, pipe or socket")},
       {"FIFO, clearing",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-LSC"},
-       NotFoundMessage("USER.BBS")},
+       NotUsedMessage("USER.BBS", "it is a device, pipe or socket")},
       {"FIFO, swapping",
        [](const TempDir& dir) { mkfifo(dir.Join("USER.BBS").c_str(), 0666); },
        {"USER.BBS", "-SW"},
-       NotFoundMessage("USER.BBS")},
+       NotUsedMessage("USER.BBS", "it is a device, pipe or socket")},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -39,9 +39,7 @@ std::string Users() {
       {.count = 6, .same_every = 2, .other_every = 3, .other_at = 1});
 }
 
-bool NotFound(const RunResult& result) {
-  return result.out.find(kNotFoundAfterPath) != std::string::npos;
-}
+bool NotFound(const RunResult& result) { return NotUsed(result.out); }
 
 // Where the member mounts: on the board directory itself, or on a
 // directory of theirs inside it.

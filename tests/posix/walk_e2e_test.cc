@@ -52,9 +52,7 @@ void AsNeighbour(const std::string& dir, const std::string& command) {
   ASSERT_EQ(result.exit_status, 0) << command << ": " << result.err;
 }
 
-bool NotFound(const RunResult& result) {
-  return result.out.find(kNotFoundAfterPath) != std::string::npos;
-}
+bool NotFound(const RunResult& result) { return NotUsed(result.out); }
 
 TEST(OthersLayoutTest, WhatAnotherUserShapedIsNotFoundAndTheOrdinaryIs) {
   REQUIRE_ROOT();

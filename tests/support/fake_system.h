@@ -106,6 +106,9 @@ class FakeSystem final : public Console,
   // The members of a group (MembersOf) are the users whose groups hold it.
   std::map<int64_t, std::vector<int64_t>> groups;
   std::vector<int64_t> unlisted_groups;
+  // The names of users and groups, for UserName and GroupName.
+  std::map<int64_t, std::string> user_names;
+  std::map<int64_t, std::string> group_names;
   // The volumes that are FUSE file systems, each with the user who mounted
   // it (-1: a mount whose table line names none).
   std::map<uint64_t, int64_t> fuse_mounts;
@@ -280,6 +283,18 @@ class FakeSystem final : public Console,
   // The users of `groups` whose groups hold `group`; nothing where
   // `group` is in `unlisted_groups` (a database that cannot list them).
   std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
+  std::optional<std::string> UserName(int64_t user) override {
+    if (auto it = user_names.find(user); it != user_names.end()) {
+      return it->second;
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> GroupName(int64_t group) override {
+    if (auto it = group_names.find(group); it != group_names.end()) {
+      return it->second;
+    }
+    return std::nullopt;
+  }
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;

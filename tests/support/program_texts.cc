@@ -81,4 +81,35 @@ std::vector<std::string> EditedNames(const std::string& output) {
   return NamesListedAs(output, {"cleared.", "swapped."});
 }
 
+std::string NotUsedMessage(const std::string& path, const std::string& reason) {
+  return "ERROR: File " + path + std::string(kNotUsedAfterPath) + reason +
+         ".\r\n\r\n";
+}
+
+bool NotUsed(std::string_view output) {
+  return output.find(kNotFoundAfterPath) != std::string_view::npos ||
+         output.find(kNotUsedAfterPath) != std::string_view::npos;
+}
+
+bool IsCannotUseMessage(const std::string& tail, const std::string& path) {
+  if (!tail.ends_with("\r\n\r\n")) return false;
+  std::string line = tail.substr(0, tail.size() - 4);
+  for (size_t at; (at = line.find("\r\n")) != std::string::npos;) {
+    line.erase(at, 2);
+  }
+  const std::string opening = "ERROR: File " + path;
+  if (line + "\r\n\r\n" == opening + std::string(kNotFoundAfterPath)) {
+    return true;
+  }
+  return line.starts_with(opening + std::string(kNotUsedAfterPath)) &&
+         line.ends_with(".");
+}
+
+std::string Unbroken(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+    text.erase(at, 2);
+  }
+  return text;
+}
+
 }  // namespace nicktool

@@ -42,6 +42,26 @@ std::string ListingLine(const std::string& name, const std::string& alias,
 inline constexpr std::string_view kNotFoundAfterPath =
     " not found.  Type 'NICKTOOL ?' for help.\r\n\r\n";
 
+// What comes between the path and the reason in the refusal line of a file
+// this program's own rules refuse.
+inline constexpr std::string_view kNotUsedAfterPath = " not used: ";
+
+// The refusal line for `path` with `reason`, on one line, and its empty
+// line.
+std::string NotUsedMessage(const std::string& path, const std::string& reason);
+
+// Whether `output` ends the run with the not-found message or a refusal
+// line: the user file (or the copy) was not used.
+bool NotUsed(std::string_view output);
+
+// `text` with its line ends taken out, to compare a line the fit rule may
+// have broken with the line as one.
+std::string Unbroken(std::string text);
+
+// Whether `tail` is exactly the not-found message or a refusal line for
+// `path`, and its empty line, wherever the fit rule broke its line.
+bool IsCannotUseMessage(const std::string& tail, const std::string& path);
+
 // The failure trap's message for `path` and its empty line; `before_path`
 // and `after_path` are the line breaks (or nothing) that the fit rule puts
 // before and after the path. With neither it is on one line.

@@ -142,7 +142,7 @@ TEST(WindowsNames, TrailingDotsGoAsWindowsDropsThemAndNotAfterQuestionMark) {
 
 TEST(WindowsNames, DeviceNamesAndDotDevicePathsAreNotFound) {
   // Files whose names Windows reads as devices, made by their "\\?\"
-  // paths, and a user file reached by "\\.\": none is found.
+  // paths, and a user file reached by "\\.\": none is used.
   TempDir dir;
   const std::string extended = "\\\\?\\" + dir.path();
   ASSERT_TRUE(
@@ -159,7 +159,14 @@ TEST(WindowsNames, DeviceNamesAndDotDevicePathsAreNotFound) {
   for (const std::string& tail : kTails) {
     SCOPED_TRACE(tail);
     const RunResult result = RunIn(dir, tail);
-    EXPECT_NE(result.out.find(" not found."), std::string::npos) << result.out;
+    // A device name last is the program's own refusal; on the way, and
+    // under "\\.\", there is no such file.
+    const bool last = tail.starts_with("con.bbs");
+    EXPECT_NE(
+        result.out.find(last ? " not used: it is a device, pipe or socket."
+                             : " not found."),
+        std::string::npos)
+        << result.out;
   }
   for (const char* file : {"\\con.bbs", "\\AUX\\USER.BBS", "\\USER.BBS"}) {
     EXPECT_EQ(ReadFileBytes(extended + file), SampleUserFile()) << file;

@@ -133,17 +133,20 @@ TEST(WindowsRestore, CopiesThatAreNotFound) {
   const struct {
     const char* copy;
     const char* shown;
-  } cases[] = {{"user.bbs", "USER.BBS"},
-               {".\\USER.BBS.", ".\\USER.BBS."},
-               {"LINK.BAK", "LINK.BAK"},
-               {"NUL", "NUL"},
-               {"NONE.BAK", "NONE.BAK"}};
+    const char* refused;  // the refusal line's reason; "" for not found
+  } cases[] = {{"user.bbs", "USER.BBS", "it is the user file itself"},
+               {".\\USER.BBS.", ".\\USER.BBS.", "it is the user file itself"},
+               {"LINK.BAK", "LINK.BAK", "it is the user file itself"},
+               {"NUL", "NUL", "it is a device, pipe or socket"},
+               {"NONE.BAK", "NONE.BAK", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.copy);
     const RunResult result =
         RunIn(dir, std::string("USER.BBS --restore ") + c.copy);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(c.shown));
+    EXPECT_EQ(AfterBanner(result.out),
+              *c.refused == '\0' ? NotFoundMessage(c.shown)
+                                 : NotUsedMessage(c.shown, c.refused));
     EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), Original());
   }
 }

@@ -104,23 +104,26 @@ TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
   for (char& ch : pipe_shown) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
+  // The reason where the program's own rule refuses a device name.
+  const std::string device = "it is a device, pipe or socket";
   const struct {
     std::string args;
     std::string shown;
+    std::string refused;  // "" for the not-found message
   } cases[] = {
-      {"NUL -L", "NUL"},
-      {"CON -L", "CON"},
+      {"NUL -L", "NUL", device},
+      {"CON -L", "CON", device},
       // "\\.\NUL -CS" is refused before any lookup: a last name of three
       // letters gives no backup name (the backup name rule).
-      {"\\\\.\\NUL -SW", "\\\\.\\NUL"},
-      {"\\\\.\\COM1 -CS", "\\\\.\\COM1"},
-      {"nul", "NUL"},
-      {"COM1 -SW", "COM1"},
-      {"BBS -L", "BBS"},
-      {"MISSING.BBS -L", "MISSING.BBS"},
-      {"\"MY BBS\\USER.BBS\" -L", "MY BBS\\USER.BBS"},
-      {pipe + " -L", pipe_shown},
-      {pipe + " -CS", pipe_shown},
+      {"\\\\.\\NUL -SW", "\\\\.\\NUL", ""},
+      {"\\\\.\\COM1 -CS", "\\\\.\\COM1", ""},
+      {"nul", "NUL", device},
+      {"COM1 -SW", "COM1", device},
+      {"BBS -L", "BBS", ""},
+      {"MISSING.BBS -L", "MISSING.BBS", ""},
+      {"\"MY BBS\\USER.BBS\" -L", "MY BBS\\USER.BBS", ""},
+      {pipe + " -L", pipe_shown, ""},
+      {pipe + " -CS", pipe_shown, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -129,7 +132,9 @@ TEST(WindowsScan, DevicesDirectoriesAndMissingFilesGiveTheOneMessage) {
     const RunResult result =
         RunProgramBinary(NicktoolBinary(), {c.args}, options);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(AfterBanner(result.out), NotFoundMessage(c.shown));
+    EXPECT_EQ(AfterBanner(result.out),
+              c.refused.empty() ? NotFoundMessage(c.shown)
+                                : NotUsedMessage(c.shown, c.refused));
   }
   EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"BBS"});
 }

@@ -105,4 +105,36 @@ std::optional<std::vector<int64_t>> MembersOfGroup(int64_t group) {
   return members;
 }
 
+std::optional<std::string> NameOfUser(int64_t user) {
+  if (user < 0) return std::nullopt;
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> text(4096);
+  if (Looked(text,
+             [&](std::vector<char>& t) {
+               return getpwuid_r(static_cast<uid_t>(user), &entry, t.data(),
+                                 t.size(), &found);
+             }) != 0 ||
+      found == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(entry.pw_name);
+}
+
+std::optional<std::string> NameOfGroup(int64_t group) {
+  if (group < 0) return std::nullopt;
+  struct group entry {};
+  struct group* found = nullptr;
+  std::vector<char> text(4096);
+  if (Looked(text,
+             [&](std::vector<char>& t) {
+               return getgrgid_r(static_cast<gid_t>(group), &entry, t.data(),
+                                 t.size(), &found);
+             }) != 0 ||
+      found == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(entry.gr_name);
+}
+
 }  // namespace nicktool

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nicktool {
@@ -20,6 +21,11 @@ std::optional<std::vector<int64_t>> GroupsOfUser(int64_t user);
 // group it is, each once, sorted; nothing where the database knows no such
 // group, names a member it gives no number for, or cannot be read.
 std::optional<std::vector<int64_t>> MembersOfGroup(int64_t group);
+
+// The names the database gives the user `user` and the group `group`;
+// nothing where it has none.
+std::optional<std::string> NameOfUser(int64_t user);
+std::optional<std::string> NameOfGroup(int64_t group);
 
 }  // namespace nicktool
 

@@ -106,6 +106,14 @@ std::optional<std::vector<int64_t>> PosixSystem::MembersOf(int64_t group) {
   return MembersOfGroup(group);
 }
 
+std::optional<std::string> PosixSystem::UserName(int64_t user) {
+  return NameOfUser(user);
+}
+
+std::optional<std::string> PosixSystem::GroupName(int64_t group) {
+  return NameOfGroup(group);
+}
+
 bool PosixSystem::TerminationPending() {
   return PendingTerminationSignal() != 0;
 }

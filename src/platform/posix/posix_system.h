@@ -66,6 +66,8 @@ class PosixSystem final : public Platform,
   int64_t CurrentUser() override;
   std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override;
   std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
+  std::optional<std::string> UserName(int64_t user) override;
+  std::optional<std::string> GroupName(int64_t group) override;
 
   // Process: the deferred signals.
   bool TerminationPending() override;
