@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: MIT
 # The Windows release package, win32 or win64: one .zip holding
-# nicktool.exe and, as text files with CR LF line ends, the licence, the
-# README, the man page and the behaviour reference, all at the top of the
-# archive. Its name is ASCII: the banner's "0.07" and its sharp s (for beta)
-# become "0.07-beta".
+# nicktool.exe and, as text files with CR LF line ends, the licence, a
+# README written for Windows, the man page and the behaviour reference, all
+# at the top of the archive. Its name is ASCII: the banner's "0.07" and its
+# sharp s (for beta) become "0.07-beta".
 
 set(NICKTOOL_RELEASE_VERSION "0.07-beta")
 
 install(TARGETS nicktool RUNTIME DESTINATION .)
 
 # The documents, each made at build time from its source in the tree with
-# CR LF line ends and a .txt name, which Windows opens in Notepad.
+# CR LF line ends and a .txt name, which Windows opens in Notepad; one that
+# is not plain ASCII (behaviour.md) gets a UTF-8 byte-order mark. The README
+# is the Windows one, which refers only to the files in the .zip.
 set(nicktool_windows_texts)
-foreach(pair "LICENSE|LICENSE.txt" "README.md|README.txt"
+foreach(pair "LICENSE|LICENSE.txt" "docs/windows-readme.txt|README.txt"
              "docs/behaviour.md|behaviour.txt")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)

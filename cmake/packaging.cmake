@@ -8,11 +8,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Debian's form; "~" sorts it before a later plain "0.07".
   set(NICKTOOL_DEBIAN_VERSION "0.07~beta")
 
-  # Debian wants the man page and the changelog compressed, with no name or
+  # Debian wants the man page, the changelog and every document over 4 KB
+  # (the README and the behaviour reference) compressed, with no name or
   # time stamp in the gzip header, so the package is the same on every build.
+  # The copyright file stays as it is.
   find_program(NICKTOOL_GZIP gzip REQUIRED)
   set(nicktool_gzipped)
-  foreach(pair "docs/nicktool.1|nicktool.1.gz" "debian/changelog|changelog.gz")
+  foreach(pair "docs/nicktool.1|nicktool.1.gz" "debian/changelog|changelog.gz"
+               "README.md|README.md.gz" "docs/behaviour.md|behaviour.md.gz")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 target)
@@ -29,7 +32,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/nicktool.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md docs/behaviour.md debian/copyright
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz
+                ${CMAKE_CURRENT_BINARY_DIR}/behaviour.md.gz debian/copyright
                 ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # What lintian is told about the program's hardening, with the reason.

@@ -72,6 +72,8 @@ const std::string kVersion = NativeLines({
     "There is NO WARRANTY, to the extent permitted by law.",
 });
 
+const std::string kHelpText = HelpText(NativeLineEnd());
+
 const std::string kJoke = Lines({"Real Sysops don't do drugs.  Just Say NO."});
 
 const std::string kNotImplemented =
@@ -115,11 +117,12 @@ std::vector<DispatchCase> Cases() {
       {"QuestionMark", {"?"}, kUsage},
       {"QuestionMarkFirst", {"?X"}, kUsage},
       {"QuestionMarkAfterBlanks", {"  ?", kPath, "-L"}, kUsage},
-      {"Help", {"--help"}, kUsage},
-      {"HelpInAnyCaseWithBlanks", {" --HeLp ", " "}, kUsage},
-      {"ShortHelp", {"-h"}, kUsage},
-      {"ShortHelpUpperCase", {"-H"}, kUsage},
-      {"ShortHelpWithBlanks", {" -h ", " "}, kUsage},
+      // The help alone, with no banner, its lines ended as the version's.
+      {"Help", {"--help"}, kHelpText, false},
+      {"HelpInAnyCaseWithBlanks", {" --HeLp ", " "}, kHelpText, false},
+      {"ShortHelp", {"-h"}, kHelpText, false},
+      {"ShortHelpUpperCase", {"-H"}, kHelpText, false},
+      {"ShortHelpWithBlanks", {" -h ", " "}, kHelpText, false},
       // The version lines alone, with no banner.
       {"Version", {"--version"}, kVersion, false},
       {"VersionUpperCase", {"--VERSION"}, kVersion, false},
@@ -127,6 +130,8 @@ std::vector<DispatchCase> Cases() {
       // Anywhere else they are a path or an option code like any other.
       {"HelpAsCode", {kPath, "--help"}, NotUnderstood("--HELP")},
       {"HelpAsPath", {"--help", "-XY"}, NotUnderstood("-XY")},
+      {"HelpWithMore", {"--help", "-L"}, NotFoundMessage("--HELP")},
+      {"HelpAfterQuestionMark", {"?", "--help"}, kUsage},
       {"ShortHelpAsCode", {kPath, "-h"}, NotUnderstood("-H")},
       {"ShortHelpAsPath", {"-h", "-L"}, NotFoundMessage("-H")},
       {"ShortHelpInAPath", {"./-h"}, NotFoundMessage("./-H")},

@@ -47,6 +47,58 @@ constexpr std::array<std::string_view, 4> kVersion = {
     "There is NO WARRANTY, to the extent permitted by law.",
 };
 
+// The help of --help and -h, in the form GNU tools give it: the synopsis,
+// one line for each option, and where the rest is written down; each line
+// ends in '\n' here. Printable ASCII, each line under 80 columns, so that
+// any terminal shows it as it is.
+constexpr std::string_view kHelp =
+    R"(Usage: nicktool [--explain] [--exit-status] USERFILE [OPTION]
+  or:  nicktool [--explain] [--exit-status] USERFILE --restore COPY
+  or:  nicktool -h | --help | --version | ?
+List, clear or swap the aliases in USERFILE, a board's USER.BBS, in place.
+The clearing options first copy it to a backup beside it (USER.BAK).
+Options are taken in any letter case.
+
+After USERFILE, one of:
+  -L              list every alias (the default)
+  -LS             list the aliases that equal the user's name
+  -C              clear every alias, after a backup and ten seconds to abort
+  -CS             clear the aliases that equal the user's name, after a backup
+  -LSC            list every alias and clear those -CS clears, after a backup
+  -SW             swap alias and name in each record with an alias; no backup
+  --restore COPY  put back the aliases cleared since COPY (a backup) was made
+  -LD, -CD, -LDC  duplicate aliases: not implemented
+
+Before USERFILE, as the first arguments:
+  --explain       explain on standard error each refusal, failure or early end
+  --exit-status   let the exit status say what happened
+
+Alone:
+  -h, --help      show this help
+  --version       show the version and the licence
+  ?               show the DOS program's usage text (so does /? on Windows)
+
+The command line, the output, the messages and the exit status: man nicktool
+(nicktool.txt in the Windows .zip). How the file is found, backed up and
+edited: behaviour.md (/usr/share/doc/nicktool/behaviour.md.gz in the Debian
+package, behaviour.txt in the Windows .zip).
+)";
+
+// True for text of whole lines, each ended by '\n', of printable ASCII and
+// at most 79 columns.
+constexpr bool IsPlainLines(std::string_view text) {
+  size_t column = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      column = 0;
+    } else if (c < ' ' || c > '~' || ++column > 79) {
+      return false;
+    }
+  }
+  return text.ends_with('\n');
+}
+static_assert(IsPlainLines(kHelp));
+
 // A command tail that is answered whole, upper-cased as the tail arrives.
 struct WholeLineRow {
   std::string_view tail;
@@ -54,8 +106,8 @@ struct WholeLineRow {
 };
 
 constexpr std::array<WholeLineRow, 3> kWholeLineTable = {{
-    {"--HELP", WholeLineAnswer::kUsage},
-    {"-H", WholeLineAnswer::kUsage},
+    {"--HELP", WholeLineAnswer::kHelp},
+    {"-H", WholeLineAnswer::kHelp},
     {"--VERSION", WholeLineAnswer::kVersion},
 }};
 
@@ -123,6 +175,16 @@ void PrintVersion(ConsoleWriter& out) {
   for (std::string_view line : kVersion) {
     out.WriteText(line);
     out.EndNativeLine();
+  }
+}
+
+void PrintHelp(ConsoleWriter& out) {
+  std::string_view rest = kHelp;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    out.WriteText(rest.substr(0, end));
+    out.EndNativeLine();
+    rest.remove_prefix(end + 1);
   }
 }
 

@@ -40,13 +40,14 @@ CommandTail MakeCommandTail(const RawCommandLine& raw);
 // is looked for in it.
 enum class WholeLineAnswer {
   kUsage,    // the banner and the usage text
+  kHelp,     // the help lines alone, with no banner
   kVersion,  // the version lines alone, with no banner
 };
 
 // The answer the whole command tail asks for: the usage text for an empty
-// tail, one that begins with '?', "--help", "-h" and "-H"; the version for
-// "--version"; in any letter case, trailing blanks dropped. Nothing for any
-// other tail, which is a path and perhaps an option code.
+// tail and one that begins with '?'; the help for "--help" and "-h"; the
+// version for "--version"; in any letter case, trailing blanks dropped.
+// Nothing for any other tail, which is a path and perhaps an option code.
 std::optional<WholeLineAnswer> FindWholeLineAnswer(
     const CommandTail& command_tail);
 
@@ -55,6 +56,10 @@ void PrintBanner(ConsoleWriter& out);
 
 // Prints the usage text (after the banner).
 void PrintUsage(ConsoleWriter& out);
+
+// Prints the help: the synopsis, a line for each option and where the
+// rules are written down, each line ending as the system's own lines end.
+void PrintHelp(ConsoleWriter& out);
 
 // Prints the version lines: the name and version, the copyright, the
 // licence and the warranty, each ending as the system's own lines end.

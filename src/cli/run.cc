@@ -191,9 +191,13 @@ Steps StepsFor(const OptionRow& row) {
 // itself looks.
 void RunSteps(const System& system, ConsoleWriter& out) {
   const CommandTail tail = MakeCommandTail(system.command_line);
-  // The version request is answered alone; every other answer and every
-  // run begins with the banner.
+  // The help and version requests are answered alone; every other answer
+  // and every run begins with the banner.
   const std::optional<WholeLineAnswer> whole = FindWholeLineAnswer(tail);
+  if (whole == WholeLineAnswer::kHelp) {
+    PrintHelp(out);
+    return;
+  }
   if (whole == WholeLineAnswer::kVersion) {
     PrintVersion(out);
     return;

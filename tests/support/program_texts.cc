@@ -9,6 +9,51 @@
 
 namespace nicktool {
 
+std::string HelpText(std::string_view line_end) {
+  // Written out again here, not taken from the program.
+  constexpr std::string_view kLines =
+      R"(Usage: nicktool [--explain] [--exit-status] USERFILE [OPTION]
+  or:  nicktool [--explain] [--exit-status] USERFILE --restore COPY
+  or:  nicktool -h | --help | --version | ?
+List, clear or swap the aliases in USERFILE, a board's USER.BBS, in place.
+The clearing options first copy it to a backup beside it (USER.BAK).
+Options are taken in any letter case.
+
+After USERFILE, one of:
+  -L              list every alias (the default)
+  -LS             list the aliases that equal the user's name
+  -C              clear every alias, after a backup and ten seconds to abort
+  -CS             clear the aliases that equal the user's name, after a backup
+  -LSC            list every alias and clear those -CS clears, after a backup
+  -SW             swap alias and name in each record with an alias; no backup
+  --restore COPY  put back the aliases cleared since COPY (a backup) was made
+  -LD, -CD, -LDC  duplicate aliases: not implemented
+
+Before USERFILE, as the first arguments:
+  --explain       explain on standard error each refusal, failure or early end
+  --exit-status   let the exit status say what happened
+
+Alone:
+  -h, --help      show this help
+  --version       show the version and the licence
+  ?               show the DOS program's usage text (so does /? on Windows)
+
+The command line, the output, the messages and the exit status: man nicktool
+(nicktool.txt in the Windows .zip). How the file is found, backed up and
+edited: behaviour.md (/usr/share/doc/nicktool/behaviour.md.gz in the Debian
+package, behaviour.txt in the Windows .zip).
+)";
+  std::string text;
+  for (const char c : kLines) {
+    if (c == '\n') {
+      text += line_end;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 std::string AfterBanner(const std::string& output) {
   EXPECT_TRUE(output.starts_with("\r\nNICKTOOL 0.07")) << output;
   size_t at = 0;

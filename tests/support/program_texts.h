@@ -28,6 +28,9 @@ inline constexpr std::string_view kClearAllWarning =
     "abort.\r\n"
     "\r\n";
 
+// The help of --help and -h, its lines ended by `line_end`.
+std::string HelpText(std::string_view line_end);
+
 // What redirected output holds after the four banner lines; fails the
 // calling test (and returns "") when it has no banner.
 std::string AfterBanner(const std::string& output);

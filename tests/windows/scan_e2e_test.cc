@@ -2,7 +2,7 @@
 // nicktool.exe scanning real files on Windows: names in another letter
 // case, a quoted path with a blank, a directory whose name ends in a
 // blank, a device path, devices refused, a file another program holds
-// open, and "/?". Each run must print and leave exactly what
+// open, "/?" and the help. Each run must print and leave exactly what
 // the same run on the fake system prints and leaves.
 #include <gtest/gtest.h>
 
@@ -183,6 +183,16 @@ TEST(WindowsScan, SlashQuestionMarkAnswersWithTheUsageText) {
     const RunResult result = RunProgramBinary(NicktoolBinary(), {tail});
     EXPECT_EQ(result.out, usage.out);
     EXPECT_NE(result.out.find("Syntax/Usage:"), std::string::npos);
+  }
+}
+
+TEST(WindowsScan, HelpComesAloneWithCrLfLineEnds) {
+  for (const char* tail : {"--help", "-h", "  -H  ", "--HeLp"}) {
+    SCOPED_TRACE(tail);
+    const RunResult result = RunProgramBinary(NicktoolBinary(), {tail});
+    EXPECT_EQ(result.out, HelpText("\r\n"));
+    EXPECT_EQ(result.out, RunOnFake("USER.BBS", SampleUserFile(), tail).output);
+    EXPECT_EQ(result.exit_status, 0);
   }
 }
 
