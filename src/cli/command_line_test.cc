@@ -14,6 +14,15 @@
 namespace nicktool {
 namespace {
 
+// A raw command line of `text`, a path of `whole_path` bytes handed over
+// whole at its start.
+RawCommandLine Raw(std::string text, size_t whole_path = 0) {
+  RawCommandLine raw;
+  raw.text = std::move(text);
+  raw.whole_path = whole_path;
+  return raw;
+}
+
 TEST(CommandTail, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesAToZ) {
   using namespace std::string_literals;
   const struct {
@@ -36,7 +45,7 @@ TEST(CommandTail, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesAToZ) {
       {"\xE1\xE9\xFF\x80x"s, "\xE1\xE9\xFF\x80X"s},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MakeCommandTail({c.raw}).text, c.tail) << "raw: " << c.raw;
+    EXPECT_EQ(MakeCommandTail(Raw(c.raw)).text, c.tail) << "raw: " << c.raw;
   }
 }
 
@@ -47,11 +56,11 @@ TEST(CommandTail, CountsAWholePathAfterTheTailRules) {
     std::string tail;
     size_t whole_path;
   } cases[] = {
-      {{"my bbs/user.bbs -ls"s, 15}, "MY BBS/USER.BBS -LS"s, 15},
-      {{"  my bbs/u -l"s, 10}, "MY BBS/U -L"s, 8},  // leading blanks go
-      {{"my bbs -l"s, 0}, "MY BBS -L"s, 0},
-      {{"my b\rbs -l"s, 8}, "MY B"s, 4},  // cut inside the path
-      {{"my bbs\0 -l"s, 6}, "MY BBS"s, 6},
+      {Raw("my bbs/user.bbs -ls"s, 15), "MY BBS/USER.BBS -LS"s, 15},
+      {Raw("  my bbs/u -l"s, 10), "MY BBS/U -L"s, 8},  // leading blanks go
+      {Raw("my bbs -l"s, 0), "MY BBS -L"s, 0},
+      {Raw("my b\rbs -l"s, 8), "MY B"s, 4},  // cut inside the path
+      {Raw("my bbs\0 -l"s, 6), "MY BBS"s, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw.text);
@@ -137,7 +146,7 @@ TEST(Dispatch, RestoreTakesTheRestOfTheTailAsTheCopysPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandTail tail = MakeCommandTail({c.typed, c.whole_path});
+    CommandTail tail = MakeCommandTail(Raw(c.typed, c.whole_path));
     tail.quotes_in_text = c.quotes_in_text;
     FakeSystem system;
     ConsoleWriter out(system);
@@ -171,7 +180,7 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    CommandTail tail = MakeCommandTail({c.tail});
+    CommandTail tail = MakeCommandTail(Raw(c.tail));
     tail.quotes_in_text = c.quotes_in_text;
     FakeSystem system;
     ConsoleWriter out(system);
@@ -183,7 +192,7 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
 }
 
 TEST(CommandTail, KeepsTheSystemsWordOnQuotes) {
-  RawCommandLine raw{"u --restore \"x\"", 0};
+  RawCommandLine raw = Raw("u --restore \"x\"");
   EXPECT_FALSE(MakeCommandTail(raw).quotes_in_text);
   raw.quotes_in_text = true;
   EXPECT_TRUE(MakeCommandTail(raw).quotes_in_text);

@@ -152,7 +152,8 @@ bool EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup) {
 bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
                       ConsoleWriter& out, Directory& directory,
                       const std::string& target, FoundFile& user_file,
-                      const EntryInfo& source, std::span<char> buffer) {
+                      const EntryInfo& source, std::span<char> buffer,
+                      BackupOutcome& outcome) {
   const LookedAt looked = OpenWithin(directory, target, files.CurrentUser());
   const std::unique_ptr<Entry>& entry = looked.entry;
   if (!entry) return true;
@@ -179,6 +180,7 @@ bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
   if (copied == DataCopy::kDone && backup->Truncate(progress.copied) &&
       backup->Sync()) {
     (void)backup->Close();
+    outcome.fresh = true;
     return true;
   }
   // Nothing was written yet: the older backup is as it was.
@@ -189,8 +191,10 @@ bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
 // The end of a run that meets another run making a copy for the same
 // backup: the in-use message names the backup.
 bool InUse(FileSystem& files, ConsoleWriter& out,
-           std::string_view shown_user_path, const FoundFile& user_file) {
+           std::string_view shown_user_path, const FoundFile& user_file,
+           BackupOutcome& outcome) {
   PrintBackupInUse(files, out, shown_user_path, user_file.name);
+  outcome.in_use = true;
   return false;
 }
 
@@ -232,7 +236,9 @@ bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
 
 bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
                 std::string_view shown_user_path, FoundFile* user_file,
-                TemporaryNameState temporary) {
+                TemporaryNameState temporary, BackupOutcome* outcome_asked) {
+  BackupOutcome unasked;
+  BackupOutcome& outcome = outcome_asked ? *outcome_asked : unasked;
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
@@ -260,17 +266,17 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   // not touched again.
   if (temporary == TemporaryNameState::kStuck) {
     return CopyIntoExisting(files, wait, out, directory, target, *user_file,
-                            source, buffer);
+                            source, buffer, outcome);
   }
   const std::string temporary_name = TemporaryNameOf(*derived);
   NewFile made = directory.CreateNew(temporary_name);
   if (made.result == Creation::kRefused) {
     return CopyIntoExisting(files, wait, out, directory, target, *user_file,
-                            source, buffer);
+                            source, buffer, outcome);
   }
   // Taken again since the clean-up: another run is making this backup.
   if (made.result == Creation::kExists) {
-    return InUse(files, out, shown_user_path, *user_file);
+    return InUse(files, out, shown_user_path, *user_file, outcome);
   }
   if (made.result != Creation::kCreated) return true;
   // Locked before its first byte, so that another run for the same backup
@@ -278,7 +284,7 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   // lock first is about to take the name away: the file is left to it.
   if (made.file->LockForEditing() == LockResult::kHeldByAnother) {
     (void)made.file->Close();
-    return InUse(files, out, shown_user_path, *user_file);
+    return InUse(files, out, shown_user_path, *user_file, outcome);
   }
   // From here on a copy that is not committed is discarded on the way out.
   TemporaryFile temp(directory, temporary_name, std::move(made.file));
@@ -293,6 +299,8 @@ bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   // first edit.
   switch (temp.Commit(target, files.CurrentUser())) {
     case CommitResult::kDone:
+      outcome.fresh = true;
+      return true;
     case CommitResult::kNotRenamed:  // as silent as any failed copy
       return true;
     case CommitResult::kNotDurable:

@@ -68,11 +68,19 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // and returns true, so the program carries on. Throws std::bad_alloc when
 // no copy buffer can be had, before any file is made. The report's wait is
 // `wait`'s, and its process's pending end is what interrupts the copy.
+//
+// `*outcome`, when given, says whether a fresh backup was made, and whether
+// the run ends because another run is making the same backup.
+struct BackupOutcome {
+  bool fresh = false;
+  bool in_use = false;
+};
 [[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
                               ConsoleWriter& out,
                               std::string_view shown_user_path,
                               FoundFile* user_file,
-                              TemporaryNameState temporary);
+                              TemporaryNameState temporary,
+                              BackupOutcome* outcome = nullptr);
 
 }  // namespace nicktool
 

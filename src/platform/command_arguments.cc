@@ -20,14 +20,30 @@ bool HoldsInnerBlank(std::string_view argument) {
 
 RawCommandLine CommandLineFromArguments(const std::vector<std::string>& args) {
   RawCommandLine line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) line.text += ' ';
+  size_t first = 0;
+  while (first < args.size() && TakeLeadingOption(args[first], &line.leading)) {
+    ++first;
+  }
+  for (size_t i = first; i < args.size(); ++i) {
+    if (i > first) line.text += ' ';
     line.text += args[i];
   }
-  if (args.size() >= 2 && HoldsInnerBlank(args[0])) {
-    line.whole_path = args[0].size();
+  if (args.size() >= first + 2 && HoldsInnerBlank(args[first])) {
+    line.whole_path = args[first].size();
   }
   return line;
+}
+
+void TakeLeadingOptionWords(std::string* text, LeadingOptions* leading) {
+  for (;;) {
+    const size_t start = text->find_first_not_of(' ');
+    if (start == std::string::npos) return;
+    const size_t end = text->find(' ', start);
+    const std::string_view word =
+        std::string_view(*text).substr(start, end - start);
+    if (!TakeLeadingOption(word, leading)) return;
+    text->erase(0, end == std::string::npos ? text->size() : end + 1);
+  }
 }
 
 }  // namespace nicktool

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/leading_options.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 
@@ -38,6 +39,9 @@ struct RawCommandLine {
   // path (Windows, whose programs read their command line raw); false where
   // the system has taken them off itself (a POSIX shell).
   bool quotes_in_text = false;
+  // The leading options taken off the front, before `text` (each an exact
+  // first argument, core/leading_options.h).
+  LeadingOptions leading;
 };
 
 // What one look at the keyboard (or redirected standard input) found.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/command_arguments.h"
+
 #include "support/fake_files.h"
 
 namespace nicktool {
@@ -196,6 +198,14 @@ void FakeSystem::FileFactsOf(uint64_t id, EntryInfo* info) {
   info->owner = names.front()->owner;
   info->group = names.front()->group;
   ModeFactsOf(names.front()->mode, info);
+}
+
+FakeSystem::operator System() {
+  RawCommandLine raw;
+  raw.text = command_line;
+  raw.whole_path = whole_path;
+  if (whole_path == 0) TakeLeadingOptionWords(&raw.text, &raw.leading);
+  return {*this, *this, *this, *this, *this, raw};
 }
 
 void FakeSystem::ModeFactsOf(unsigned mode, EntryInfo* info) {

@@ -247,9 +247,9 @@ class FakeSystem final : public Console,
 
   // The run's view of this fake: every facet, and the command line staged.
   // Implicit, so that a test runs the program on the fake as it stands.
-  operator System() {  // NOLINT(google-explicit-constructor)
-    return {*this, *this, *this, *this, *this, {command_line, whole_path}};
-  }
+  // Its command line is handed over as one text, the leading options
+  // taken off the front.
+  operator System();  // NOLINT(google-explicit-constructor)
 
   bool StdoutRedirected() override { return stdout_redirected; }
   int LineWidth() override { return line_width; }

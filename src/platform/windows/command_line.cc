@@ -3,6 +3,7 @@
 // from which the program's name is taken off.
 #include "platform/windows/command_line.h"
 
+#include "platform/command_arguments.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {
@@ -22,6 +23,7 @@ RawCommandLine ReadCommandTail(std::wstring_view command_line) {
   RawCommandLine raw;
   raw.quotes_in_text = true;
   raw.text = WideToCp437(DropProgramName(command_line));
+  TakeLeadingOptionWords(&raw.text, &raw.leading);
   const std::string tail = raw.text;
   const size_t first = tail.find_first_not_of(' ');
   if (first == std::string::npos) return raw;

@@ -16,7 +16,9 @@ namespace nicktool {
 // blank or tab. The character that ended the name stays in the result.
 std::wstring_view DropProgramName(std::wstring_view command_line);
 
-// The command tail in code page 437. A first word in double quotes is the
+// The command tail in code page 437, once the leading options (each a whole
+// first word, core/leading_options.h) and the blank after each are taken
+// off into `leading`. A first word in double quotes is the
 // user file's path whole, without its quotes and blanks included: it starts
 // the text, and `whole_path` is its length (the rest follows after one
 // blank). A tail that is exactly "/?" (blanks aside) is handed on as "?",
