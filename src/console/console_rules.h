@@ -32,6 +32,9 @@ class EndingOutput final : public Console {
   size_t WriteAtOnce(std::string_view bytes) override {
     return console_.WriteAtOnce(bytes);
   }
+  void WriteError(std::string_view bytes) override {
+    console_.WriteError(bytes);
+  }
 
   // Output has been dropped: nothing more goes out.
   bool dropping() const { return dropping_; }

@@ -66,7 +66,8 @@ enum class GlyphForm {
 };
 
 // Standard output: where it goes, how wide its lines are, and two ways of
-// writing to it. Errors writing standard output are never reported.
+// writing to it; and standard error, for the lines that say why. Errors
+// writing either are never reported.
 class Console {
  public:
   Console() = default;
@@ -98,6 +99,11 @@ class Console {
   // lost, as Write loses it). On Windows, whose anonymous pipes offer no
   // write that returns at once, this is Write.
   virtual size_t WriteAtOnce(std::string_view bytes) = 0;
+
+  // Writes `bytes` to standard error, all of them, waiting on the reader
+  // as Write does; a failed write loses the rest. The bytes are the PC's,
+  // as standard output's are.
+  virtual void WriteError(std::string_view bytes) = 0;
 };
 
 // The keyboard, or standard input where it is redirected.

@@ -186,6 +186,8 @@ class FakeSystem final : public Console,
 
   // --- What the run did ---
   std::string output;
+  // What the run wrote to standard error.
+  std::string error_output;
   // The size of each piece the output was written in, in order.
   std::vector<size_t> output_pieces;
   // The output already written when the first key poll was made, and when
@@ -261,6 +263,9 @@ class FakeSystem final : public Console,
     return bytes.size();
   }
   size_t WriteAtOnce(std::string_view bytes) override;
+  void WriteError(std::string_view bytes) override {
+    error_output.append(bytes);
+  }
   bool StdinRedirected() override { return stdin_redirected; }
   bool BeginKeyPoll() override;
   void EndKeyPoll() override { key_mode = false; }

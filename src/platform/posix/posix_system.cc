@@ -76,6 +76,17 @@ size_t PosixSystem::WriteAtOnce(std::string_view bytes) {
   return done;
 }
 
+void PosixSystem::WriteError(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR && PendingTerminationSignal() == 0) {
+      continue;
+    }
+    if (wrote <= 0) return;  // nobody is reading, or a signal ends the run
+    bytes.remove_prefix(static_cast<size_t>(wrote));
+  }
+}
+
 int64_t PosixSystem::NowNs() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);

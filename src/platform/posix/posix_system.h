@@ -40,6 +40,7 @@ class PosixSystem final : public Platform,
   }
   size_t Write(std::string_view bytes) override;
   size_t WriteAtOnce(std::string_view bytes) override;
+  void WriteError(std::string_view bytes) override;
 
   // Keyboard: the terminal on standard input.
   bool StdinRedirected() override { return terminal_.stdin_redirected(); }

@@ -61,10 +61,12 @@ bool IsKeyPress(const INPUT_RECORD& record) {
 WindowsConsole::WindowsConsole(ConsoleApi& api)
     : api_(api),
       input_(api.StdHandle(STD_INPUT_HANDLE)),
-      output_(api.StdHandle(STD_OUTPUT_HANDLE)) {
+      output_(api.StdHandle(STD_OUTPUT_HANDLE)),
+      error_(api.StdHandle(STD_ERROR_HANDLE)) {
   DWORD mode;
   input_is_console_ = Present(input_) && api_.GetMode(input_, &mode);
   output_is_console_ = Present(output_) && api_.GetMode(output_, &mode);
+  error_is_console_ = Present(error_) && api_.GetMode(error_, &mode);
   // A number that names no open handle now could name a file this run opens
   // later (the user file): it is taken as no handle at all.
   if (!input_is_console_ && Present(input_) && !api_.IsOpen(input_)) {
@@ -72,6 +74,9 @@ WindowsConsole::WindowsConsole(ConsoleApi& api)
   }
   if (!output_is_console_ && Present(output_) && !api_.IsOpen(output_)) {
     output_ = nullptr;
+  }
+  if (!error_is_console_ && Present(error_) && !api_.IsOpen(error_)) {
+    error_ = nullptr;
   }
   if (Present(input_) && !input_is_console_) {
     input_type_ = api_.FileType(input_);
@@ -85,12 +90,21 @@ WindowsConsole::WindowsConsole(ConsoleApi& api)
 WindowsConsole::~WindowsConsole() { LeaveKeyMode(); }
 
 void WindowsConsole::Write(std::string_view bytes) {
-  if (!Present(output_) || bytes.empty()) return;
-  if (output_is_console_) {
+  WriteTo(output_, output_is_console_, bytes);
+}
+
+void WindowsConsole::WriteError(std::string_view bytes) {
+  WriteTo(error_, error_is_console_, bytes);
+}
+
+void WindowsConsole::WriteTo(HANDLE handle, bool is_console,
+                             std::string_view bytes) {
+  if (!Present(handle) || bytes.empty()) return;
+  if (is_console) {
     wide_.clear();
     decoder_.Convert(bytes, &wide_);
     if (!wide_.empty()) {
-      api_.WriteText(output_, wide_.data(), static_cast<DWORD>(wide_.size()));
+      api_.WriteText(handle, wide_.data(), static_cast<DWORD>(wide_.size()));
     }
     return;
   }
@@ -98,7 +112,7 @@ void WindowsConsole::Write(std::string_view bytes) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD written = 0;
-    if (!api_.WriteBytes(output_, bytes.data(), chunk, &written) ||
+    if (!api_.WriteBytes(handle, bytes.data(), chunk, &written) ||
         written == 0) {
       return;  // nobody is reading; the work goes on regardless
     }

@@ -48,6 +48,8 @@ class WindowsConsole final {
   // as they are (WriteFile). Errors are ignored; an absent handle takes
   // nothing.
   void Write(std::string_view bytes);
+  // Writes `bytes` to standard error in the same way.
+  void WriteError(std::string_view bytes);
 
   // Switches console input to single keys: no processed input (Ctrl-C is
   // the key 3), no echo, no line input. Only on a console; a second call
@@ -74,12 +76,16 @@ class WindowsConsole final {
   // nullopt when the read failed.
   std::optional<bool> TakeKeyPresses();
   KeyPoll PollRedirected(DWORD wait_ms);
+  // Writes `bytes` to `handle`, the console when `is_console`.
+  void WriteTo(HANDLE handle, bool is_console, std::string_view bytes);
 
   ConsoleApi& api_;
   HANDLE input_;
   HANDLE output_;
+  HANDLE error_;
   bool input_is_console_ = false;
   bool output_is_console_ = false;
+  bool error_is_console_ = false;
   DWORD input_type_ = FILE_TYPE_UNKNOWN;
   int width_ = 80;
   bool key_mode_ = false;

@@ -78,6 +78,34 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
   }
 }
 
+TEST(WindowsConsole, StandardErrorIsWrittenThroughItsOwnHandle) {
+  {
+    FakeConsoleApi api;
+    WindowsConsole console(api);
+    console.WriteError("why\r\n");
+    EXPECT_EQ(api.error_bytes, "why\r\n");
+    EXPECT_EQ(api.file_bytes, "");
+    EXPECT_EQ(api.console_text, L"");
+  }
+  {
+    FakeConsoleApi api;
+    api.error_console = true;
+    WindowsConsole console(api);
+    console.WriteError("\xB1\r\n");
+    EXPECT_EQ(api.error_text, L"\u2592\r\n");
+    EXPECT_EQ(api.console_text, L"");
+  }
+  {
+    // A stale number on standard error takes nothing either.
+    FakeConsoleApi api;
+    api.error_open = false;
+    WindowsConsole console(api);
+    console.WriteError("lost");
+    EXPECT_EQ(api.error_bytes, "");
+    EXPECT_EQ(api.stray_bytes, "");
+  }
+}
+
 TEST(WindowsConsole, AStaleHandleNumberIsNoHandleAtAll) {
   // A parent can hand over numbers that name no open handle; the files the
   // run opens later may get those numbers, so nothing may be written to or

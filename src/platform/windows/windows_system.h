@@ -45,6 +45,9 @@ class WindowsSystem final : public Platform,
   }
   // An anonymous pipe offers no write that returns at once: the plain one.
   size_t WriteAtOnce(std::string_view bytes) override { return Write(bytes); }
+  void WriteError(std::string_view bytes) override {
+    console_.WriteError(bytes);
+  }
 
   // Keyboard: console input, or a redirected handle.
   bool StdinRedirected() override { return console_.stdin_redirected(); }

@@ -18,15 +18,19 @@ class FakeConsoleApi final : public ConsoleApi {
   // Stand-ins for the three standard handles.
   static inline const HANDLE kInput = reinterpret_cast<HANDLE>(0x10);
   static inline const HANDLE kOutput = reinterpret_cast<HANDLE>(0x20);
+  static inline const HANDLE kError = reinterpret_cast<HANDLE>(0x30);
 
   // --- Setting the stage ---
   bool input_present = true;
   bool output_present = true;
+  bool error_present = true;
   bool input_console = true;
   bool output_console = true;
+  bool error_console = false;
   // False: the handle's number names no open handle (a stale number).
   bool input_open = true;
   bool output_open = true;
+  bool error_open = true;
   DWORD input_type = FILE_TYPE_PIPE;  // when input is not the console
   int window_width = 100;
   DWORD input_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
@@ -41,6 +45,8 @@ class FakeConsoleApi final : public ConsoleApi {
   // --- What was done ---
   std::wstring console_text;  // everything WriteConsoleW got
   std::string file_bytes;     // everything WriteFile got
+  std::string error_bytes;    // everything WriteFile got on standard error
+  std::wstring error_text;    // everything WriteConsoleW got on it
   // What was written to a stale number: it would reach whatever the number
   // names by then (the user file, say).
   std::string stray_bytes;
@@ -50,11 +56,13 @@ class FakeConsoleApi final : public ConsoleApi {
   HANDLE StdHandle(DWORD which) override {
     if (which == STD_INPUT_HANDLE) return input_present ? kInput : nullptr;
     if (which == STD_OUTPUT_HANDLE) return output_present ? kOutput : nullptr;
+    if (which == STD_ERROR_HANDLE) return error_present ? kError : nullptr;
     return nullptr;
   }
   bool IsOpen(HANDLE handle) override {
     return (handle == kInput && input_open) ||
-           (handle == kOutput && output_open);
+           (handle == kOutput && output_open) ||
+           (handle == kError && error_open);
   }
   bool GetMode(HANDLE handle, DWORD* mode) override {
     if (handle == kInput && input_console && input_open) {
@@ -62,6 +70,10 @@ class FakeConsoleApi final : public ConsoleApi {
       return true;
     }
     if (handle == kOutput && output_console && output_open) {
+      *mode = 0;
+      return true;
+    }
+    if (handle == kError && error_console && error_open) {
       *mode = 0;
       return true;
     }
@@ -74,13 +86,17 @@ class FakeConsoleApi final : public ConsoleApi {
     return true;
   }
   int WindowWidth(HANDLE) override { return window_width; }
-  bool WriteText(HANDLE, const wchar_t* text, DWORD n) override {
-    console_text.append(text, n);
+  bool WriteText(HANDLE handle, const wchar_t* text, DWORD n) override {
+    (handle == kError ? error_text : console_text).append(text, n);
     return true;
   }
   bool WriteBytes(HANDLE handle, const char* data, DWORD n,
                   DWORD* written) override {
     *written = n;
+    if (handle == kError && error_open) {
+      error_bytes.append(data, n);
+      return true;
+    }
     if (handle != kOutput || !output_open) {
       stray_bytes.append(data, n);
       return true;
