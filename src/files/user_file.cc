@@ -39,34 +39,46 @@ class Walk {
   // Walks `path` (separated by '/'); the found file, or nothing.
   std::optional<FoundFile> Find(std::string_view path);
 
+  // Where Find found nothing because a call to the system failed, its
+  // error.
+  std::optional<IoError>& failure() { return failure_; }
+
  private:
   // Puts the names of `path` before those still to take, as PathNames
   // gives them.
   void PushNames(std::string_view path);
   // Holds `directory` (described by `info`, on `mount`) as the one to walk
-  // from. False where the writing options' rules cannot judge it (its
+  // from. Fails where the writing options' rules cannot judge it (its
   // access list cannot be read).
-  [[nodiscard]] bool Enter(std::unique_ptr<Directory> directory,
-                           const EntryInfo& info, const MountFacts& mount);
+  Status Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+               const MountFacts& mount);
+  // Notes `error`, where the walk ends for a failed call, and finds
+  // nothing.
+  std::nullopt_t Failed(std::optional<IoError> error) {
+    failure_ = std::move(error);
+    return std::nullopt;
+  }
   // The mount `handle` (an Entry or a Directory) lies on, read where the
   // mount rule applies (the writing options); whether the walk may look at
   // what lies there, reached from the held directory (`from_held`) or not
   // (the start, a parent).
   template <typename Handle>
   bool Admits(Handle& handle, bool from_held, MountFacts* mount);
-  // Whether others may change the held directory's names; nothing where
+  // Whether others may change the held directory's names; fails where
   // that cannot be judged (its access list cannot be read).
-  std::optional<bool> Shared();
+  Result<bool> Shared();
   // The writer rule over the walk so far, for the file `file` was opened
   // as (described by `held`, its list `list`): true where whoever may
   // change the path may write the file the rule is asked of.
   bool WritersMayWrite(const Permissions& file);
   // The regular file `entry` (named `name` in the held directory, with the
   // facts `info`), opened for I/O from its handle.
-  std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
-                                 const EntryInfo& info);
-  std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
-                                   const EntryInfo& info, OpenMode mode);
+  Result<std::unique_ptr<File>> OpenHeld(Entry& entry, const std::string& name,
+                                         const EntryInfo& info);
+  Result<std::unique_ptr<File>> OpenHeldAs(Entry& entry,
+                                           const std::string& name,
+                                           const EntryInfo& info,
+                                           OpenMode mode);
 
   FileSystem& system_;
   const bool editing_;     // the writing options' rules apply
@@ -99,6 +111,7 @@ class Walk {
   Writers writers_;
   // Each directory a name was looked up in.
   std::vector<Permissions> searched_;
+  std::optional<IoError> failure_;
 };
 
 void Walk::PushNames(std::string_view path) {
@@ -107,14 +120,17 @@ void Walk::PushNames(std::string_view path) {
                 std::make_move_iterator(names.end()));
 }
 
-bool Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
-                 const MountFacts& mount) {
+Status Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+                   const MountFacts& mount) {
   owned_ = std::move(directory);
   at_ = owned_.get();
   at_info_ = info;
   at_mount_ = mount;
   shared_.reset();
-  return !editing_ || Shared().has_value();
+  if (!editing_) return {};
+  Result<bool> shared = Shared();
+  if (!shared.ok()) return std::move(shared.error());
+  return {};
 }
 
 template <typename Handle>
@@ -124,13 +140,13 @@ bool Walk::Admits(Handle& handle, bool from_held, MountFacts* mount) {
   return MayLookInto(*mount, from_held ? &at_mount_ : nullptr, running_user_);
 }
 
-std::optional<bool> Walk::Shared() {
-  if (shared_) return shared_;
-  const AccessListRead list = at_->ReadAccessList();
-  if (list.state == AccessListRead::State::kUnreadable) return std::nullopt;
-  at_permissions_ = PermissionsOf(at_info_, list);
+Result<bool> Walk::Shared() {
+  if (shared_) return *shared_;
+  Result<AccessListRead> list = at_->ReadAccessList();
+  if (!list.ok()) return std::move(list.error());
+  at_permissions_ = PermissionsOf(at_info_, *list);
   shared_ = OthersMayChange(accounts_, at_info_, at_permissions_);
-  return shared_;
+  return *shared_;
 }
 
 bool Walk::WritersMayWrite(const Permissions& file) {
@@ -145,33 +161,47 @@ bool Walk::WritersMayWrite(const Permissions& file) {
   return AllMayWrite(accounts_, writers, judged_->permissions, judged_->path);
 }
 
-std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
-                                       const EntryInfo& info, OpenMode mode) {
-  ReopenedFile reopened = entry.OpenAsFile(mode);
-  if (reopened.file || !reopened.not_offered) return std::move(reopened.file);
+Result<std::unique_ptr<File>> Walk::OpenHeldAs(Entry& entry,
+                                               const std::string& name,
+                                               const EntryInfo& info,
+                                               OpenMode mode) {
+  Result<std::unique_ptr<File>> reopened = entry.OpenAsFile(mode);
+  if (!reopened.Is(IoFault::kNotOffered)) return reopened;
   // Only by name where no one else can put another entry under it; the
   // open is kept only when it found the file the entry held.
-  if (Shared() != false) return nullptr;
-  std::unique_ptr<File> file = at_->OpenFileByName(name, mode);
-  if (file && file->Info().id != info.id) return nullptr;
+  Result<bool> shared = Shared();
+  if (!shared.ok()) return std::move(shared.error());
+  if (*shared) return reopened;
+  Result<std::unique_ptr<File>> file = at_->OpenFileByName(name, mode);
+  if (file.ok() && (*file)->Info().id != info.id) {
+    return IoError{
+        .op = IoOp::kOpen, .fault = IoFault::kWrongKind, .path = name};
+  }
   return file;
 }
 
-std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
-                                     const EntryInfo& info) {
-  std::unique_ptr<File> file;
-  if (read_write_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
-  if (!file) file = OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
-  return file;
+Result<std::unique_ptr<File>> Walk::OpenHeld(Entry& entry,
+                                             const std::string& name,
+                                             const EntryInfo& info) {
+  if (read_write_) {
+    Result<std::unique_ptr<File>> file =
+        OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
+    if (file.ok()) return file;
+  }
+  return OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
 }
 
 std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::string_view rest;
-  std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
+  Result<std::unique_ptr<Directory>> start = system_.OpenStart(path, &rest);
+  if (!start.ok()) return Failed(start.error());
   MountFacts start_mount;
-  if (!start || !Admits(*start, false, &start_mount)) return std::nullopt;
-  const EntryInfo start_info = start->Info();
-  if (!Enter(std::move(start), start_info, start_mount)) return std::nullopt;
+  if (!Admits(**start, false, &start_mount)) return std::nullopt;
+  const EntryInfo start_info = (*start)->Info();
+  if (Status entered = Enter(std::move(*start), start_info, start_mount);
+      !entered.ok()) {
+    return Failed(entered.error());
+  }
   PushNames(rest);
   typed_left_ = names_.size();
   if (names_.empty()) return std::nullopt;
@@ -198,12 +228,14 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     const std::optional<std::string> name = MatchName(
         *at_, system_.SpelledAsOpened(typed, place), editing_ && *shared_);
     if (!name) return std::nullopt;
-    std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
+    Result<std::unique_ptr<Entry>> opened = at_->OpenEntry(*name);
+    if (!opened.ok()) return Failed(opened.error());
+    const std::unique_ptr<Entry> entry = std::move(*opened);
     // Its mount is judged before anything is asked of what lies there.
     MountFacts mount;
-    if (!entry || !Admits(*entry, *name != "..", &mount)) return std::nullopt;
+    if (!Admits(*entry, *name != "..", &mount)) return std::nullopt;
     const EntryInfo info = entry->Info();
-    if (info.kind == EntryKind::kMissing) return std::nullopt;
+    if (info.kind == EntryKind::kMissing) return Failed(info.error);
     if (editing_) {
       // Whoever may rename or replace the entry taken here could have put
       // any other there.
@@ -226,17 +258,20 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
     if (info.kind == EntryKind::kSymlink) {
       if (++links > kMostLinks) return std::nullopt;
-      const std::optional<std::string> target = entry->ReadLink();
-      if (!target || target->empty()) return std::nullopt;
+      const Result<std::string> target = entry->ReadLink();
+      if (!target.ok()) return Failed(target.error());
+      if (target->empty()) return std::nullopt;
       std::string_view link_rest = *target;
       if (system_.RootLength(*target) > 0) {
-        std::unique_ptr<Directory> root =
+        Result<std::unique_ptr<Directory>> root =
             system_.OpenStart(*target, &link_rest);
+        if (!root.ok()) return Failed(root.error());
         MountFacts root_mount;
-        if (!root || !Admits(*root, false, &root_mount)) return std::nullopt;
-        const EntryInfo root_info = root->Info();
-        if (!Enter(std::move(root), root_info, root_mount)) {
-          return std::nullopt;
+        if (!Admits(**root, false, &root_mount)) return std::nullopt;
+        const EntryInfo root_info = (*root)->Info();
+        if (Status entered = Enter(std::move(*root), root_info, root_mount);
+            !entered.ok()) {
+          return Failed(entered.error());
         }
       }
       PushNames(link_rest);
@@ -244,29 +279,32 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     }
     if (info.kind == EntryKind::kDirectory) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
-      std::unique_ptr<Directory> next = entry->OpenAsDirectory();
-      if (!next) return std::nullopt;
-      if (!Enter(std::move(next), info, mount)) return std::nullopt;
+      Result<std::unique_ptr<Directory>> next = entry->OpenAsDirectory();
+      if (!next.ok()) return Failed(next.error());
+      if (Status entered = Enter(std::move(*next), info, mount);
+          !entered.ok()) {
+        return Failed(entered.error());
+      }
       continue;
     }
     // A device, a pipe or a socket is never opened; a file must be last.
     if (info.kind != EntryKind::kRegular || !names_.empty()) {
       return std::nullopt;
     }
-    std::unique_ptr<File> file = OpenHeld(*entry, *name, info);
-    if (!file) return std::nullopt;
+    Result<std::unique_ptr<File>> opened_file = OpenHeld(*entry, *name, info);
+    if (!opened_file.ok()) return Failed(opened_file.error());
+    std::unique_ptr<File> file = std::move(*opened_file);
     const EntryInfo held = file->Info();
+    if (held.kind == EntryKind::kMissing) return Failed(held.error);
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
     if (judged_ != nullptr && judged_->id == held.id) return std::nullopt;
     Permissions permissions;
     if (editing_) {
-      const AccessListRead list = file->ReadAccessList();
-      if (list.state == AccessListRead::State::kUnreadable) {
-        return std::nullopt;
-      }
-      permissions = PermissionsOf(held, list);
+      const Result<AccessListRead> list = file->ReadAccessList();
+      if (!list.ok()) return Failed(list.error());
+      permissions = PermissionsOf(held, *list);
       if (!WritersMayWrite(permissions)) return std::nullopt;
     }
     if (!typed_directory_) return std::nullopt;
@@ -291,13 +329,18 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
-                                      FileUse use, const FoundFile* user_file) {
+FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
+                        const FoundFile* user_file) {
   const std::string path = NormalizeTypedPath(typed);
-  if (path.empty() || path.back() == '/') return std::nullopt;
-  if (use == FileUse::kCopy && user_file == nullptr) return std::nullopt;
-  return Walk(files, use, use == FileUse::kCopy ? user_file : nullptr)
-      .Find(path);
+  if (path.empty() || path.back() == '/') return {std::nullopt};
+  if (use == FileUse::kCopy && user_file == nullptr) return {std::nullopt};
+  Walk walk(files, use, use == FileUse::kCopy ? user_file : nullptr);
+  FindResult result{walk.Find(path)};
+  if (!result.found && walk.failure()) {
+    result.failure = std::move(walk.failure());
+    result.failure->path = std::string(typed);
+  }
+  return result;
 }
 
 bool StillNamed(FoundFile& found) {

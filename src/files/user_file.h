@@ -63,9 +63,15 @@ enum class FileUse {
 // able to write by the way it was found: a copy that they could have put
 // there or changed decides what is written into the user file. A file of
 // the same identity as the user file is not found.
-std::optional<FoundFile> FindUserFile(FileSystem& files, std::string_view typed,
-                                      FileUse use,
-                                      const FoundFile* user_file = nullptr);
+//
+// Where nothing is found because a call to the system failed, `failure` is
+// that call's error, with `typed` as its path.
+struct FindResult {
+  std::optional<FoundFile> found;
+  std::optional<IoError> failure = std::nullopt;
+};
+FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
+                        const FoundFile* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);

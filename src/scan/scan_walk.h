@@ -116,11 +116,11 @@ class RecordWalk final {
 // program then ends. A termination signal (Process::TerminationPending) ends
 // the walk between two records; the file is still synced and closed, and
 // the counts returned. One that ends a read that waited returns nothing,
-// with no message, after the sync.
-std::optional<ScanTally> RunScan(Process& process, Clock& clock,
-                                 ConsoleWriter& out,
-                                 const Invocation& invocation,
-                                 FoundFile* user_file);
+// with no message, after the sync. A failure of a call to the system is
+// the outcome's `failure`.
+ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
+                               ConsoleWriter& out, const Invocation& invocation,
+                               FoundFile* user_file);
 
 }  // namespace nicktool
 

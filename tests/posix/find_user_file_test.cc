@@ -34,13 +34,13 @@ struct Found {
 
 std::optional<Found> Find(const std::string& typed) {
   std::optional<FoundFile> found =
-      FindUserFile(RealSystem(), typed, FileUse::kReading);
+      FindUserFile(RealSystem(), typed, FileUse::kReading).found;
   if (!found) return std::nullopt;
   std::string contents(256, '\0');
-  const int64_t got = found->file->ReadAt(
+  const Result<int64_t> got = found->file->ReadAt(
       0, contents.data(), static_cast<int64_t>(contents.size()));
-  EXPECT_GE(got, 0);
-  contents.resize(static_cast<size_t>(got < 0 ? 0 : got));
+  EXPECT_TRUE(got.ok());
+  contents.resize(static_cast<size_t>(got.value_or(0)));
   return Found{found->name, contents};
 }
 
@@ -148,7 +148,7 @@ TEST_F(FindUserFileTest, RelativePathsStartInTheCurrentDirectory) {
 TEST(FindUserFile, TheRootAndEmptyPathsNameNoFile) {
   for (const char* typed : {"/", "\\", "", "   ", "//", "/ "}) {
     SCOPED_TRACE(typed);
-    EXPECT_FALSE(FindUserFile(RealSystem(), typed, FileUse::kReading));
+    EXPECT_FALSE(FindUserFile(RealSystem(), typed, FileUse::kReading).found);
   }
 }
 

@@ -93,6 +93,16 @@ enum class Answer {
   kWaits,
 };
 
+// An answer and the error number a failure of it carries (errno's
+// numbering); 0 for the answer's own: EIO where it fails (a short write's
+// failure, and a wait no signal ends, among them), EACCES where it is
+// refused (EEXIST for a name taken, EWOULDBLOCK for a lock held, ENOENT for
+// no /proc to reopen from).
+struct Reply {
+  Answer answer = Answer::kMade;
+  int64_t code = 0;
+};
+
 // --- Questions over a run's log ---
 // Names match where the operation's stored name starts with `name` (so
 // ".nicktool-backup-" is any temporary copy); an empty `name` matches all.
