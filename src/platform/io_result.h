@@ -83,15 +83,28 @@ struct IoError {
   std::string path = {};
 };
 
+template <typename T>
+class Result;
+
+// What a Result<T> may be made from as its value: whatever makes a T, but
+// an error or another Result<T>.
+template <typename U, typename T>
+concept ResultValue = std::is_constructible_v<T, U&&> &&
+                      !std::is_same_v<std::remove_cvref_t<U>, IoError> &&
+                      !std::is_same_v<std::remove_cvref_t<U>, Result<T>>;
+
+// What a Result may be compared with: a value, not an error, and not a null
+// pointer (a handle answered is never null, and a failure is told by ok()).
+template <typename U>
+concept ComparedValue =
+    !std::is_same_v<U, IoError> && !std::is_same_v<U, std::nullptr_t>;
+
 // A call's value, or the error of its failure.
 template <typename T>
 class [[nodiscard]] Result final {
  public:
-  template <typename U = T>
-  requires(std::is_constructible_v<T, U&&> &&
-           !std::is_same_v<std::remove_cvref_t<U>, IoError> &&
-           !std::is_same_v<std::remove_cvref_t<U>, Result>)
-      Result(U&& value)  // NOLINT(google-explicit-constructor)
+  template <ResultValue<T> U = T>
+  Result(U&& value)  // NOLINT(google-explicit-constructor)
       : held_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(IoError error)  // NOLINT(google-explicit-constructor)
       : held_(std::in_place_index<1>, std::move(error)) {}
@@ -123,11 +136,9 @@ class [[nodiscard]] Result final {
   std::variant<T, IoError> held_;
 };
 
-// Whether `result` holds a value equal to `value`. Not for a null pointer:
-// a handle answered is never null, and a failure is told by ok().
-template <typename T, typename U>
-requires(!std::is_same_v<U, IoError> && !std::is_same_v<U, std::nullptr_t>) bool
-operator==(const Result<T>& result, const U& value) {
+// Whether `result` holds a value equal to `value`.
+template <typename T, ComparedValue U>
+bool operator==(const Result<T>& result, const U& value) {
   return result.ok() && result.value() == value;
 }
 

@@ -300,11 +300,12 @@ class FakeHandle final : public File {
 
   Status Close() override {
     const Answer answer = system_.Step({.kind = OpKind::kClose, .name = name_});
+    Status closed;
+    if (answer != Answer::kMade) closed = Failure(IoOp::kClose, answer);
     if (open_) --system_.open_handles;
     open_ = false;
     Unlock();
-    if (answer != Answer::kMade) return Failure(IoOp::kClose, answer);
-    return {};
+    return closed;
   }
 
  private:
