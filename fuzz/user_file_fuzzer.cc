@@ -103,7 +103,7 @@ PlainWalk WalkPlainly(const std::string& data, std::string_view code,
       WalkRecords(*FindOption(code), io, out, tally);
     }
     walk.passes = tally.passes;
-    file->Close();
+    (void)file->Close();
     PrintScanReport(tally, *FindOption(code), out);
     out.Flush();
   }

@@ -222,14 +222,14 @@ TEST(FakeDisk, KeepsWhatWasSyncedAndInOrderWritesSince) {
     FakeSystem system;
     system.AddFile(kBackupFile, "old");
     const std::unique_ptr<Directory> directory = MakeFakeDirectory(system, "");
-    NewFile temp = directory->CreateNew(kTemporaryFile);
-    ASSERT_EQ(temp.result, Creation::kCreated);
-    ASSERT_EQ(temp.file->WriteAt(0, "a", 1), 1);
-    ASSERT_EQ(temp.file->WriteAt(1, "b", 1), 1);
-    EXPECT_TRUE(!c.sync_file || temp.file->Sync());
+    Result<std::unique_ptr<File>> temp = directory->CreateNew(kTemporaryFile);
+    ASSERT_TRUE(temp.ok());
+    ASSERT_TRUE((*temp)->WriteAt(0, "a", 1));
+    ASSERT_TRUE((*temp)->WriteAt(1, "b", 1));
+    EXPECT_TRUE(!c.sync_file || (*temp)->Sync());
     ASSERT_TRUE(directory->Rename(kTemporaryFile, kBackupFile));
     EXPECT_TRUE(!c.sync_directory || directory->Sync());
-    EXPECT_TRUE(!c.sync_file_system || temp.file->SyncFileSystem());
+    EXPECT_TRUE(!c.sync_file_system || (*temp)->SyncFileSystem());
     const std::pair<Kept, std::string> expected[] = {
         {Kept::kSynced, c.synced},
         {Kept::kHalfUnsynced, c.half},
@@ -251,8 +251,10 @@ TEST(FakeDisk, ACrashFailsItsOperationAndEveryLaterOne) {
   system.AddFile(kUserFile, "abc");
   std::unique_ptr<File> file = system.Open(kUserFile, OpenMode::kReadWrite);
   system.crash_at = 3;
-  ASSERT_EQ(file->WriteAt(0, "X", 1), 1);  // operation 2
-  EXPECT_EQ(file->WriteAt(1, "Y", 1), 0);
+  ASSERT_TRUE(file->WriteAt(0, "X", 1));  // operation 2
+  const Status crashed = file->WriteAt(1, "Y", 1);
+  ASSERT_FALSE(crashed.ok());
+  EXPECT_EQ(crashed.error().offset, 1);  // nothing of it was put
   EXPECT_FALSE(file->Sync());
   EXPECT_EQ(system.CrashedFiles(Kept::kSynced).at(kUserFile).data, "abc");
   EXPECT_EQ(system.CrashedFiles(Kept::kAllUnsynced).at(kUserFile).data, "Xbc");

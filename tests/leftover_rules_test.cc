@@ -170,10 +170,12 @@ TEST(MovedInFileTest, AFileMovedInUnderALeftoversNameKeepsItsBytes) {
       RunProgram(fake);
       EXPECT_NE(fake.output.find("Found "), std::string::npos) << fake.output;
       char read[64] = {};
-      EXPECT_EQ(std::string(read, board->ReadAt(0, read, sizeof read)),
-                "the board's mail");
-      EXPECT_EQ(std::string(read, config->ReadAt(0, read, sizeof read)),
-                "root's");
+      EXPECT_EQ(
+          std::string(read, board->ReadAt(0, read, sizeof read).value_or(0)),
+          "the board's mail");
+      EXPECT_EQ(
+          std::string(read, config->ReadAt(0, read, sizeof read).value_or(0)),
+          "root's");
       // Their names were taken away; what the others hold is as it was.
       EXPECT_EQ(fake.files.count(older_form), 0u);
     }
@@ -216,7 +218,7 @@ TEST(SharedBackupTest, ARunMeetingAnotherRunsCopyForItsBackupWritesNothing) {
         }
         other = f.Open(kTemporary, OpenMode::kReadWrite);
         ASSERT_NE(other, nullptr);
-        ASSERT_EQ(other->LockForEditing(), LockResult::kLocked);
+        ASSERT_TRUE(other->LockForEditing());
       };
       switch (c.since) {
         case Since::kBefore:

@@ -92,7 +92,7 @@ Result RunPlainWalk(const std::string& data, const std::string& code) {
     RecordNotingIo io(*file);
     ScanTally tally;
     WalkRecords(*FindOption(code), io, out, tally);
-    file->Close();
+    (void)file->Close();
     PrintScanReport(tally, *FindOption(code), out);
     out.Flush();
     result.record_starts = io.starts();

@@ -9,6 +9,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "console/console_rules.h"
@@ -43,12 +45,19 @@ struct RunState {
   std::optional<KeyModeScope> keys;
   // What the clean-up left at the backup's temporary name.
   TemporaryNameState temporary = TemporaryNameState::kFree;
+  // The error of each call to the system that made a step fail, in order:
+  // the cause of each failure the run met, for a report of causes.
+  std::vector<IoError> failures = {};
 
   // The user file found, or null when none was.
   FoundFile* FoundUserFile() { return user_file ? &*user_file : nullptr; }
   // What the failure report's wait for one key uses.
   KeyWait Wait() const {
     return {system.keyboard, system.clock, system.process};
+  }
+  // Keeps a step's failure, where it had one.
+  void Keep(std::optional<IoError> failure) {
+    if (failure) failures.push_back(std::move(*failure));
   }
 };
 
@@ -82,6 +91,7 @@ Next FindUser(RunState& run) {
     run.refused = RefusalText(run.system.files, *found.refusal,
                               PathSeparator(run.invocation.typed_path));
   }
+  run.Keep(std::move(found.failure));
   return Next::kGoOn;
 }
 
@@ -110,11 +120,11 @@ Next ClearLeftovers(RunState& run) {
 
 // The backup copy, for the options that clear aliases.
 Next BackUpUserFile(RunState& run) {
-  return MakeBackup(run.system.files, run.Wait(), run.out,
-                    run.invocation.user_file_path, run.FoundUserFile(),
-                    run.temporary)
-             ? Next::kGoOn
-             : Next::kEnd;
+  BackupResult made =
+      MakeBackup(run.system.files, run.Wait(), run.out, run.invocation,
+                 run.FoundUserFile(), run.temporary);
+  run.Keep(std::move(made.failure));
+  return made.go_on ? Next::kGoOn : Next::kEnd;
 }
 
 // A hang-up or termination signal that came during the steps before ends
@@ -134,22 +144,28 @@ Next OpenAbortWindow(RunState& run) {
 
 // The walk over the user file, then its report; the last step.
 Next ScanUserFile(RunState& run) {
-  const std::optional<ScanTally> tally =
+  ScanOutcome<ScanTally> scan =
       RunScan(run.system.process, run.system.clock, run.out, run.invocation,
               run.FoundUserFile(), run.refused);
-  if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
-  PrintScanReport(*tally, run.invocation.option, run.out);
+  run.Keep(std::move(scan.failure));
+  if (!scan.tally || run.system.process.TerminationPending()) {
+    return Next::kEnd;
+  }
+  PrintScanReport(*scan.tally, run.invocation.option, run.out);
   return Next::kGoOn;
 }
 
 // The aliases put back from the earlier copy, then the report; the last
 // step of --restore, in the scan's place.
 Next RestoreFromCopy(RunState& run) {
-  const std::optional<RestoreTally> tally =
+  ScanOutcome<RestoreTally> restore =
       RunRestore(run.system.files, run.system.process, run.system.clock,
                  run.out, run.invocation, run.FoundUserFile(), run.refused);
-  if (!tally || run.system.process.TerminationPending()) return Next::kEnd;
-  PrintRestoreReport(*tally, run.out);
+  run.Keep(std::move(restore.failure));
+  if (!restore.tally || run.system.process.TerminationPending()) {
+    return Next::kEnd;
+  }
+  PrintRestoreReport(*restore.tally, run.out);
   return Next::kGoOn;
 }
 

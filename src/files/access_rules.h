@@ -32,8 +32,8 @@ struct Permissions {
 };
 
 // The permissions of what `info` describes, with the list `list` read from
-// the same handle (kRead or kNone; a kUnreadable list is the caller's to
-// refuse).
+// the same handle (kRead or kNone; a list that could not be read is the
+// caller's to refuse).
 Permissions PermissionsOf(const EntryInfo& info, const AccessListRead& list);
 
 // A user as the kernel judges them: not the superuser, whose checks the

@@ -22,8 +22,9 @@ bool MayLookInto(const MountFacts& mount, const MountFacts* from,
 
 LookedAt OpenWithin(Directory& directory, std::string_view name,
                     int64_t running_user) {
-  LookedAt looked{directory.OpenEntry(name)};
-  if (!looked.entry) return looked;
+  Result<std::unique_ptr<Entry>> opened = directory.OpenEntry(name);
+  if (!opened.ok()) return {.entry = nullptr, .error = opened.error()};
+  LookedAt looked{.entry = std::move(*opened)};
   const MountFacts from = directory.Mount();
   if (!MayLookInto(looked.entry->Mount(), &from, running_user)) {
     looked.entry.reset();
@@ -34,9 +35,12 @@ LookedAt OpenWithin(Directory& directory, std::string_view name,
 
 std::optional<EntryInfo> LookWithin(Directory& directory, std::string_view name,
                                     int64_t running_user) {
-  const LookedAt looked = OpenWithin(directory, name, running_user);
+  LookedAt looked = OpenWithin(directory, name, running_user);
   if (looked.kept_out) return std::nullopt;
-  return looked.entry ? looked.entry->Info() : EntryInfo{};
+  if (!looked.entry) {
+    return MissingEntry(std::move(looked.error).value_or(IoError{}));
+  }
+  return looked.entry->Info();
 }
 
 }  // namespace nicktool

@@ -29,10 +29,11 @@ bool MayLookInto(const MountFacts& mount, const MountFacts* from,
 // a later look at a name beside the user file, its mount judged by
 // MayLookInto before anything else is asked of it: `kept_out` where it lies
 // on a mount kept out (then `entry` is null); a null `entry` alone where
-// there is no such name or it cannot be opened.
+// there is no such name or it cannot be opened, `error` saying why.
 struct LookedAt {
   std::unique_ptr<Entry> entry;
   bool kept_out = false;
+  std::optional<IoError> error = std::nullopt;
 };
 LookedAt OpenWithin(Directory& directory, std::string_view name,
                     int64_t running_user);
@@ -40,8 +41,8 @@ LookedAt OpenWithin(Directory& directory, std::string_view name,
 // What the name `name` in `directory` is (a link itself, not followed), for
 // a later look at a name beside the user file: its entry opened, and its
 // mount judged by MayLookInto, before anything else is asked of it.
-// Nothing where it lies on a mount kept out; kMissing where there is no
-// such name or it cannot be looked at.
+// Nothing where it lies on a mount kept out; kMissing, with the error,
+// where there is no such name or it cannot be looked at.
 std::optional<EntryInfo> LookWithin(Directory& directory, std::string_view name,
                                     int64_t running_user);
 

@@ -55,11 +55,11 @@ enum class Against { kLongNames, kLongAndShortNames };
 // match. Nothing when the names cannot be read.
 std::optional<Match> Listed(Directory& directory, std::string_view typed,
                             Against against, bool* exact, std::string* found) {
-  std::vector<ListedName> names;
-  if (!directory.ReadListedNames(&names)) return std::nullopt;
+  Result<std::vector<ListedName>> names = directory.ReadListedNames();
+  if (!names.ok()) return std::nullopt;
   const bool by_short = against == Against::kLongAndShortNames;
   Match match = Match::kNone;
-  for (ListedName& entry : names) {
+  for (ListedName& entry : *names) {
     const bool short_match = by_short && !entry.short_name.empty() &&
                              EqualIgnoringCase(entry.short_name, typed);
     if (!short_match && !EqualIgnoringCase(entry.name, typed)) continue;

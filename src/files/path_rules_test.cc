@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,17 +69,18 @@ class CaseBlindDirectory final : public Directory {
       : names_(std::move(names)),
         listable_(listable),
         short_names_(std::move(short_names)) {}
-  bool ReadNames(std::vector<std::string>* names) override {
-    *names = names_;
-    return listable_;
+  Result<std::vector<std::string>> ReadNames() override {
+    if (!listable_) return Unlistable();
+    return names_;
   }
-  bool ReadListedNames(std::vector<ListedName>* names) override {
-    names->clear();
+  Result<std::vector<ListedName>> ReadListedNames() override {
+    if (!listable_) return Unlistable();
+    std::vector<ListedName> names;
     for (const std::string& name : names_) {
       const auto it = short_names_.find(name);
-      names->push_back({name, it == short_names_.end() ? "" : it->second});
+      names.push_back({name, it == short_names_.end() ? "" : it->second});
     }
-    return listable_;
+    return names;
   }
   EntryInfo Lookup(std::string_view name, Follow /*follow*/) override {
     EntryInfo info;
@@ -89,24 +91,37 @@ class CaseBlindDirectory final : public Directory {
   }
   EntryInfo Info() override { return {}; }
   MountFacts Mount() override { return {}; }
-  std::unique_ptr<Directory> OpenDirectory(std::string_view) override {
-    return nullptr;
+  Result<std::unique_ptr<Directory>> OpenDirectory(std::string_view) override {
+    return Refused();
   }
-  std::unique_ptr<File> OpenFile(std::string_view, OpenMode) override {
-    return nullptr;
+  Result<std::unique_ptr<File>> OpenFile(std::string_view, OpenMode) override {
+    return Refused();
   }
-  NewFile CreateNew(std::string_view) override { return {}; }
-  std::unique_ptr<Entry> OpenEntry(std::string_view) override {
-    return nullptr;
+  Result<std::unique_ptr<File>> CreateNew(std::string_view) override {
+    return Refused();
   }
-  std::unique_ptr<File> OpenFileByName(std::string_view, OpenMode) override {
-    return nullptr;
+  Result<std::unique_ptr<Entry>> OpenEntry(std::string_view) override {
+    return Refused();
   }
-  bool Rename(std::string_view, std::string_view) override { return false; }
-  bool Remove(std::string_view) override { return false; }
-  bool Sync() override { return false; }
+  Result<std::unique_ptr<File>> OpenFileByName(std::string_view,
+                                               OpenMode) override {
+    return Refused();
+  }
+  Status Rename(std::string_view, std::string_view) override {
+    return Refused();
+  }
+  Status Remove(std::string_view) override { return Refused(); }
+  Status Sync() override { return Refused(); }
 
  private:
+  // It opens and changes nothing, and may not be listed.
+  static IoError Refused() {
+    return IoError{.op = IoOp::kOpen, .code = EACCES};
+  }
+  static IoError Unlistable() {
+    return IoError{.op = IoOp::kListNames, .code = EACCES};
+  }
+
   std::vector<std::string> names_;
   bool listable_;
   std::map<std::string, std::string> short_names_;

@@ -42,43 +42,55 @@ class Walk {
   std::optional<FoundFile> Find(std::string_view path);
 
   const std::optional<Refusal>& refusal() const { return refusal_; }
+  // Where Find found nothing because a call to the system failed, its
+  // error (also where that failure is why a rule refused what it found).
+  std::optional<IoError>& failure() { return failure_; }
 
  private:
   // Puts the names of `path` before those still to take, as PathNames
   // gives them.
   void PushNames(std::string_view path);
   // Holds `directory` (described by `info`, on `mount`) as the one to walk
-  // from. False where the writing options' rules cannot judge it (its
+  // from. Fails where the writing options' rules cannot judge it (its
   // access list cannot be read).
-  [[nodiscard]] bool Enter(std::unique_ptr<Directory> directory,
-                           const EntryInfo& info, const MountFacts& mount);
+  Status Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+               const MountFacts& mount);
+  // Notes `error`, where the walk ends for a failed call, and finds
+  // nothing.
+  std::nullopt_t Failed(std::optional<IoError> error) {
+    failure_ = std::move(error);
+    return std::nullopt;
+  }
   // The mount `handle` (an Entry or a Directory) lies on, read where the
   // mount rule applies (the writing options); whether the walk may look at
   // what lies there, reached from the held directory (`from_held`) or not
   // (the start, a parent).
   template <typename Handle>
   bool Admits(Handle& handle, bool from_held, MountFacts* mount);
-  // Whether others may change the held directory's names; nothing where
+  // Whether others may change the held directory's names; fails where
   // that cannot be judged (its access list cannot be read).
-  std::optional<bool> Shared();
+  Result<bool> Shared();
   // The writer rule over the walk so far, for the file opened with the
   // permissions `file`: true where whoever may change the path (and, for a
   // copy, whoever may write it) may write the file the rule is asked of;
   // else the refusal is noted.
   bool WritersMayWrite(const Permissions& file);
-  // Notes why the walk refuses what it found; nothing, for the caller to
-  // return.
+  // Notes why the walk refuses what it found, and the failed call that is
+  // the cause where there is one; nothing, for the caller to return.
   std::nullopt_t Refuse(Refusal::Kind kind, std::string where = "",
-                        Culprit who = {});
+                        Culprit who = {},
+                        std::optional<IoError> cause = std::nullopt);
   // The held directory's spelling (as the walk came to it) with `name`
   // after it.
   std::string ShownWith(std::string_view name) const;
   // The regular file `entry` (named `name` in the held directory, with the
   // facts `info`), opened for I/O from its handle.
-  std::unique_ptr<File> OpenHeld(Entry& entry, const std::string& name,
-                                 const EntryInfo& info);
-  std::unique_ptr<File> OpenHeldAs(Entry& entry, const std::string& name,
-                                   const EntryInfo& info, OpenMode mode);
+  Result<std::unique_ptr<File>> OpenHeld(Entry& entry, const std::string& name,
+                                         const EntryInfo& info);
+  Result<std::unique_ptr<File>> OpenHeldAs(Entry& entry,
+                                           const std::string& name,
+                                           const EntryInfo& info,
+                                           OpenMode mode);
 
   FileSystem& system_;
   const bool editing_;     // the writing options' rules apply
@@ -120,11 +132,13 @@ class Walk {
   // root, "." for the current directory.
   std::string at_shown_;
   std::optional<Refusal> refusal_;
+  std::optional<IoError> failure_;
 };
 
 std::nullopt_t Walk::Refuse(Refusal::Kind kind, std::string where,
-                            Culprit who) {
+                            Culprit who, std::optional<IoError> cause) {
   refusal_ = Refusal{kind, std::move(where), who};
+  failure_ = std::move(cause);
   return std::nullopt;
 }
 
@@ -151,14 +165,17 @@ void Walk::PushNames(std::string_view path) {
                 std::make_move_iterator(names.end()));
 }
 
-bool Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
-                 const MountFacts& mount) {
+Status Walk::Enter(std::unique_ptr<Directory> directory, const EntryInfo& info,
+                   const MountFacts& mount) {
   owned_ = std::move(directory);
   at_ = owned_.get();
   at_info_ = info;
   at_mount_ = mount;
   shared_.reset();
-  return !editing_ || Shared().has_value();
+  if (!editing_) return {};
+  Result<bool> shared = Shared();
+  if (!shared.ok()) return std::move(shared.error());
+  return {};
 }
 
 template <typename Handle>
@@ -168,13 +185,13 @@ bool Walk::Admits(Handle& handle, bool from_held, MountFacts* mount) {
   return MayLookInto(*mount, from_held ? &at_mount_ : nullptr, running_user_);
 }
 
-std::optional<bool> Walk::Shared() {
-  if (shared_) return shared_;
-  const AccessListRead list = at_->ReadAccessList();
-  if (list.state == AccessListRead::State::kUnreadable) return std::nullopt;
-  at_permissions_ = PermissionsOf(at_info_, list);
+Result<bool> Walk::Shared() {
+  if (shared_) return *shared_;
+  Result<AccessListRead> list = at_->ReadAccessList();
+  if (!list.ok()) return std::move(list.error());
+  at_permissions_ = PermissionsOf(at_info_, *list);
   shared_ = OthersMayChange(accounts_, at_info_, at_permissions_);
-  return shared_;
+  return *shared_;
 }
 
 bool Walk::WritersMayWrite(const Permissions& file) {
@@ -206,41 +223,53 @@ bool Walk::WritersMayWrite(const Permissions& file) {
   return false;
 }
 
-std::unique_ptr<File> Walk::OpenHeldAs(Entry& entry, const std::string& name,
-                                       const EntryInfo& info, OpenMode mode) {
-  ReopenedFile reopened = entry.OpenAsFile(mode);
-  if (reopened.file || !reopened.not_offered) return std::move(reopened.file);
+Result<std::unique_ptr<File>> Walk::OpenHeldAs(Entry& entry,
+                                               const std::string& name,
+                                               const EntryInfo& info,
+                                               OpenMode mode) {
+  Result<std::unique_ptr<File>> reopened = entry.OpenAsFile(mode);
+  if (!reopened.Is(IoFault::kNotOffered)) return reopened;
   // Only by name where no one else can put another entry under it; the
   // open is kept only when it found the file the entry held.
-  if (Shared() != false) return nullptr;
-  std::unique_ptr<File> file = at_->OpenFileByName(name, mode);
-  if (file && file->Info().id != info.id) return nullptr;
+  Result<bool> shared = Shared();
+  if (!shared.ok()) return std::move(shared.error());
+  if (*shared) return reopened;
+  Result<std::unique_ptr<File>> file = at_->OpenFileByName(name, mode);
+  if (file.ok() && (*file)->Info().id != info.id) {
+    return IoError{
+        .op = IoOp::kOpen, .fault = IoFault::kWrongKind, .path = name};
+  }
   return file;
 }
 
-std::unique_ptr<File> Walk::OpenHeld(Entry& entry, const std::string& name,
-                                     const EntryInfo& info) {
-  std::unique_ptr<File> file;
-  if (read_write_) file = OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
-  if (!file) file = OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
-  return file;
+Result<std::unique_ptr<File>> Walk::OpenHeld(Entry& entry,
+                                             const std::string& name,
+                                             const EntryInfo& info) {
+  if (read_write_) {
+    Result<std::unique_ptr<File>> file =
+        OpenHeldAs(entry, name, info, OpenMode::kReadWrite);
+    if (file.ok()) return file;
+  }
+  return OpenHeldAs(entry, name, info, OpenMode::kReadOnly);
 }
 
 std::optional<FoundFile> Walk::Find(std::string_view path) {
   std::string_view rest;
-  std::unique_ptr<Directory> start = system_.OpenStart(path, &rest);
+  Result<std::unique_ptr<Directory>> start = system_.OpenStart(path, &rest);
   at_shown_ = rest.size() < path.size()
                   ? std::string(path.substr(0, path.size() - rest.size()))
                   : ".";
+  if (!start.ok()) return Failed(start.error());
   MountFacts start_mount;
-  if (!start) return std::nullopt;
-  if (!Admits(*start, false, &start_mount)) {
+  if (!Admits(**start, false, &start_mount)) {
     if (start_mount.table != MountTable::kRead) return std::nullopt;
     return Refuse(Refusal::Kind::kUserMount, at_shown_);
   }
-  const EntryInfo start_info = start->Info();
-  if (!Enter(std::move(start), start_info, start_mount)) {
-    return Refuse(Refusal::Kind::kUnjudged, at_shown_);
+  const EntryInfo start_info = (*start)->Info();
+  if (Status entered = Enter(std::move(*start), start_info, start_mount);
+      !entered.ok()) {
+    return Refuse(Refusal::Kind::kUnjudged, at_shown_, {},
+                  std::move(entered.error()));
   }
   PushNames(rest);
   typed_left_ = names_.size();
@@ -281,8 +310,9 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       }
       return std::nullopt;
     }
-    std::unique_ptr<Entry> entry = at_->OpenEntry(*name);
-    if (!entry) return std::nullopt;
+    Result<std::unique_ptr<Entry>> opened = at_->OpenEntry(*name);
+    if (!opened.ok()) return Failed(opened.error());
+    const std::unique_ptr<Entry> entry = std::move(*opened);
     // Its mount is judged before anything is asked of what lies there.
     MountFacts mount;
     if (!Admits(*entry, *name != "..", &mount)) {
@@ -291,7 +321,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       return Refuse(Refusal::Kind::kUserMount, ShownWith(*name));
     }
     const EntryInfo info = entry->Info();
-    if (info.kind == EntryKind::kMissing) return std::nullopt;
+    if (info.kind == EntryKind::kMissing) return Failed(info.error);
     if (editing_) {
       // Whoever may rename or replace the entry taken here could have put
       // any other there.
@@ -314,22 +344,25 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
     if (info.kind == EntryKind::kSymlink) {
       if (++links > kMostLinks) return std::nullopt;
-      const std::optional<std::string> target = entry->ReadLink();
-      if (!target || target->empty()) return std::nullopt;
+      const Result<std::string> target = entry->ReadLink();
+      if (!target.ok()) return Failed(target.error());
+      if (target->empty()) return std::nullopt;
       std::string_view link_rest = *target;
       if (system_.RootLength(*target) > 0) {
-        std::unique_ptr<Directory> root =
+        Result<std::unique_ptr<Directory>> root =
             system_.OpenStart(*target, &link_rest);
-        if (!root) return std::nullopt;
+        if (!root.ok()) return Failed(root.error());
         at_shown_ = target->substr(0, target->size() - link_rest.size());
         MountFacts root_mount;
-        if (!Admits(*root, false, &root_mount)) {
+        if (!Admits(**root, false, &root_mount)) {
           if (root_mount.table != MountTable::kRead) return std::nullopt;
           return Refuse(Refusal::Kind::kUserMount, at_shown_);
         }
-        const EntryInfo root_info = root->Info();
-        if (!Enter(std::move(root), root_info, root_mount)) {
-          return Refuse(Refusal::Kind::kUnjudged, at_shown_);
+        const EntryInfo root_info = (*root)->Info();
+        if (Status entered = Enter(std::move(*root), root_info, root_mount);
+            !entered.ok()) {
+          return Refuse(Refusal::Kind::kUnjudged, at_shown_, {},
+                        std::move(entered.error()));
         }
       }
       PushNames(link_rest);
@@ -337,11 +370,13 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     }
     if (info.kind == EntryKind::kDirectory) {
       if (names_.empty()) return std::nullopt;  // a directory at the end
-      std::unique_ptr<Directory> next = entry->OpenAsDirectory();
-      if (!next) return std::nullopt;
+      Result<std::unique_ptr<Directory>> next = entry->OpenAsDirectory();
+      if (!next.ok()) return Failed(next.error());
       const std::string shown = ShownWith(*name);
-      if (!Enter(std::move(next), info, mount)) {
-        return Refuse(Refusal::Kind::kUnjudged, shown);
+      if (Status entered = Enter(std::move(*next), info, mount);
+          !entered.ok()) {
+        return Refuse(Refusal::Kind::kUnjudged, shown, {},
+                      std::move(entered.error()));
       }
       at_shown_ = shown;
       continue;
@@ -351,9 +386,11 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     if (info.kind != EntryKind::kRegular) {
       return Refuse(Refusal::Kind::kNotRegular);
     }
-    std::unique_ptr<File> file = OpenHeld(*entry, *name, info);
-    if (!file) return std::nullopt;
+    Result<std::unique_ptr<File>> opened_file = OpenHeld(*entry, *name, info);
+    if (!opened_file.ok()) return Failed(opened_file.error());
+    std::unique_ptr<File> file = std::move(*opened_file);
     const EntryInfo held = file->Info();
+    if (held.kind == EntryKind::kMissing) return Failed(held.error);
     if (held.kind != EntryKind::kRegular || held.id != info.id) {
       return std::nullopt;
     }
@@ -362,11 +399,12 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     }
     Permissions permissions;
     if (editing_) {
-      const AccessListRead list = file->ReadAccessList();
-      if (list.state == AccessListRead::State::kUnreadable) {
-        return Refuse(Refusal::Kind::kFileUnjudged);
+      Result<AccessListRead> list = file->ReadAccessList();
+      if (!list.ok()) {
+        return Refuse(Refusal::Kind::kFileUnjudged, "", {},
+                      std::move(list.error()));
       }
-      permissions = PermissionsOf(held, list);
+      permissions = PermissionsOf(held, *list);
       if (!WritersMayWrite(permissions)) return std::nullopt;
     }
     if (!typed_directory_) return std::nullopt;
@@ -397,9 +435,15 @@ FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
   if (path.empty() || path.back() == '/') return {};
   if (use == FileUse::kCopy && user_file == nullptr) return {};
   Walk walk(files, use, use == FileUse::kCopy ? user_file : nullptr);
-  std::optional<FoundFile> found = walk.Find(path);
-  if (found) return {std::move(found), std::nullopt};
-  return {std::nullopt, walk.refusal()};
+  FindResult result;
+  result.file = walk.Find(path);
+  if (result.file) return result;
+  result.refusal = walk.refusal();
+  if (walk.failure()) {
+    result.failure = std::move(walk.failure());
+    result.failure->path = std::string(typed);
+  }
+  return result;
 }
 
 bool StillNamed(FoundFile& found) {

@@ -68,10 +68,13 @@ enum class FileUse {
 // Where nothing is found because a rule of this program's own refused what
 // the walk came to (the writer rule, case twins or an unlisted directory
 // others may change, a mount, a device, pipe or socket, the copy being the
-// user file or one others may write), the result says why.
+// user file or one others may write), the result says why; where a call to
+// the system failed, `failure` is that call's error, with `typed` as its
+// path (a rule that could not read a fact it needs gives both).
 struct FindResult {
   std::optional<FoundFile> file;
-  std::optional<Refusal> refusal;  // only where `file` is not set
+  std::optional<Refusal> refusal = std::nullopt;  // only where `file` is not
+  std::optional<IoError> failure = std::nullopt;  // only where `file` is not
 };
 FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
                         const FoundFile* user_file = nullptr);

@@ -44,10 +44,12 @@ enum class DataCopy { kDone, kFailed, kInterrupted };
 enum class Interruption { kAllowed, kNotAllowed };
 
 // How far a copy came: the bytes copied, and whether a write (or the
-// system's copy) was ever tried, which may have changed the target.
+// system's copy) was ever tried, which may have changed the target; and
+// where it failed, the error of the call that failed.
 struct CopyProgress {
   int64_t copied = 0;
   bool began = false;
+  std::optional<IoError> failure = std::nullopt;
 };
 
 // The length of the last name of a typed path as the system opens it: its
@@ -73,6 +75,10 @@ DataCopy CopyWhole(Process& process, File& from, File& to,
                    std::span<char> buffer, Interruption interruption,
                    CopyProgress* progress) {
   int64_t& offset = progress->copied;
+  const auto failed = [progress](IoError error) {
+    progress->failure = std::move(error);
+    return DataCopy::kFailed;
+  };
   bool system_copies = true;
   while (true) {
     if (interruption == Interruption::kAllowed &&
@@ -81,22 +87,24 @@ DataCopy CopyWhole(Process& process, File& from, File& to,
     }
     if (system_copies) {
       progress->began = true;
-      const int64_t done = to.CopyRangeFrom(from, offset, kCopyPiece);
-      if (done > 0) {
-        offset += done;
+      Result<int64_t> done = to.CopyRangeFrom(from, offset, kCopyPiece);
+      if (done.ok() && *done > 0) {
+        offset += *done;
         continue;
       }
-      if (done == 0) return DataCopy::kDone;
-      if (done != kCopyNotOffered) return DataCopy::kFailed;
+      if (done.ok()) return DataCopy::kDone;
+      if (!done.Is(IoFault::kNotOffered)) return failed(done.error());
       system_copies = false;
     }
-    const int64_t got =
+    Result<int64_t> got =
         from.ReadAt(offset, buffer.data(), static_cast<int64_t>(buffer.size()));
-    if (got < 0) return DataCopy::kFailed;
-    if (got == 0) return DataCopy::kDone;
+    if (!got.ok()) return failed(got.error());
+    if (*got == 0) return DataCopy::kDone;
     progress->began = true;
-    if (to.WriteAt(offset, buffer.data(), got) != got) return DataCopy::kFailed;
-    offset += got;
+    if (Status put = to.WriteAt(offset, buffer.data(), *got); !put.ok()) {
+      return failed(put.error());
+    }
+    offset += *got;
   }
 }
 
@@ -117,7 +125,9 @@ bool MayReplace(Directory& directory, const std::string& target,
   if (looked.kept_out) return false;
   const EntryInfo there = looked.entry ? looked.entry->Info() : EntryInfo{};
   if (there.kind == EntryKind::kMissing) return true;
-  if (!EqualIgnoringCase(looked.entry->OwnName(), target)) return false;
+  if (!EqualIgnoringCase(looked.entry->OwnName().value_or(""), target)) {
+    return false;
+  }
   if (there.kind == EntryKind::kSymlink) return true;
   if (there.kind != EntryKind::kRegular) return false;
   if (there.id != user_info.id) return true;
@@ -130,11 +140,12 @@ bool MayReplace(Directory& directory, const std::string& target,
 // The end of a copy that went wrong after it began to change the older
 // backup: emptied, so that no part of a copy passes for a whole one, and
 // the run stops, since clearing now would leave the aliases nowhere.
-bool EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup) {
+BackupResult EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup,
+                          std::optional<IoError> failure) {
   EmptyFile(backup);
   (void)backup.Close();
   ReportRunFailure(wait, out, "Illegal function call");
-  return false;
+  return {false, std::move(failure)};
 }
 
 // The copy into the existing backup file itself, for a directory that
@@ -147,55 +158,131 @@ bool EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup) {
 // open, and what its access let in cannot be taken back. Its space is set
 // aside first where the system can, so a full disk leaves it as it was;
 // then the copy goes over the old content, the length is set and the file
-// synced. Returns false when the copy failed after it began to change the
+// synced. Ends the run when the copy failed after it began to change the
 // older backup (emptied, and the report printed).
-bool CopyIntoExisting(FileSystem& files, const KeyWait& wait,
-                      ConsoleWriter& out, Directory& directory,
-                      const std::string& target, FoundFile& user_file,
-                      const EntryInfo& source, std::span<char> buffer,
-                      BackupOutcome& outcome) {
+BackupResult CopyIntoExisting(FileSystem& files, const KeyWait& wait,
+                              ConsoleWriter& out, Directory& directory,
+                              const std::string& target, FoundFile& user_file,
+                              const EntryInfo& source, std::span<char> buffer) {
   const LookedAt looked = OpenWithin(directory, target, files.CurrentUser());
   const std::unique_ptr<Entry>& entry = looked.entry;
-  if (!entry) return true;
+  if (!entry) return {true, looked.error};
   const EntryInfo there = entry->Info();
   if (there.kind != EntryKind::kRegular || there.links != 1 ||
       there.id == source.id ||
       (there.owner != source.owner && there.owner != files.CurrentUser())) {
-    return true;
+    return {true, there.error};
   }
-  const std::unique_ptr<File> backup =
-      entry->OpenAsFile(OpenMode::kReadWrite).file;
-  if (!backup || !backup->PrepareForWrites() ||
-      !NoWiderThanAllowed(files, user_file, *backup, there)) {
-    return true;
+  Result<std::unique_ptr<File>> reopened =
+      entry->OpenAsFile(OpenMode::kReadWrite);
+  if (!reopened.ok()) return {true, std::move(reopened.error())};
+  const std::unique_ptr<File> backup = std::move(*reopened);
+  if (Status ready = backup->PrepareForWrites(); !ready.ok()) {
+    return {true, std::move(ready.error())};
   }
-  const int64_t length = user_file.file->Size();
-  if (length < 0 || backup->Reserve(length) == Reservation::kRefused) {
-    return true;
+  if (!NoWiderThanAllowed(files, user_file, *backup, there)) return {true};
+  const Result<int64_t> length = user_file.file->Size();
+  if (!length.ok()) return {true, length.error()};
+  if (Status reserved = backup->Reserve(*length);
+      !reserved.ok() && !reserved.Is(IoFault::kNotOffered)) {
+    return {true, std::move(reserved.error())};
   }
   CopyProgress progress;
   const DataCopy copied =
       CopyWhole(wait.process, *user_file.file, *backup, buffer,
                 Interruption::kNotAllowed, &progress);
-  if (copied == DataCopy::kDone && backup->Truncate(progress.copied) &&
-      backup->Sync()) {
+  // The length set, then the file synced.
+  Status finished;
+  if (copied == DataCopy::kDone) finished = backup->Truncate(progress.copied);
+  if (copied == DataCopy::kDone && finished.ok()) finished = backup->Sync();
+  if (copied == DataCopy::kDone && finished.ok()) {
     (void)backup->Close();
-    outcome.fresh = true;
-    return true;
+    return {.go_on = true, .fresh = true};
   }
+  std::optional<IoError> failure = progress.failure;
+  if (!finished.ok()) failure = finished.error();
   // Nothing was written yet: the older backup is as it was.
-  if (copied != DataCopy::kDone && !progress.began) return true;
-  return EmptyAndStop(wait, out, *backup);
+  if (copied != DataCopy::kDone && !progress.began) {
+    return {true, std::move(failure)};
+  }
+  return EmptyAndStop(wait, out, *backup, std::move(failure));
 }
 
 // The end of a run that meets another run making a copy for the same
-// backup: the in-use message names the backup.
-bool InUse(FileSystem& files, ConsoleWriter& out,
-           std::string_view shown_user_path, const FoundFile& user_file,
-           BackupOutcome& outcome) {
+// backup: the in-use message names the backup; `met` is what told of the
+// other run.
+BackupResult InUse(FileSystem& files, ConsoleWriter& out,
+                   std::string_view shown_user_path, const FoundFile& user_file,
+                   IoError met) {
   PrintBackupInUse(files, out, shown_user_path, user_file.name);
-  outcome.in_use = true;
-  return false;
+  return {.go_on = false, .failure = std::move(met), .in_use = true};
+}
+
+// The copy made under the temporary name and committed over `target`, or,
+// where that cannot be had, made into the existing backup at `target`;
+// MakeBackup's answer but for the failure's path.
+BackupResult CopyAndCommit(FileSystem& files, const KeyWait& wait,
+                           ConsoleWriter& out, const Invocation& invocation,
+                           FoundFile& user_file, TemporaryNameState temporary,
+                           const std::string& derived,
+                           const std::string& target, const EntryInfo& source) {
+  Directory& directory = *user_file.directory;
+  // Before any file is made: no buffer means no copy at all. Its bytes are
+  // not cleared: where the kernel does the copying they are never touched.
+  const std::unique_ptr<char[]> memory =
+      std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const std::span<char> buffer(memory.get(), kBufferSize);
+
+  // What the clean-up could not take away (a name it may not remove, or one
+  // on a mount it keeps out of) keeps the name as a refusal does, and is
+  // not touched again.
+  if (temporary == TemporaryNameState::kStuck) {
+    return CopyIntoExisting(files, wait, out, directory, target, user_file,
+                            source, buffer);
+  }
+  const std::string temporary_name = TemporaryNameOf(derived);
+  Result<std::unique_ptr<File>> made = directory.CreateNew(temporary_name);
+  if (made.Is(IoFault::kRefused)) {
+    return CopyIntoExisting(files, wait, out, directory, target, user_file,
+                            source, buffer);
+  }
+  // Taken again since the clean-up: another run is making this backup.
+  if (made.Is(IoFault::kExists)) {
+    return InUse(files, out, invocation.user_file_path, user_file,
+                 std::move(made.error()));
+  }
+  if (!made.ok()) return {true, std::move(made.error())};
+  // Locked before its first byte, so that another run for the same backup
+  // (of USER.OLD beside USER.BBS, say) leaves it alone. One that took the
+  // lock first is about to take the name away: the file is left to it.
+  if (Status locked = (*made)->LockForEditing();
+      locked.Is(IoFault::kHeldByAnother)) {
+    (void)(*made)->Close();
+    return InUse(files, out, invocation.user_file_path, user_file,
+                 std::move(locked.error()));
+  }
+  // From here on a copy that is not committed is discarded on the way out.
+  TemporaryFile temp(directory, temporary_name, std::move(*made));
+  CopyProgress progress;
+  Status narrowed = NarrowAccess(files, user_file, temp.file());
+  if (!narrowed.ok()) return {true, std::move(narrowed.error())};
+  const DataCopy copied = CopyWhole(wait.process, *user_file.file, temp.file(),
+                                    buffer, Interruption::kAllowed, &progress);
+  if (copied != DataCopy::kDone) {
+    return {copied != DataCopy::kInterrupted, std::move(progress.failure)};
+  }
+  // The older backup's name becomes the new copy's, on disk before the
+  // first edit.
+  switch (temp.Commit(target, files.CurrentUser())) {
+    case CommitResult::kDone:
+      return {.go_on = true, .fresh = true};
+    case CommitResult::kNotRenamed:  // as silent as any failed copy
+      return {true, temp.failure()};
+    case CommitResult::kNotDurable:
+      break;
+  }
+  ReportRunFailure(wait, out, "Illegal function call");
+  return {false, temp.failure()};
 }
 
 }  // namespace
@@ -234,80 +321,42 @@ bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   return false;
 }
 
-bool MakeBackup(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
-                std::string_view shown_user_path, FoundFile* user_file,
-                TemporaryNameState temporary, BackupOutcome* outcome_asked) {
-  BackupOutcome unasked;
-  BackupOutcome& outcome = outcome_asked ? *outcome_asked : unasked;
+BackupResult MakeBackup(FileSystem& files, const KeyWait& wait,
+                        ConsoleWriter& out, const Invocation& invocation,
+                        FoundFile* user_file, TemporaryNameState temporary) {
   out.Flush();
   // Where no user file was found there is nothing to copy, and the copy
   // fails as silently as any other.
-  if (user_file == nullptr) return true;
+  if (user_file == nullptr) return {true};
   const std::optional<std::string> derived = BackupNameOf(user_file->name);
-  if (!derived) return true;
+  if (!derived) return {true};
   Directory& directory = *user_file->directory;
-  File& file = *user_file->file;
   const std::string target =
       NameToUse(directory, *derived, user_file->directory_shared);
-  const EntryInfo source = file.Info();
-  if (target.empty() || source.kind != EntryKind::kRegular ||
-      !MayReplace(directory, target, user_file->name, source,
-                  files.CurrentUser())) {
-    return true;
+  const EntryInfo source = user_file->file->Info();
+  BackupResult made{true, source.error};
+  if (!target.empty() && source.kind == EntryKind::kRegular &&
+      MayReplace(directory, target, user_file->name, source,
+                 files.CurrentUser())) {
+    made = CopyAndCommit(files, wait, out, invocation, *user_file, temporary,
+                         *derived, target, source);
   }
-  // Before any file is made: no buffer means no copy at all. Its bytes are
-  // not cleared: where the kernel does the copying they are never touched.
-  const std::unique_ptr<char[]> memory =
-      std::make_unique_for_overwrite<char[]>(kBufferSize);
-  const std::span<char> buffer(memory.get(), kBufferSize);
+  if (made.failure) {
+    made.failure->path = PathBeside(files, invocation.typed_path,
+                                    target.empty() ? *derived : target);
+  }
+  return made;
+}
 
-  // What the clean-up could not take away (a name it may not remove, or one
-  // on a mount it keeps out of) keeps the name as a refusal does, and is
-  // not touched again.
-  if (temporary == TemporaryNameState::kStuck) {
-    return CopyIntoExisting(files, wait, out, directory, target, *user_file,
-                            source, buffer, outcome);
-  }
-  const std::string temporary_name = TemporaryNameOf(*derived);
-  NewFile made = directory.CreateNew(temporary_name);
-  if (made.result == Creation::kRefused) {
-    return CopyIntoExisting(files, wait, out, directory, target, *user_file,
-                            source, buffer, outcome);
-  }
-  // Taken again since the clean-up: another run is making this backup.
-  if (made.result == Creation::kExists) {
-    return InUse(files, out, shown_user_path, *user_file, outcome);
-  }
-  if (made.result != Creation::kCreated) return true;
-  // Locked before its first byte, so that another run for the same backup
-  // (of USER.OLD beside USER.BBS, say) leaves it alone. One that took the
-  // lock first is about to take the name away: the file is left to it.
-  if (made.file->LockForEditing() == LockResult::kHeldByAnother) {
-    (void)made.file->Close();
-    return InUse(files, out, shown_user_path, *user_file, outcome);
-  }
-  // From here on a copy that is not committed is discarded on the way out.
-  TemporaryFile temp(directory, temporary_name, std::move(made.file));
-  CopyProgress progress;
-  const DataCopy copied =
-      NarrowAccess(files, *user_file, temp.file())
-          ? CopyWhole(wait.process, file, temp.file(), buffer,
-                      Interruption::kAllowed, &progress)
-          : DataCopy::kFailed;
-  if (copied != DataCopy::kDone) return copied != DataCopy::kInterrupted;
-  // The older backup's name becomes the new copy's, on disk before the
-  // first edit.
-  switch (temp.Commit(target, files.CurrentUser())) {
-    case CommitResult::kDone:
-      outcome.fresh = true;
-      return true;
-    case CommitResult::kNotRenamed:  // as silent as any failed copy
-      return true;
-    case CommitResult::kNotDurable:
-      break;
-  }
-  ReportRunFailure(wait, out, "Illegal function call");
-  return false;
+std::string PathBeside(FileSystem& files, std::string_view path,
+                       std::string_view name) {
+  const size_t cut = path.find_last_of("/\\");
+  std::string beside(
+      cut != std::string_view::npos
+          ? path.substr(0, cut + 1)
+          : path.substr(0, std::min(files.RootLength(path), path.size())));
+  beside += name;
+  return beside;
 }
 
 }  // namespace nicktool

@@ -57,30 +57,38 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // when that is a plain file of one name of the user file's owner or the
 // running user that is already no more open than a new backup would be;
 // its space is set aside first. A name that is the user file itself, or a
-// directory, is never replaced. Returns false when the run must end: the
+// directory, is never replaced. The run must end (`go_on` false) when the
 // temporary name was taken again since the clean-up, or another run holds
 // the new file's lock, after printing the in-use message for the backup
-// (PrintBackupInUse with `shown_user_path`, the user file's path as
-// messages show it); the rename could not be made durable, or an
-// in-place copy failed after it began to change the earlier backup (then
-// emptied), each after printing "Illegal function call"; a termination
-// signal during the copy prints nothing. Any other failed copy is silent
-// and returns true, so the program carries on. Throws std::bad_alloc when
-// no copy buffer can be had, before any file is made. The report's wait is
+// (PrintBackupInUse with the user file's path as messages show it); when
+// the rename could not be made durable, or an in-place copy failed after it
+// began to change the earlier backup (then emptied), each after printing
+// "Illegal function call"; and at a termination signal during the copy,
+// which prints nothing. Any other failed copy is silent and the program
+// carries on. Where a call to the system failed (or told of another run),
+// `failure` is its error, with the backup's path (PathBeside the user
+// file's path as typed) as its path. Throws std::bad_alloc when no copy
+// buffer can be had, before any file is made. The report's wait is
 // `wait`'s, and its process's pending end is what interrupts the copy.
-//
-// `*outcome`, when given, says whether a fresh backup was made, and whether
-// the run ends because another run is making the same backup.
-struct BackupOutcome {
+// `fresh` says whether a fresh backup was made, and `in_use` whether the
+// run ends because another run is making the same backup.
+struct BackupResult {
+  bool go_on = true;
+  std::optional<IoError> failure = std::nullopt;
   bool fresh = false;
   bool in_use = false;
 };
-[[nodiscard]] bool MakeBackup(FileSystem& files, const KeyWait& wait,
-                              ConsoleWriter& out,
-                              std::string_view shown_user_path,
-                              FoundFile* user_file,
-                              TemporaryNameState temporary,
-                              BackupOutcome* outcome = nullptr);
+[[nodiscard]] BackupResult MakeBackup(FileSystem& files, const KeyWait& wait,
+                                      ConsoleWriter& out,
+                                      const Invocation& invocation,
+                                      FoundFile* user_file,
+                                      TemporaryNameState temporary);
+
+// `path` (a path as typed, or as messages show it) with its last name (what
+// follows its last slash or backslash, else its root, as in "C:DB")
+// replaced by `name`. Looks nothing up.
+std::string PathBeside(FileSystem& files, std::string_view path,
+                       std::string_view name);
 
 }  // namespace nicktool
 

@@ -77,9 +77,11 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file,
   return access;
 }
 
-bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
+Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   const EntryInfo now = copy.Info();
-  if (now.kind == EntryKind::kMissing) return false;
+  if (now.kind == EntryKind::kMissing) {
+    return now.error.value_or(IoError{.op = IoOp::kLookAt});
+  }
   const Permissions& file = user_file.permissions;
   // Only the superuser may give a file away; the copy otherwise stays the
   // running user's, who can read the user file anyway.
@@ -98,21 +100,24 @@ bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   // again after one.
   bool list_set = false;
   if (access.list_narrowed) {
-    list_set = copy.SetAccessList(access.list, mode);
+    list_set = copy.SetAccessList(access.list, mode).ok();
     if (!list_set) mode &= 0700;
   } else {
-    const AccessListCopy copied = copy.CopyAccessListFrom(*user_file.file);
+    const Result<AccessListCopy> copied =
+        copy.CopyAccessListFrom(*user_file.file);
     list_set = copied == AccessListCopy::kCopied;
-    if (copied == AccessListCopy::kFailed) mode &= 0700;
+    if (!copied.ok()) mode &= 0700;
   }
-  return (!list_set && mode == now.mode) || copy.SetMode(mode);
+  if (!list_set && mode == now.mode) return {};
+  return copy.SetMode(mode);
 }
 
 bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
                         const EntryInfo& there) {
   const Permissions& file = user_file.permissions;
   if (file.owner < 0) {  // no numbered owners: the list says it all
-    const AccessListMatch list = backup.MatchAccessList(*user_file.file);
+    const Result<AccessListMatch> list =
+        backup.MatchAccessList(*user_file.file);
     return list == AccessListMatch::kNone || list == AccessListMatch::kSame;
   }
   const BackupAccess access =
@@ -120,12 +125,11 @@ bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
   if (!access.owner && there.owner == file.owner && file.owner != 0) {
     return false;
   }
-  const AccessListRead list = backup.ReadAccessList();
-  switch (list.state) {
-    case AccessListRead::State::kUnreadable:
-      return false;
+  const Result<AccessListRead> list = backup.ReadAccessList();
+  if (!list.ok()) return false;
+  switch (list->state) {
     case AccessListRead::State::kRead:
-      if (list.entries != access.list) return false;
+      if (list->entries != access.list) return false;
       return Within(there.mode, access.mode);
     case AccessListRead::State::kNone:
       break;

@@ -46,8 +46,9 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file,
 // up with: the user file's owner where allowed and the running user may
 // give it, its group where that may be set, the list (else only the owner
 // keeps rights), and those bits. What the copy has already is not set
-// again. False when the copy cannot be made so private.
-bool NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy);
+// again. Fails, with the error of the call that failed, when the copy
+// cannot be made so private.
+Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy);
 
 // Whether the existing file `backup` (its handle said `there`) is already
 // no more open than a new backup of its owner and group would be: owned by

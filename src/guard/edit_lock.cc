@@ -25,7 +25,7 @@ void PrintInUse(ConsoleWriter& out, std::string_view shown_path) {
 bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
                   FoundFile* user_file) {
   if (user_file == nullptr) return true;
-  if (user_file->file->LockForEditing() != LockResult::kHeldByAnother) {
+  if (!user_file->file->LockForEditing().Is(IoFault::kHeldByAnother)) {
     return true;
   }
   PrintInUse(out, shown_path);
@@ -35,16 +35,11 @@ bool LockUserFile(ConsoleWriter& out, std::string_view shown_path,
 void PrintBackupInUse(FileSystem& files, ConsoleWriter& out,
                       std::string_view shown_user_path,
                       std::string_view found_name) {
-  const size_t cut = shown_user_path.find_last_of("/\\");
-  std::string path(cut != std::string_view::npos
-                       ? shown_user_path.substr(0, cut + 1)
-                       : shown_user_path.substr(
-                             0, std::min(files.RootLength(shown_user_path),
-                                         shown_user_path.size())));
+  std::string name;
   for (const char c : BackupNameOf(found_name).value_or("")) {
-    path += AsciiUpper(c);
+    name += AsciiUpper(c);
   }
-  PrintInUse(out, path);
+  PrintInUse(out, PathBeside(files, shown_user_path, name));
 }
 
 }  // namespace nicktool

@@ -58,7 +58,7 @@ void EmptyWhereAllowed(Entry& entry, const Judge& judge) {
     return;
   }
   const std::unique_ptr<File> writer =
-      entry.OpenAsFile(OpenMode::kReadWrite).file;
+      entry.OpenAsFile(OpenMode::kReadWrite).value_or(nullptr);
   if (writer == nullptr) return;
   if (writer->PrepareForWrites() &&
       NoWiderThanAllowed(judge.files, judge.user_file, *writer, there)) {
@@ -85,9 +85,9 @@ Taken TakeAway(Directory& directory, const std::string& name,
   // stays open through the removal, the lock with it.
   std::unique_ptr<File> asked;
   if (there.kind == EntryKind::kRegular) {
-    asked = entry->OpenAsFile(OpenMode::kReadOnly).file;
+    asked = entry->OpenAsFile(OpenMode::kReadOnly).value_or(nullptr);
     if (asked != nullptr &&
-        asked->LockForEditing() == LockResult::kHeldByAnother) {
+        asked->LockForEditing().Is(IoFault::kHeldByAnother)) {
       return Taken::kInUse;
     }
   }
@@ -103,7 +103,7 @@ Taken TakeAway(Directory& directory, const std::string& name,
 
 TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
   if (user_file == nullptr ||
-      user_file->file->LockForEditing() == LockResult::kHeldByAnother) {
+      user_file->file->LockForEditing().Is(IoFault::kHeldByAnother)) {
     return TemporaryNameState::kFree;
   }
   const Judge judge{files, *user_file, user_file->file->Info(),
@@ -131,9 +131,9 @@ TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
       (void)TakeAway(directory, MovedAsideNameOf(*backup), judge);
     }
   }
-  std::vector<std::string> names;
-  if (directory.ReadNames(&names)) {
-    for (const std::string& name : names) {
+  if (const Result<std::vector<std::string>> names = directory.ReadNames();
+      names.ok()) {
+    for (const std::string& name : *names) {
       if (OfAnOlderForm(name)) (void)TakeAway(directory, name, judge);
     }
   }

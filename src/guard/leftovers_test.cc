@@ -38,7 +38,7 @@ struct Stage {
     found = FindUserFile(fake, "USER.BBS", FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
     if (!found) return TemporaryNameState::kFree;
-    EXPECT_EQ(found->file->LockForEditing(), LockResult::kLocked);
+    EXPECT_TRUE(found->file->LockForEditing());
     return RemoveLeftovers(fake, &*found);
   }
 };
@@ -46,8 +46,8 @@ struct Stage {
 // The bytes `file` reads now.
 std::string Bytes(File& file) {
   char buffer[64] = {};
-  const int64_t got = file.ReadAt(0, buffer, sizeof buffer);
-  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : "";
+  const Result<int64_t> got = file.ReadAt(0, buffer, sizeof buffer);
+  return got.ok() ? std::string(buffer, static_cast<size_t>(*got)) : "";
 }
 
 TEST(RemoveLeftoversTest, TakesAwayNamesAndWritesNothingItMayNotEmpty) {
@@ -170,7 +170,7 @@ TEST(RemoveLeftoversTest, ACopyAnotherRunHoldsIsLeftAndSaidToBeInUse) {
   s.fake.AddFile(".nicktool-USER.BAK.old", "the older backup");
   std::unique_ptr<File> other = s.fake.Open(kTemporary, OpenMode::kReadWrite);
   ASSERT_NE(other, nullptr);
-  ASSERT_EQ(other->LockForEditing(), LockResult::kLocked);
+  ASSERT_TRUE(other->LockForEditing());
   EXPECT_EQ(s.Run(), TemporaryNameState::kInUse);
   EXPECT_EQ(s.fake.files[kTemporary].data, kRecords);
   EXPECT_EQ(s.fake.files[".nicktool-USER.BAK.old"].data, "the older backup");

@@ -39,7 +39,11 @@ TemporaryFile::~TemporaryFile() {
 
 CommitResult TemporaryFile::Commit(std::string_view target,
                                    int64_t running_user) {
-  if (!file_->Sync()) return CommitResult::kNotRenamed;
+  failure_.reset();
+  if (Status synced = file_->Sync(); !synced.ok()) {
+    failure_ = std::move(synced.error());
+    return CommitResult::kNotRenamed;
+  }
   // Whatever took the name meanwhile is not the copy, and is never renamed
   // over the target.
   const std::optional<EntryInfo> named =
@@ -51,13 +55,19 @@ CommitResult TemporaryFile::Commit(std::string_view target,
   }
   // A rename refused (the target became a directory, say) is not a reason
   // to write into whatever the name now is.
-  if (!directory_.Rename(name_, target)) return CommitResult::kNotRenamed;
+  if (Status renamed = directory_.Rename(name_, target); !renamed.ok()) {
+    failure_ = std::move(renamed.error());
+    return CommitResult::kNotRenamed;
+  }
   // The older file's name is the copy's now: before anything relies on
-  // that, it must be on disk.
-  const bool durable = directory_.Sync() || file_->SyncFileSystem();
+  // that, it must be on disk. Where neither sync can be had, the file
+  // system's answer is the one told.
+  Status durable = directory_.Sync();
+  if (!durable.ok()) durable = file_->SyncFileSystem();
+  if (!durable.ok()) failure_ = std::move(durable.error());
   (void)file_->Close();
   file_.reset();
-  return durable ? CommitResult::kDone : CommitResult::kNotDurable;
+  return durable.ok() ? CommitResult::kDone : CommitResult::kNotDurable;
 }
 
 }  // namespace nicktool

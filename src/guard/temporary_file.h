@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,11 +62,17 @@ class TemporaryFile final {
   [[nodiscard]] CommitResult Commit(std::string_view target,
                                     int64_t running_user);
 
+  // Where the last Commit went otherwise for a call to the system that
+  // failed (a sync, the rename, or the sync that makes it durable), that
+  // call's error.
+  const std::optional<IoError>& failure() const { return failure_; }
+
  private:
   Directory& directory_;
   std::string name_;
   std::unique_ptr<File> file_;  // null once committed or when none was held
   bool name_lost_ = false;      // another file was found under `name_`
+  std::optional<IoError> failure_;
 };
 
 }  // namespace nicktool

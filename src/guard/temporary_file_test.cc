@@ -32,12 +32,12 @@ struct Stage {
   Stage() {
     fake.AddFile(kTarget, kEarlier);
     std::string_view rest;
-    directory = fake.OpenStart("", &rest);
+    directory = fake.OpenStart("", &rest).value_or(nullptr);
     name = ".nicktool-USER.BAK.tmp";
-    NewFile made = directory->CreateNew(name);
-    temp.emplace(*directory, name, std::move(made.file));
+    temp.emplace(*directory, name,
+                 directory->CreateNew(name).value_or(nullptr));
     const int64_t length = sizeof(kCopy) - 1;
-    EXPECT_EQ(temp->file().WriteAt(0, kCopy, length), length);
+    EXPECT_TRUE(temp->file().WriteAt(0, kCopy, length));
   }
 
   // The number the next file operation will have.

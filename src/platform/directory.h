@@ -19,21 +19,6 @@ namespace nicktool {
 // Whether a final symbolic link is followed to what it names.
 enum class Follow { kNoFollow, kFollow };
 
-// How the creation of a new file went.
-enum class Creation {
-  kCreated,
-  kExists,   // the name is taken already, by anything (a link included)
-  kRefused,  // the directory or its file system does not let this user
-             // make a file there (no write right, read-only)
-  kFailed,   // any other failure (a full disk, a lost directory)
-};
-
-// A new file made in a directory.
-struct NewFile {
-  Creation result = Creation::kFailed;
-  std::unique_ptr<File> file;  // set when kCreated
-};
-
 class Directory;
 
 // A name a directory lists, and the short (8.3) name by which the system
@@ -68,15 +53,6 @@ struct MountFacts {
   std::optional<int64_t> fuse_mounter = std::nullopt;
 };
 
-// What reopening an entry for reading or writing gave.
-struct ReopenedFile {
-  std::unique_ptr<File> file;  // null when the entry could not be opened
-  // The system cannot open a file from a handle of its entry at all (no
-  // /proc/self/fd): the caller may only open it by name, where that is
-  // safe.
-  bool not_offered = false;
-};
-
 // One entry of a directory, held by a handle of its own: opened once by its
 // name, without following a symbolic link and without opening what it
 // names, so that a device, a pipe or a socket sees no open. Every fact of
@@ -89,7 +65,7 @@ class Entry {
   virtual ~Entry() = default;
 
   // What the system says of the entry held (of a link itself, for a
-  // link); kind kMissing when it cannot be read.
+  // link); kind kMissing, with its error, when it cannot be read.
   virtual EntryInfo Info() = 0;
 
   // The mount the entry held lies on (for a mount point, the mount on it),
@@ -97,30 +73,34 @@ class Entry {
   virtual MountFacts Mount() = 0;
 
   // The text of the symbolic link held ('/'-separated; absolute where the
-  // system's RootLength says so); nothing when it is not a link or cannot
-  // be read.
-  virtual std::optional<std::string> ReadLink() = 0;
+  // system's RootLength says so); fails when it is not a link or cannot be
+  // read.
+  virtual Result<std::string> ReadLink() = 0;
 
-  // The directory held, opened from this handle; null when it is not a
-  // directory or cannot be opened.
-  virtual std::unique_ptr<Directory> OpenAsDirectory() = 0;
+  // The directory held, opened from this handle; kWrongKind when it is not
+  // a directory, or the system's error when it cannot be opened.
+  virtual Result<std::unique_ptr<Directory>> OpenAsDirectory() = 0;
 
   // The name by which its directory lists the entry held, spelled as it
   // lists it: on Windows its long name read from the handle, whichever of
   // its names (its short name, another letter case) opened it; on POSIX,
-  // where an entry has one name, the name it was opened by. Empty when it
+  // where an entry has one name, the name it was opened by. Fails when it
   // cannot be read.
-  virtual std::string OwnName() = 0;
+  virtual Result<std::string> OwnName() = 0;
 
   // The regular file held, opened for reading (and writing) from this
-  // handle, never by a name, without blocking on it. Null file when the
-  // entry is not a regular file (nothing else is ever opened) or access is
-  // refused; `not_offered` when the system cannot open from a handle.
-  virtual ReopenedFile OpenAsFile(OpenMode mode) = 0;
+  // handle, never by a name, without blocking on it. kWrongKind when the
+  // entry is not a regular file (nothing else is ever opened) or the file
+  // opened is not the one held; kNotOffered when the system cannot open
+  // from a handle at all (no /proc/self/fd): the caller may only open it by
+  // name, where that is safe; the system's error when access is refused.
+  virtual Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) = 0;
 };
 
 // An open directory, held by a handle: names are looked up in the directory
-// the handle was opened on, whatever is renamed around it later.
+// the handle was opened on, whatever is renamed around it later. Each
+// failure answers the system's error (platform/io_result.h), with the name
+// the call was given as its path.
 class Directory {
  public:
   Directory() = default;
@@ -128,21 +108,24 @@ class Directory {
   Directory& operator=(const Directory&) = delete;
   virtual ~Directory() = default;
 
-  // The names of its entries, in no order. False when they cannot be read.
-  virtual bool ReadNames(std::vector<std::string>* names) = 0;
+  // The names of its entries, in no order; fails when they cannot all be
+  // read.
+  virtual Result<std::vector<std::string>> ReadNames() = 0;
 
   // The same names, each with its short name where the system keeps one
   // (Windows): one reading of the directory. Elsewhere ReadNames' names
   // with no short names.
-  virtual bool ReadListedNames(std::vector<ListedName>* names) {
-    names->clear();
-    std::vector<std::string> plain;
-    if (!ReadNames(&plain)) return false;
-    for (std::string& name : plain) names->push_back({std::move(name), ""});
-    return true;
+  virtual Result<std::vector<ListedName>> ReadListedNames() {
+    Result<std::vector<std::string>> plain = ReadNames();
+    if (!plain.ok()) return std::move(plain.error());
+    std::vector<ListedName> names;
+    for (std::string& name : *plain) names.push_back({std::move(name), ""});
+    return names;
   }
 
-  // What `name` in this directory is, following a final link or not.
+  // What `name` in this directory is, following a final link or not; kind
+  // kMissing, with its error, where there is none or it cannot be looked
+  // at.
   virtual EntryInfo Lookup(std::string_view name, Follow follow) = 0;
 
   // What the system says of this directory itself.
@@ -151,51 +134,56 @@ class Directory {
   // This directory's access list, read from the handle held (also where it
   // is held only to be passed through). The default, for a system without
   // POSIX lists: kNone.
-  virtual AccessListRead ReadAccessList() { return {}; }
+  virtual Result<AccessListRead> ReadAccessList() { return AccessListRead{}; }
 
   // The mount this directory lies on, asking its file system nothing.
   virtual MountFacts Mount() = 0;
 
-  // Opens the directory `name` names (a link to one is followed). Null when
-  // there is none, or it cannot be opened.
-  virtual std::unique_ptr<Directory> OpenDirectory(std::string_view name) = 0;
+  // Opens the directory `name` names (a link to one is followed); fails
+  // when there is none, or it cannot be opened.
+  virtual Result<std::unique_ptr<Directory>> OpenDirectory(
+      std::string_view name) = 0;
 
   // Opens the existing regular file `name` names (a final link is
-  // followed), never blocking on a pipe or a device. Null when there is
-  // none, when it is not a regular file, or when access is refused.
-  virtual std::unique_ptr<File> OpenFile(std::string_view name,
-                                         OpenMode mode) = 0;
+  // followed), never blocking on a pipe or a device. Fails when there is
+  // none, when it is not a regular file (kWrongKind), or when access is
+  // refused.
+  virtual Result<std::unique_ptr<File>> OpenFile(std::string_view name,
+                                                 OpenMode mode) = 0;
 
   // Makes a new empty file named `name`, opened for reading and writing,
   // only where no entry has that name: a link there is not followed, and
   // the name taken answers kExists. Only the running user can read or write
   // it (mode 0600, or an access list for that user alone); another handle
   // of it may still be had from its entry (OpenEntry, Entry::OpenAsFile).
-  virtual NewFile CreateNew(std::string_view name) = 0;
+  // kRefused where the directory or its file system does not let this
+  // user make a file there (no write right, read-only); any other failure
+  // (a full disk, a lost directory) is the system's error.
+  virtual Result<std::unique_ptr<File>> CreateNew(std::string_view name) = 0;
 
   // Renames `from` over `to`, both names in this directory; whatever `to`
-  // named (a file or a link) is replaced in one step. False when refused
+  // named (a file or a link) is replaced in one step. Fails when refused
   // (`to` names a directory, say), and nothing changed.
-  virtual bool Rename(std::string_view from, std::string_view to) = 0;
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
 
-  // Removes the name `name`. False when refused.
-  virtual bool Remove(std::string_view name) = 0;
+  // Removes the name `name`; fails when refused.
+  virtual Status Remove(std::string_view name) = 0;
 
-  // Makes the directory's entries durable on disk (after a rename). False
+  // Makes the directory's entries durable on disk (after a rename); fails
   // when the system reported a failure.
-  virtual bool Sync() = 0;
+  virtual Status Sync() = 0;
 
   // Opens the entry `name` (one name; ".." is this directory's parent, the
-  // root's being the root) as an Entry, following nothing. Null when there
-  // is none or it cannot be opened.
-  virtual std::unique_ptr<Entry> OpenEntry(std::string_view name) = 0;
+  // root's being the root) as an Entry, following nothing. Fails when
+  // there is none or it cannot be opened.
+  virtual Result<std::unique_ptr<Entry>> OpenEntry(std::string_view name) = 0;
 
   // Opens the regular file `name` by name, without following a final link
   // and without blocking on it, for a system that cannot reopen an Entry.
-  // Safe only where no one else may change this directory's names. Null
+  // Safe only where no one else may change this directory's names. Fails
   // when it is missing, a link, not a regular file, or access is refused.
-  virtual std::unique_ptr<File> OpenFileByName(std::string_view name,
-                                               OpenMode mode) = 0;
+  virtual Result<std::unique_ptr<File>> OpenFileByName(std::string_view name,
+                                                       OpenMode mode) = 0;
 };
 
 }  // namespace nicktool

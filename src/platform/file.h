@@ -5,7 +5,11 @@
 #define NICKTOOL_PLATFORM_FILE_H_
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include "platform/io_result.h"
 
 namespace nicktool {
 
@@ -29,6 +33,9 @@ struct FileId {
 struct EntryInfo {
   EntryKind kind = EntryKind::kMissing;  // kMissing: no such entry, or it
                                          // could not be looked at
+  // For kMissing, why, where the system said (no such entry among the
+  // reasons).
+  std::optional<IoError> error = std::nullopt;
   FileId id;
   uint64_t links = 0;  // how many names the file has (hard links)
   int64_t owner = -1;  // the owning user's number
@@ -43,6 +50,13 @@ struct EntryInfo {
   // The set-group-id bit: in a directory, new entries take its group.
   bool set_group_id = false;
 };
+
+// What the system says of a file it could not look at: kMissing, and why.
+inline EntryInfo MissingEntry(IoError error) {
+  EntryInfo info;
+  info.error = std::move(error);
+  return info;
+}
 
 // Which users an entry of a POSIX access list speaks for, beside those the
 // permission bits speak for (the owner's bits, the mask in the group bits,
@@ -62,67 +76,40 @@ struct AccessEntry {
   friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
 };
 
-// What reading an access list from a handle found.
+// What reading an access list from a handle found. A list that is there,
+// or may be, and cannot be read as one (a failed read, an NFSv4 list) is a
+// failure of the read.
 struct AccessListRead {
   enum class State {
-    kNone,        // no list (or the file system keeps none): the
-                  // permission bits say it all
-    kRead,        // `entries` is the list
-    kUnreadable,  // there is a list, or may be, that could not be read as
-                  // one (a failed read, an NFSv4 list): `error` says why
+    kNone,  // no list (or the file system keeps none): the permission bits
+            // say it all
+    kRead,  // `entries` is the list
   };
   State state = State::kNone;
   // For kRead, in the order stored: the named users', the owning group's
   // and the named groups' entries.
   std::vector<AccessEntry> entries;
-  int error = 0;  // the system's error number, for kUnreadable
 };
 
-// What taking the editing lock on a file found.
-enum class LockResult {
-  kLocked,         // held by this run through this handle until it closes
-  kHeldByAnother,  // another run holds it; nothing was changed
-  kNotLocked,      // the file system offers no such lock: the run goes on
-                   // without one
-};
-
-// What copying an access list found.
+// What copying an access list did.
 enum class AccessListCopy {
   kCopied,  // the target has the source's list
   kNone,    // the source has none (or the volume keeps none); the target is
             // left with none of its own
-  kFailed,  // the source has one and the target could not be given it
 };
-
-// CopyRangeFrom's answer when the system offers no copy between files of
-// its own: the caller copies through a buffer.
-inline constexpr int64_t kCopyNotOffered = -2;
 
 // How a file's access list stands beside another file's.
 enum class AccessListMatch {
   kNone,   // it has none of its own (or the volume keeps none): its
            // permission bits say it all
   kSame,   // it has exactly the other file's
-  kOther,  // it has another, or it could not be read
+  kOther,  // it has another
 };
-
-// What asking the system to set disk space aside for a file found.
-enum class Reservation {
-  kReserved,    // the space is the file's; writes up to the length will not
-                // fail for want of it
-  kNotOffered,  // the file system sets no space aside this way: writes go
-                // on without
-  kRefused,     // there is not that much space (or the request failed)
-};
-
-// ReadAt's and CopyRangeFrom's answer when the call waited (on a /proc
-// file, a network or FUSE file) and a hang-up or termination signal came
-// meanwhile (Process::TerminationPending): nothing more was read, and the run
-// is to end by that signal rather than report a failure.
-inline constexpr int64_t kEndedBySignal = -3;
 
 // An open file, read and written at byte offsets (0 is the first byte).
-// Closing happens in Close() or, failing that, in the destructor.
+// Closing happens in Close() or, failing that, in the destructor. Each
+// failure answers the system's error (platform/io_result.h), its path
+// empty: the handle knows no name.
 class File {
  public:
   File() = default;
@@ -130,100 +117,112 @@ class File {
   File& operator=(const File&) = delete;
   virtual ~File() = default;
 
-  // Reads up to `n` bytes at `offset` into `buf`. Returns the number of bytes
-  // read, fewer than `n` only when the end of the file was reached; returns
-  // -1 when the read failed, kEndedBySignal when it waited and a
-  // termination signal came.
-  virtual int64_t ReadAt(int64_t offset, char* buf, int64_t n) = 0;
+  // Reads up to `n` bytes at `offset` into `buf`. Answers the number of
+  // bytes read, fewer than `n` only when the end of the file was reached;
+  // the error of a failed read, at the byte where it failed (kEndedBySignal
+  // when it waited and a termination signal came: nothing more was read,
+  // and the run is to end by that signal rather than report a failure).
+  virtual Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) = 0;
 
-  // Writes `n` bytes at `offset`, growing the file when needed. Returns the
-  // number of bytes written: `n` when every byte was, fewer when the write
-  // failed part way (the bytes before that count are in the file, those
-  // after it are not, and the one at it may be either).
-  virtual int64_t WriteAt(int64_t offset, const char* data, int64_t n) = 0;
+  // Writes `n` bytes at `offset`, growing the file when needed. Succeeds
+  // when every byte was written; a write that failed part way answers its
+  // error at the first byte not known to be written (the bytes before it
+  // are in the file, those after it are not, and the one at it may be
+  // either).
+  virtual Status WriteAt(int64_t offset, const char* data, int64_t n) = 0;
 
   // The file's length in bytes now (another program may have changed it
-  // since it was opened); -1 when it cannot be read.
-  virtual int64_t Size() = 0;
+  // since it was opened).
+  virtual Result<int64_t> Size() = 0;
 
-  // Sets the file's length to `length`. False when the system refused.
-  virtual bool Truncate(int64_t length) = 0;
+  // Sets the file's length to `length`.
+  virtual Status Truncate(int64_t length) = 0;
 
   // Sends every byte written so far to the disk itself, as fsync does, and
-  // waits until it is there. Returns false when the system reported a
-  // failure.
-  virtual bool Sync() = 0;
+  // waits until it is there; fails when the system reported a failure.
+  virtual Status Sync() = 0;
 
-  // What the system says of the open file now; kind kMissing when it cannot
-  // be read.
+  // What the system says of the open file now; kind kMissing, with its
+  // error, when it cannot be read.
   virtual EntryInfo Info() = 0;
 
   // Takes the editing lock: exclusive, taken at once or not at all, and met
   // only by other runs of this program (never by the reads, writes and
   // record locks of a board). It stays held until this handle is closed. A
-  // second call on a handle that holds it answers kLocked again.
-  virtual LockResult LockForEditing() = 0;
+  // second call on a handle that holds it succeeds again. kHeldByAnother
+  // where another run holds it (nothing was changed); any other failure
+  // (kNotOffered where the file system offers no such lock) leaves the run
+  // to go on without one.
+  virtual Status LockForEditing() = 0;
 
   // Makes the handle ready for writes where it was opened for reading only
   // on a system that opens that way first (Windows); nothing elsewhere.
-  // False when the system refused (the writes will then fail); true
+  // Fails where the system refused (the writes will then fail); succeeds
   // elsewhere, where writes the file does not allow still fail afterwards.
-  virtual bool PrepareForWrites() { return true; }
+  virtual Status PrepareForWrites() { return {}; }
 
-  // Permission primitives for a file being made: false when the system
-  // refused. A system without numbered owners or permission bits accepts
-  // every call and does nothing.
-  virtual bool SetOwner(int64_t owner) = 0;
-  virtual bool SetGroup(int64_t group) = 0;
-  virtual bool SetMode(uint32_t mode) = 0;
+  // Permission primitives for a file being made; each fails where the
+  // system refused. A system without numbered owners or permission bits
+  // accepts every call and does nothing.
+  virtual Status SetOwner(int64_t owner) = 0;
+  virtual Status SetGroup(int64_t group) = 0;
+  virtual Status SetMode(uint32_t mode) = 0;
   // Gives this file the access control list of `source` (a file of the
   // same system), or, where `source` has none, removes any this file has.
-  virtual AccessListCopy CopyAccessListFrom(File& source) = 0;
+  // Fails where the source has one and this file could not be given it.
+  virtual Result<AccessListCopy> CopyAccessListFrom(File& source) = 0;
 
   // This file's access list, read from the handle. The default, for a
   // system without POSIX lists (Windows, whose files have no numbered
   // owners): kNone.
-  virtual AccessListRead ReadAccessList() { return {}; }
+  virtual Result<AccessListRead> ReadAccessList() { return AccessListRead{}; }
 
   // Gives this file the access list `entries` (as ReadAccessList gives
   // them; empty for none, removing any it has) with the permission bits
-  // `mode` (the owner's, the mask and others'), in one step. False when the
-  // system refused; the file keeps what it had, or a list no wider than
-  // both. The default, for a system without POSIX lists: false.
-  virtual bool SetAccessList(const std::vector<AccessEntry>& /*entries*/,
-                             uint32_t /*mode*/) {
-    return false;
+  // `mode` (the owner's, the mask and others'), in one step. Fails where
+  // the system refused; the file keeps what it had, or a list no wider than
+  // both. The default, for a system without POSIX lists: kNotOffered.
+  virtual Status SetAccessList(const std::vector<AccessEntry>& /*entries*/,
+                               uint32_t /*mode*/) {
+    return IoError{.op = IoOp::kSetAccessList, .fault = IoFault::kNotOffered};
   }
 
   // How this file's access list stands beside `source`'s (a file of the
-  // same system). The default: kOther, as for a list that cannot be read.
-  virtual AccessListMatch MatchAccessList(File& /*source*/) {
-    return AccessListMatch::kOther;
+  // same system); fails where either cannot be read. The default:
+  // kNotOffered.
+  virtual Result<AccessListMatch> MatchAccessList(File& /*source*/) {
+    return IoError{.op = IoOp::kReadAccessList, .fault = IoFault::kNotOffered};
   }
 
   // Sets disk space aside for the first `length` bytes without changing
   // the file's length or content (fallocate with FALLOC_FL_KEEP_SIZE on
-  // Linux, the allocation size on Windows). The default: kNotOffered.
-  virtual Reservation Reserve(int64_t /*length*/) {
-    return Reservation::kNotOffered;
+  // Linux, the allocation size on Windows). kNotOffered where the file
+  // system sets no space aside this way (writes go on without); any other
+  // failure: there is not that much space, or the request failed. The
+  // default: kNotOffered.
+  virtual Status Reserve(int64_t /*length*/) {
+    return IoError{.op = IoOp::kReserve, .fault = IoFault::kNotOffered};
   }
 
   // Makes everything written on this file's whole file system durable (as
   // syncfs does), for an entry change whose directory cannot be synced
-  // itself. False when the system reported a failure or offers no such
-  // sync (the default).
-  virtual bool SyncFileSystem() { return false; }
+  // itself. Fails where the system reported a failure; the default, for a
+  // system that offers no such sync: kNotOffered.
+  virtual Status SyncFileSystem() {
+    return IoError{.op = IoOp::kSyncFileSystem, .fault = IoFault::kNotOffered};
+  }
 
   // Has the system copy up to `n` bytes of `source` (a file of the same
-  // system) from `offset` to the same offset of this file. Returns the
-  // bytes copied, 0 at the end of `source`, -1 on failure, kEndedBySignal
-  // as ReadAt, or kCopyNotOffered when the system cannot copy between these
-  // two files.
-  virtual int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) = 0;
+  // system) from `offset` to the same offset of this file. Answers the
+  // bytes copied, 0 at the end of `source`; kEndedBySignal as ReadAt, and
+  // kNotOffered where the system cannot copy between these two files (the
+  // caller copies through a buffer).
+  virtual Result<int64_t> CopyRangeFrom(File& source, int64_t offset,
+                                        int64_t n) = 0;
 
-  // Closes the file. Returns false when the system reported a failure; the
-  // file is closed either way and no further call may be made.
-  virtual bool Close() = 0;
+  // Closes the file; fails when the system reported a failure, and the
+  // file is closed either way: no further call may be made.
+  virtual Status Close() = 0;
 };
 
 }  // namespace nicktool

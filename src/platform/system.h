@@ -17,6 +17,7 @@
 #include "core/leading_options.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/io_result.h"
 
 namespace nicktool {
 
@@ -164,9 +165,10 @@ class FileSystem {
 
   // The directory a path starts from: its root where `path` (separated by
   // '/') begins with one, else the current directory. `*rest` gets the part
-  // of `path` after the root. Null when it cannot be opened.
-  virtual std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                               std::string_view* rest) = 0;
+  // of `path` after the root. Fails when it cannot be opened (the error's
+  // path is `path`).
+  virtual Result<std::unique_ptr<Directory>> OpenStart(
+      std::string_view path, std::string_view* rest) = 0;
 
   // How many leading characters of `path` (separated by '/') name its
   // root: "/" on POSIX; on Windows also a drive ("C:", "C:/") or a share

@@ -8,15 +8,16 @@
 namespace nicktool {
 
 void FieldIo::HoldLength() {
-  const int64_t length = CurrentLength();
-  if (length < 0) throw FileFailure();
-  held_length_ = length;
+  const Result<int64_t> length = CurrentLength();
+  if (!length.ok()) throw FileFailure(length.error());
+  held_length_ = *length;
 }
 
 void FieldIo::BeginRecordWrites() {
   if (held_length_ < 0) return;
-  const int64_t length = CurrentLength();
-  if (length < held_length_) throw FileFailure();  // also when unreadable
+  const Result<int64_t> length = CurrentLength();
+  if (!length.ok()) throw FileFailure(length.error());
+  if (*length < held_length_) throw FileFailure();
 }
 
 BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)
@@ -28,11 +29,11 @@ void BlockFieldIo::Load(int64_t offset, int64_t at_least) {
   if (capacity_ < want) Grow(want, 0);
   int64_t got = 0;
   while (got < want) {
-    const int64_t n =
+    const Result<int64_t> n =
         file_.ReadAt(offset + got, buffer_.get() + got, want - got);
-    if (n < 0) throw FileFailure(n == kEndedBySignal);
-    if (n == 0) break;
-    got += n;
+    if (!n.ok()) throw FileFailure(n.error());
+    if (*n == 0) break;
+    got += *n;
   }
   size_ = got;
   base_ = offset;
@@ -72,10 +73,10 @@ void BlockFieldIo::Read(int64_t offset, std::span<char> out) {
 bool BlockFieldIo::ReadFresh(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
   // Short only at the end of the file (File::ReadAt).
-  const int64_t got = file_.ReadAt(offset, out.data(), n);
-  if (got < 0) throw FileFailure(got == kEndedBySignal);
-  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
-  return got == n;
+  const Result<int64_t> got = file_.ReadAt(offset, out.data(), n);
+  if (!got.ok()) throw FileFailure(got.error());
+  std::memset(out.data() + *got, 0, static_cast<size_t>(n - *got));
+  return *got == n;
 }
 
 void BlockFieldIo::Write(int64_t offset, std::string_view data) {
@@ -85,7 +86,7 @@ void BlockFieldIo::Write(int64_t offset, std::string_view data) {
     return;
   }
   wrote_ = true;
-  if (file_.WriteAt(offset, data.data(), n) != n) throw FileFailure();
+  ThrowIfFailed(file_.WriteAt(offset, data.data(), n));
   at_end_ = false;
   if (!loaded_) return;
   int64_t end = base_ + size_;

@@ -8,25 +8,64 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/system.h"
 
 namespace nicktool {
 
-// A failed operation on the user file.
+// A failed operation on the user file: a call to the system that failed
+// (`error`), or a failure the scan found itself (the file cut or changed
+// under it), which has no error.
 class FileFailure final : public std::exception {
  public:
-  // `by_signal`: a read that waited was ended by a termination signal
-  // (kEndedBySignal), so the run is to end by it, not report a failure.
-  explicit FileFailure(bool by_signal = false) : by_signal_(by_signal) {}
+  FileFailure() = default;
+  explicit FileFailure(IoError error) : error_(std::move(error)) {}
   const char* what() const noexcept override { return "user file failure"; }
-  bool by_signal() const { return by_signal_; }
+  // A read that waited was ended by a termination signal
+  // (IoFault::kEndedBySignal), so the run is to end by it, not report a
+  // failure.
+  bool by_signal() const {
+    return error_ && error_->fault == IoFault::kEndedBySignal;
+  }
+  const std::optional<IoError>& error() const { return error_; }
 
  private:
-  bool by_signal_;
+  std::optional<IoError> error_;
 };
+
+// What a walk over the user file came to: its counts where it ran its
+// course, else nothing; and where a call to the system made it fail, that
+// call's error, with the path of the file it was made on as the run knows
+// it (as typed); whether it wrote; and why a copy was refused.
+template <typename Tally>
+struct ScanOutcome {
+  std::optional<Tally> tally;
+  std::optional<IoError> failure = std::nullopt;
+  // A write to the user file was tried, whatever became of it.
+  bool wrote = false;
+  // Where the copy was not used because a rule of this program's own
+  // refused it, the reason the refusal line gave; else empty.
+  std::string copy_refused = {};
+};
+
+// Throws FileFailure with the error of `status` where it failed.
+inline void ThrowIfFailed(Status status) {
+  if (!status.ok()) throw FileFailure(std::move(status.error()));
+}
+
+// The error `failure` carries, where it has one, made on the file of the
+// path `path` as the run knows it.
+inline std::optional<IoError> FailureOn(const FileFailure& failure,
+                                        std::string_view path) {
+  std::optional<IoError> error = failure.error();
+  if (error) error->path = std::string(path);
+  return error;
+}
 
 // Field access to the open user file.
 class FieldIo {
@@ -93,9 +132,11 @@ class FieldIo {
   }
 
  protected:
-  // The file's length in bytes now; -1 when it cannot be read. A reader that
-  // cannot tell keeps this default, and the length is then never held.
-  virtual int64_t CurrentLength() { return -1; }
+  // The file's length in bytes now. A reader that cannot tell keeps this
+  // default (kNotOffered), and the length is then never held.
+  virtual Result<int64_t> CurrentLength() {
+    return IoError{.op = IoOp::kSize, .fault = IoFault::kNotOffered};
+  }
 
   bool at_end_ = false;
   bool wrote_ = false;
@@ -126,7 +167,7 @@ class BlockFieldIo final : public FieldIo {
   }
 
  protected:
-  int64_t CurrentLength() override { return file_.Size(); }
+  Result<int64_t> CurrentLength() override { return file_.Size(); }
 
  private:
   // Loads a block from `offset`, at least `at_least` bytes of it.

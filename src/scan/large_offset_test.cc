@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
@@ -51,7 +52,7 @@ class SparseUserFile final : public File {
     size_ = std::max(size_, offset + static_cast<int64_t>(bytes.size()));
   }
 
-  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
+  Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) override {
     const int64_t got = std::clamp<int64_t>(size_ - offset, 0, n);
     std::memset(buf, 0, static_cast<size_t>(got));
     // The size bytes of the records this read covers.
@@ -67,30 +68,32 @@ class SparseUserFile final : public File {
     }
     return got;
   }
-  int64_t WriteAt(int64_t offset, const char* data, int64_t n) override {
+  Status WriteAt(int64_t offset, const char* data, int64_t n) override {
     writes.push_back({offset, std::string(data, static_cast<size_t>(n))});
     Put(offset, writes.back().bytes);
-    return n;
+    return {};
   }
-  int64_t Size() override { return size_; }
-  bool Truncate(int64_t) override { return false; }
-  bool Sync() override { return true; }
+  Result<int64_t> Size() override { return size_; }
+  Status Truncate(int64_t) override {
+    return IoError{.op = IoOp::kTruncate, .code = EPERM};
+  }
+  Status Sync() override { return {}; }
   EntryInfo Info() override {
     EntryInfo info;
     info.kind = EntryKind::kRegular;
     return info;
   }
-  LockResult LockForEditing() override { return LockResult::kLocked; }
-  bool SetOwner(int64_t) override { return true; }
-  bool SetGroup(int64_t) override { return true; }
-  bool SetMode(uint32_t) override { return true; }
-  AccessListCopy CopyAccessListFrom(File&) override {
+  Status LockForEditing() override { return {}; }
+  Status SetOwner(int64_t) override { return {}; }
+  Status SetGroup(int64_t) override { return {}; }
+  Status SetMode(uint32_t) override { return {}; }
+  Result<AccessListCopy> CopyAccessListFrom(File&) override {
     return AccessListCopy::kNone;
   }
-  int64_t CopyRangeFrom(File&, int64_t, int64_t) override {
-    return kCopyNotOffered;
+  Result<int64_t> CopyRangeFrom(File&, int64_t, int64_t) override {
+    return IoError{.op = IoOp::kCopy, .fault = IoFault::kNotOffered};
   }
-  bool Close() override { return true; }
+  Status Close() override { return {}; }
 
   std::vector<Write> writes;
 

@@ -174,17 +174,18 @@ RestoreDecision DecideRestore(const RecordPair& pair) {
   return RestoreDecision::kRestore;
 }
 
-std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
-                                       Clock& clock, ConsoleWriter& out,
-                                       const Invocation& invocation,
-                                       FoundFile* user_file,
-                                       std::string_view refused) {
+ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
+                                     Clock& clock, ConsoleWriter& out,
+                                     const Invocation& invocation,
+                                     FoundFile* user_file,
+                                     std::string_view refused) {
   RestoreTally tally;
   File* file = user_file != nullptr ? user_file->file.get() : nullptr;
   bool copy_failed = false;  // the failure is the copy's
   bool synced = false;       // the sync after the walk was tried
   std::optional<FoundFile> copy;
-  std::string copy_refused;  // why the copy was refused, where it was
+  std::string copy_refused;               // why the copy was refused
+  std::optional<IoError> copy_not_found;  // why the copy was not found
   std::optional<BlockFieldIo> io;
   std::optional<BlockFieldIo> copy_io;
   const auto wrote = [&io] { return io && io->Wrote(); };
@@ -200,38 +201,48 @@ std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
       copy_refused = RefusalText(files, *found.refusal,
                                  PathSeparator(invocation.copy_typed_path));
     }
+    copy_not_found = std::move(found.failure);
     if (!copy) throw FileFailure();
     copy_failed = false;
     // The file held must still be the one its name refers to, as for every
     // writing option.
     if (!StillNamed(*user_file)) throw FileFailure();
-    file->PrepareForWrites();
+    // Where the file cannot be made ready, its writes fail and say why.
+    (void)file->PrepareForWrites();
     io.emplace(*file);
     io->HoldLength();
     copy_io.emplace(*copy->file);
     RestoreWalk(process, clock, out, *io, *copy_io, tally, copy_failed).Run();
     copy_failed = true;
-    if (!copy->file->Close()) throw FileFailure();
+    ThrowIfFailed(copy->file->Close());
     copy_failed = false;
     // The edits reach the disk before the run reports them.
     synced = true;
-    if (wrote() && !file->Sync()) throw FileFailure();
+    if (wrote()) ThrowIfFailed(file->Sync());
     const bool replaced = !StillNamed(*user_file);
-    if (!file->Close() || replaced) throw FileFailure();
+    ThrowIfFailed(file->Close());
+    if (replaced) throw FileFailure();
   } catch (const FileFailure& failure) {
     // The aliases put back before the failure stay, and reach the disk as
     // far as the system still lets them.
     if (file != nullptr && !synced && wrote()) (void)file->Sync();
-    if (failure.by_signal()) return std::nullopt;
+    if (failure.by_signal()) return {std::nullopt};
     if (copy_failed) {
       PrintCannotUse(out, invocation.copy_path, copy ? "" : copy_refused);
     } else {
       PrintCannotUse(out, invocation.user_file_path,
                      file == nullptr ? refused : "");
     }
-    return std::nullopt;
+    if (copy_failed && !copy) {
+      return {std::nullopt, std::move(copy_not_found), false,
+              std::move(copy_refused)};
+    }
+    return {std::nullopt,
+            FailureOn(failure, copy_failed ? invocation.copy_typed_path
+                                           : invocation.typed_path),
+            wrote()};
   }
-  return tally;
+  return {tally, std::nullopt, wrote()};
 }
 
 void PrintRestoreReport(const RestoreTally& tally, ConsoleWriter& out) {

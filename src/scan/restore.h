@@ -13,6 +13,7 @@
 #include "core/invocation.h"
 #include "files/found_file.h"
 #include "platform/system.h"
+#include "scan/field_io.h"
 
 namespace nicktool {
 
@@ -68,12 +69,14 @@ RestoreDecision DecideRestore(const RecordPair& pair);
 // own rules refused (`refused`, the reason, for the user file) gets the
 // refusal line in its place. A termination signal ends
 // the walk between two records (the counts are returned); one that ends a read
-// that waited returns nothing, with no message.
-std::optional<RestoreTally> RunRestore(FileSystem& files, Process& process,
-                                       Clock& clock, ConsoleWriter& out,
-                                       const Invocation& invocation,
-                                       FoundFile* user_file,
-                                       std::string_view refused = "");
+// that waited returns nothing, with no message. A failure of a call to the
+// system is the outcome's `failure`, with the path of the file it was made
+// on (the copy's as typed where it was the copy's).
+ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
+                                     Clock& clock, ConsoleWriter& out,
+                                     const Invocation& invocation,
+                                     FoundFile* user_file,
+                                     std::string_view refused = "");
 
 // Prints the closing lines: "No Aliases Restored.", or an empty line and the
 // summary; then, where records differ from the copy, the line that counts

@@ -211,11 +211,9 @@ bool RecordWalk::Run() {
   return !stopped_;
 }
 
-std::optional<ScanTally> RunScan(Process& process, Clock& clock,
-                                 ConsoleWriter& out,
-                                 const Invocation& invocation,
-                                 FoundFile* user_file,
-                                 std::string_view refused) {
+ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
+                               ConsoleWriter& out, const Invocation& invocation,
+                               FoundFile* user_file, std::string_view refused) {
   ScanTally tally;
   File* file = user_file != nullptr ? user_file->file.get() : nullptr;
   const bool edits = WritesUserFile(invocation.option);
@@ -229,7 +227,8 @@ std::optional<ScanTally> RunScan(Process& process, Clock& clock,
     // to: one put in its place (a board rewriting its file, say) is not
     // written, and the edits would not be seen under that name.
     if (edits && !StillNamed(*user_file)) throw FileFailure();
-    if (edits) file->PrepareForWrites();
+    // Where the file cannot be made ready, its writes fail and say why.
+    if (edits) (void)file->PrepareForWrites();
     io.emplace(*file);
     if (edits) io->HoldLength();
     RecordWalk walk(
@@ -239,9 +238,10 @@ std::optional<ScanTally> RunScan(Process& process, Clock& clock,
     (void)walk.Run();
     // The edits reach the disk before the run reports them.
     synced = true;
-    if (wrote() && !file->Sync()) throw FileFailure();
+    if (wrote()) ThrowIfFailed(file->Sync());
     const bool replaced = edits && !StillNamed(*user_file);
-    if (!file->Close() || replaced) throw FileFailure();
+    ThrowIfFailed(file->Close());
+    if (replaced) throw FileFailure();
   } catch (const FileFailure& failure) {
     // The edits made before the failure stay (and a record whose write
     // failed has had its old bytes put back), and reach the disk as well,
@@ -249,12 +249,12 @@ std::optional<ScanTally> RunScan(Process& process, Clock& clock,
     if (file != nullptr && !synced && wrote()) (void)file->Sync();
     // A read that waited, ended by a termination signal: the run ends by
     // the signal as it would between two records, with no message.
-    if (failure.by_signal()) return std::nullopt;
+    if (failure.by_signal()) return {std::nullopt};
     PrintCannotUse(out, invocation.user_file_path,
                    file == nullptr ? refused : "");
-    return std::nullopt;
+    return {std::nullopt, FailureOn(failure, invocation.typed_path), wrote()};
   }
-  return tally;
+  return {tally, std::nullopt, wrote()};
 }
 
 }  // namespace nicktool

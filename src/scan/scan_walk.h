@@ -118,12 +118,12 @@ class RecordWalk final {
 // line gives in the not-found message's place. A termination signal
 // (Process::TerminationPending) ends the walk between two records; the file is
 // still synced and closed, and the counts returned. One that ends a read that
-// waited returns nothing, with no message, after the sync.
-std::optional<ScanTally> RunScan(Process& process, Clock& clock,
-                                 ConsoleWriter& out,
-                                 const Invocation& invocation,
-                                 FoundFile* user_file,
-                                 std::string_view refused = "");
+// waited returns nothing, with no message, after the sync. A failure of a
+// call to the system is the outcome's `failure`.
+ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
+                               ConsoleWriter& out, const Invocation& invocation,
+                               FoundFile* user_file,
+                               std::string_view refused = "");
 
 }  // namespace nicktool
 

@@ -32,7 +32,9 @@
 //   const char* GiveAccessList(name)  gives `name` a list of its own;
 //                               nullptr, or why it cannot
 //   int64_t CutWrite(file, data)  writes `data` at 0 through `file` where
-//                               the system stops part way; what it answers
+//                               the system stops part way; the byte its
+//                               failure names (the bytes it put), or -1
+//                               where it did not fail
 //   S::kMountTable              what Mount() says of the stage's mounts
 //   const char* MakeMount(name, mounter)  makes `name` a directory on a
 //                               FUSE mount of its own that the user
@@ -58,10 +60,10 @@ inline std::string ReadThrough(File& file) {
   std::string all;
   char piece[7];
   for (int64_t at = 0;;) {
-    const int64_t got = file.ReadAt(at, piece, sizeof piece);
-    if (got <= 0) return all;
-    all.append(piece, static_cast<size_t>(got));
-    at += got;
+    const Result<int64_t> got = file.ReadAt(at, piece, sizeof piece);
+    if (!got.ok() || *got == 0) return all;
+    all.append(piece, static_cast<size_t>(*got));
+    at += *got;
   }
 }
 

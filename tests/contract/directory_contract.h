@@ -27,16 +27,16 @@ TYPED_TEST_P(DirectoryContract, ANewFileIsMadeOnlyUnderAFreeNameAndPrivate) {
   const auto directory = s.Open();
   for (const char* name : {"A.TMP", "B.TMP"}) {
     SCOPED_TRACE(name);
-    NewFile made = directory->CreateNew(name);
-    ASSERT_EQ(made.result, Creation::kCreated);
-    EXPECT_EQ(made.file->Size(), 0);
-    const EntryInfo info = made.file->Info();
+    Result<std::unique_ptr<File>> made = directory->CreateNew(name);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ((*made)->Size(), 0);
+    const EntryInfo info = (*made)->Info();
     EXPECT_EQ(info.id, directory->Lookup(name, Follow::kNoFollow).id);
     // Only its owner may read or write it (no bits where the system keeps
     // none).
     EXPECT_EQ(info.mode & 077, 0u);
-    EXPECT_EQ(made.file->WriteAt(0, "copy", 4), 4);
-    EXPECT_TRUE(made.file->Close());
+    EXPECT_TRUE((*made)->WriteAt(0, "copy", 4));
+    EXPECT_TRUE((*made)->Close());
     EXPECT_EQ(s.Bytes(name), "copy");
   }
   // A name taken, by a file, a directory or a link (one that leads nowhere
@@ -52,9 +52,8 @@ TYPED_TEST_P(DirectoryContract, ANewFileIsMadeOnlyUnderAFreeNameAndPrivate) {
   for (const auto& c : kTaken) {
     if (c.link_case && !links) continue;
     SCOPED_TRACE(c.name);
-    const NewFile again = directory->CreateNew(c.name);
-    EXPECT_EQ(again.result, Creation::kExists);
-    EXPECT_EQ(again.file, nullptr);
+    const Result<std::unique_ptr<File>> again = directory->CreateNew(c.name);
+    EXPECT_TRUE(again.Is(IoFault::kExists));
   }
   EXPECT_EQ(s.Bytes("A.TMP"), "copy");
   EXPECT_EQ(s.Bytes("TAKEN"), "someone's file");
@@ -67,15 +66,15 @@ TYPED_TEST_P(DirectoryContract, NoOtherUserOpensANewFile) {
   NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   const auto directory = s.Open();
-  NewFile made = directory->CreateNew("COPY.TMP");
-  ASSERT_EQ(made.result, Creation::kCreated);
-  ASSERT_EQ(made.file->WriteAt(0, "copy", 4), 4);
-  ASSERT_TRUE(made.file->Close());
+  Result<std::unique_ptr<File>> made = directory->CreateNew("COPY.TMP");
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE((*made)->WriteAt(0, "copy", 4));
+  ASSERT_TRUE((*made)->Close());
   const int answer = s.AsOtherUser([&] {
-    const std::unique_ptr<Entry> entry = directory->OpenEntry("COPY.TMP");
-    return (directory->OpenFile("COPY.TMP", OpenMode::kReadOnly) == nullptr) +
-           (entry == nullptr ||
-            entry->OpenAsFile(OpenMode::kReadWrite).file == nullptr);
+    const Result<std::unique_ptr<Entry>> entry =
+        directory->OpenEntry("COPY.TMP");
+    return !directory->OpenFile("COPY.TMP", OpenMode::kReadOnly).ok() +
+           (!entry.ok() || !(*entry)->OpenAsFile(OpenMode::kReadWrite).ok());
   });
   EXPECT_EQ(answer, 2);
 }
@@ -86,10 +85,10 @@ TYPED_TEST_P(DirectoryContract, CreationIsRefusedWhereTheUserMayNotWrite) {
   s.MakeDirectory("LOCKED");
   NICKTOOL_SKIP_UNLESS(s.Protect("LOCKED"));
   const auto locked = s.Open()->OpenDirectory("LOCKED");
-  ASSERT_NE(locked, nullptr);
+  ASSERT_TRUE(locked.ok());
   const int answer = s.AsOtherUser(
-      [&] { return static_cast<int>(locked->CreateNew("COPY.TMP").result); });
-  EXPECT_EQ(answer, static_cast<int>(Creation::kRefused));
+      [&] { return (*locked)->CreateNew("COPY.TMP").Is(IoFault::kRefused); });
+  EXPECT_EQ(answer, 1);
   EXPECT_TRUE(s.Names("LOCKED").empty());
 }
 
@@ -98,11 +97,12 @@ TYPED_TEST_P(DirectoryContract, CreationFailsInALostDirectory) {
   auto& s = this->stage_;
   s.MakeDirectory("GONE");
   const auto gone = s.Open()->OpenDirectory("GONE");
-  ASSERT_NE(gone, nullptr);
+  ASSERT_TRUE(gone.ok());
   s.LoseDirectory("GONE");
-  const NewFile made = gone->CreateNew("COPY.TMP");
-  EXPECT_EQ(made.result, Creation::kFailed);
-  EXPECT_EQ(made.file, nullptr);
+  const Result<std::unique_ptr<File>> made = (*gone)->CreateNew("COPY.TMP");
+  ASSERT_FALSE(made.ok());
+  EXPECT_EQ(made.error().fault, IoFault::kFailed);
+  EXPECT_EQ(made.error().code, TypeParam::kNoSuchFile);
   EXPECT_EQ(s.Names(""), std::set<std::string>{});
 }
 
@@ -114,26 +114,30 @@ TYPED_TEST_P(DirectoryContract, AProtectedFileIsNotWritten) {
   const int answer = s.AsOtherUser([&] {
     int refused = 0;
     // Some systems open it for reading and refuse the writes; none writes.
-    if (std::unique_ptr<File> f =
-            directory->OpenFile("USER.BBS", OpenMode::kReadWrite)) {
-      f->PrepareForWrites();
-      refused += f->WriteAt(0, "X", 1) == 0;
+    if (Result<std::unique_ptr<File>> f =
+            directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+        f.ok()) {
+      (void)(*f)->PrepareForWrites();
+      refused += !(*f)->WriteAt(0, "X", 1).ok();
     } else {
       ++refused;
     }
     // Nor through a handle reopened from its entry.
-    const std::unique_ptr<Entry> entry = directory->OpenEntry("USER.BBS");
+    const Result<std::unique_ptr<Entry>> entry =
+        directory->OpenEntry("USER.BBS");
     std::unique_ptr<File> reopened =
-        entry ? entry->OpenAsFile(OpenMode::kReadWrite).file : nullptr;
+        entry.ok()
+            ? (*entry)->OpenAsFile(OpenMode::kReadWrite).value_or(nullptr)
+            : nullptr;
     if (reopened) {
       refused +=
-          !reopened->PrepareForWrites() || reopened->WriteAt(0, "X", 1) == 0;
+          !reopened->PrepareForWrites() || !reopened->WriteAt(0, "X", 1).ok();
     } else {
       ++refused;
     }
-    std::unique_ptr<File> reader =
+    Result<std::unique_ptr<File>> reader =
         directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-    refused += reader != nullptr && ReadThrough(*reader) == "records";
+    refused += reader.ok() && ReadThrough(**reader) == "records";
     return refused;
   });
   EXPECT_EQ(answer, 3);
@@ -149,9 +153,9 @@ TYPED_TEST_P(DirectoryContract, RenameReplacesAFileOrALinkButNeverADirectory) {
   s.MakeDirectory("DIR.BAK");
   const auto directory = s.Open();
   // An older backup held open keeps its bytes through its handle.
-  std::unique_ptr<File> held =
+  Result<std::unique_ptr<File>> held =
       directory->OpenFile("USER.BAK", OpenMode::kReadOnly);
-  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(held.ok());
   const struct {
     const char* target;
     bool replaced;
@@ -165,11 +169,11 @@ TYPED_TEST_P(DirectoryContract, RenameReplacesAFileOrALinkButNeverADirectory) {
   for (const auto& c : kCases) {
     if (c.link_case && !links) continue;
     SCOPED_TRACE(c.target);
-    NewFile temp = directory->CreateNew("COPY.TMP");
-    ASSERT_EQ(temp.result, Creation::kCreated);
-    ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
-    ASSERT_TRUE(temp.file->Close());
-    EXPECT_EQ(directory->Rename("COPY.TMP", c.target), c.replaced);
+    Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY.TMP");
+    ASSERT_TRUE(temp.ok());
+    ASSERT_TRUE((*temp)->WriteAt(0, "copy", 4));
+    ASSERT_TRUE((*temp)->Close());
+    EXPECT_EQ(directory->Rename("COPY.TMP", c.target).ok(), c.replaced);
     if (c.replaced) {
       EXPECT_EQ(directory->Lookup(c.target, Follow::kNoFollow).kind,
                 EntryKind::kRegular);
@@ -181,16 +185,19 @@ TYPED_TEST_P(DirectoryContract, RenameReplacesAFileOrALinkButNeverADirectory) {
       EXPECT_TRUE(directory->Remove("COPY.TMP"));
     }
   }
-  EXPECT_FALSE(directory->Rename("NOSUCH", "NEW.BAK"));
+  const Status missing = directory->Rename("NOSUCH", "NEW.BAK");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().code, TypeParam::kNoSuchFile);
+  EXPECT_EQ(missing.error().path, "NOSUCH");
   EXPECT_EQ(s.Bytes("NEW.BAK"), "copy");
   EXPECT_TRUE(directory->Sync());
   // The stage's own answer for the replaced file still held open: it keeps
   // its bytes (POSIX), or it was emptied so that no copy of them outlives
   // the replacement, its moved-aside name going with its last handle
   // (Windows).
-  EXPECT_EQ(ReadThrough(*held),
+  EXPECT_EQ(ReadThrough(**held),
             TypeParam::kReplacedOpenFileKeepsBytes ? "an older backup" : "");
-  EXPECT_TRUE(held->Close());
+  EXPECT_TRUE((*held)->Close());
   EXPECT_EQ(s.Bytes("VICTIM"), "not to be written");
   std::set<std::string> expected = {"DIR.BAK", "NEW.BAK", "USER.BAK", "VICTIM"};
   if (links) expected.insert("LINK.BAK");
@@ -206,14 +213,18 @@ TYPED_TEST_P(DirectoryContract, RemoveTakesAFileOrALinkAwayButNoDirectory) {
   if (links) s.MakeLink("LINK", "VICTIM");
   s.MakeDirectory("DIR");
   const auto directory = s.Open();
-  std::unique_ptr<File> held = directory->OpenFile("HELD", OpenMode::kReadOnly);
-  ASSERT_NE(held, nullptr);
+  Result<std::unique_ptr<File>> held =
+      directory->OpenFile("HELD", OpenMode::kReadOnly);
+  ASSERT_TRUE(held.ok());
   EXPECT_TRUE(directory->Remove("TEMP"));
-  EXPECT_FALSE(directory->Remove("TEMP"));
+  const Status again = directory->Remove("TEMP");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().op, IoOp::kRemove);
+  EXPECT_EQ(again.error().code, TypeParam::kNoSuchFile);
   // A file the program holds open (shared for deletion) goes too, and its
   // handle still reads it.
   EXPECT_TRUE(directory->Remove("HELD"));
-  EXPECT_EQ(ReadThrough(*held), "held open");
+  EXPECT_EQ(ReadThrough(**held), "held open");
   if (links) {
     EXPECT_TRUE(directory->Remove("LINK"));
   }
@@ -221,7 +232,7 @@ TYPED_TEST_P(DirectoryContract, RemoveTakesAFileOrALinkAwayButNoDirectory) {
   EXPECT_EQ(directory->Lookup("TEMP", Follow::kNoFollow).kind,
             EntryKind::kMissing);
   EXPECT_EQ(s.Bytes("VICTIM"), "stays");
-  EXPECT_TRUE(held->Close());
+  EXPECT_TRUE((*held)->Close());
   EXPECT_EQ(s.Names(""), (std::set<std::string>{"DIR", "VICTIM"}));
 }
 

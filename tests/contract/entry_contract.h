@@ -43,40 +43,45 @@ TYPED_TEST_P(EntryContract, AnEntryIsHeldAsWhatItIsWithoutFollowing) {
   for (const auto& c : kCases) {
     if (c.link_case && !links) continue;
     SCOPED_TRACE(c.name);
-    std::unique_ptr<Entry> entry = directory->OpenEntry(c.name);
-    ASSERT_NE(entry, nullptr);
-    const EntryInfo info = entry->Info();
+    Result<std::unique_ptr<Entry>> opened_entry = directory->OpenEntry(c.name);
+    ASSERT_TRUE(opened_entry.ok());
+    Entry& entry = **opened_entry;
+    const EntryInfo info = entry.Info();
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_EQ(info.id, directory->Lookup(c.name, Follow::kNoFollow).id);
-    const std::optional<std::string> text = entry->ReadLink();
-    ASSERT_EQ(text.has_value(), c.link != nullptr);
-    if (text) {
+    const Result<std::string> text = entry.ReadLink();
+    ASSERT_EQ(text.ok(), c.link != nullptr);
+    if (text.ok()) {
       EXPECT_EQ(*text, c.link);
     }
     for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
-      ReopenedFile reopened = entry->OpenAsFile(mode);
-      EXPECT_FALSE(reopened.not_offered);
-      ASSERT_EQ(reopened.file != nullptr, c.kind == EntryKind::kRegular);
-      if (!reopened.file) continue;
-      EXPECT_EQ(reopened.file->Info().id, info.id);
-      EXPECT_EQ(ReadThrough(*reopened.file), "12345");
+      Result<std::unique_ptr<File>> reopened = entry.OpenAsFile(mode);
+      EXPECT_FALSE(reopened.Is(IoFault::kNotOffered));
+      ASSERT_EQ(reopened.ok(), c.kind == EntryKind::kRegular);
+      if (!reopened.ok()) {
+        // Nothing but a regular file is opened.
+        EXPECT_EQ(reopened.error().fault, IoFault::kWrongKind);
+        continue;
+      }
+      EXPECT_EQ((*reopened)->Info().id, info.id);
+      EXPECT_EQ(ReadThrough(**reopened), "12345");
     }
-    std::unique_ptr<Directory> opened = entry->OpenAsDirectory();
-    ASSERT_EQ(opened != nullptr, c.kind == EntryKind::kDirectory);
-    if (opened) {
-      EXPECT_EQ(opened->Info().id, info.id);
-      EXPECT_EQ(opened->Lookup("INSIDE", Follow::kNoFollow).kind,
+    Result<std::unique_ptr<Directory>> opened = entry.OpenAsDirectory();
+    ASSERT_EQ(opened.ok(), c.kind == EntryKind::kDirectory);
+    if (opened.ok()) {
+      EXPECT_EQ((*opened)->Info().id, info.id);
+      EXPECT_EQ((*opened)->Lookup("INSIDE", Follow::kNoFollow).kind,
                 EntryKind::kRegular);
     }
   }
-  EXPECT_EQ(directory->OpenEntry("NOSUCH"), nullptr);
+  EXPECT_FALSE(directory->OpenEntry("NOSUCH").ok());
   // The held file is written through its reopened handle, and only there.
-  ReopenedFile writable =
-      directory->OpenEntry("FILE")->OpenAsFile(OpenMode::kReadWrite);
-  ASSERT_NE(writable.file, nullptr);
-  writable.file->PrepareForWrites();
-  EXPECT_EQ(writable.file->WriteAt(0, "ab", 2), 2);
-  EXPECT_TRUE(writable.file->Close());
+  Result<std::unique_ptr<File>> writable =
+      (*directory->OpenEntry("FILE"))->OpenAsFile(OpenMode::kReadWrite);
+  ASSERT_TRUE(writable.ok());
+  (void)(*writable)->PrepareForWrites();
+  EXPECT_TRUE((*writable)->WriteAt(0, "ab", 2));
+  EXPECT_TRUE((*writable)->Close());
   EXPECT_EQ(s.Bytes("FILE"), "ab345");
 }
 
@@ -110,9 +115,9 @@ TYPED_TEST_P(EntryContract, LookupFollowsALinkOnlyWhenAsked) {
   EXPECT_NE(directory->Lookup("LINK", Follow::kNoFollow).id, file.id);
   // OpenFile and OpenDirectory follow a final link; the open that must not
   // (the open by name) refuses it.
-  EXPECT_NE(directory->OpenFile("LINK", OpenMode::kReadOnly), nullptr);
-  EXPECT_NE(directory->OpenDirectory("TO_DIR"), nullptr);
-  EXPECT_EQ(directory->OpenFileByName("LINK", OpenMode::kReadOnly), nullptr);
+  EXPECT_TRUE(directory->OpenFile("LINK", OpenMode::kReadOnly).ok());
+  EXPECT_TRUE(directory->OpenDirectory("TO_DIR").ok());
+  EXPECT_FALSE(directory->OpenFileByName("LINK", OpenMode::kReadOnly).ok());
   EXPECT_EQ(s.Bytes("FILE"), "12345");
 }
 
@@ -139,30 +144,30 @@ TYPED_TEST_P(EntryContract, OnlyAnExistingRegularFileOpens) {
                                                       : EntryKind::kMissing));
     for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
       for (const bool by_name : {false, true}) {
-        std::unique_ptr<File> file =
+        Result<std::unique_ptr<File>> file =
             by_name ? directory->OpenFileByName(c.name, mode)
                     : directory->OpenFile(c.name, mode);
-        ASSERT_EQ(file != nullptr, c.opens);
-        if (file) {
-          EXPECT_EQ(ReadThrough(*file), "records");
+        ASSERT_EQ(file.ok(), c.opens);
+        if (file.ok()) {
+          EXPECT_EQ(ReadThrough(**file), "records");
         }
       }
     }
-    const std::unique_ptr<Entry> entry = directory->OpenEntry(c.name);
-    EXPECT_EQ(entry != nullptr && entry->OpenAsFile(OpenMode::kReadWrite).file,
+    const Result<std::unique_ptr<Entry>> entry = directory->OpenEntry(c.name);
+    EXPECT_EQ(entry.ok() && (*entry)->OpenAsFile(OpenMode::kReadWrite).ok(),
               c.opens);
   }
-  EXPECT_NE(directory->OpenDirectory("DIR"), nullptr);
-  EXPECT_EQ(directory->OpenDirectory("USER.BBS"), nullptr);
-  EXPECT_EQ(directory->OpenDirectory("NOSUCH"), nullptr);
+  EXPECT_TRUE(directory->OpenDirectory("DIR").ok());
+  EXPECT_FALSE(directory->OpenDirectory("USER.BBS").ok());
+  EXPECT_FALSE(directory->OpenDirectory("NOSUCH").ok());
   // Nothing was made by any of it.
   EXPECT_EQ(s.Names(""), (std::set<std::string>{"DIR", "USER.BBS"}));
   // Listed whole each time it is asked: the reads share no offset.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    std::vector<std::string> names = {"left over"};
-    ASSERT_TRUE(directory->ReadNames(&names));
-    std::set<std::string> listed(names.begin(), names.end());
+    const Result<std::vector<std::string>> names = directory->ReadNames();
+    ASSERT_TRUE(names.ok());
+    std::set<std::string> listed(names->begin(), names->end());
     listed.erase(".");
     listed.erase("..");
     EXPECT_EQ(listed, (std::set<std::string>{"DIR", "USER.BBS"}));
@@ -176,10 +181,10 @@ TYPED_TEST_P(EntryContract, AnEntryIsNamedAsItsDirectoryListsIt) {
   const std::string short_name = s.ShortNameOf("LONGUSERFILE.BBS");
   const auto directory = s.Open();
   // Listed once with the short names the system keeps.
-  std::vector<ListedName> listed;
-  ASSERT_TRUE(directory->ReadListedNames(&listed));
+  const Result<std::vector<ListedName>> listed = directory->ReadListedNames();
+  ASSERT_TRUE(listed.ok());
   std::map<std::string, std::string> short_names;
-  for (const ListedName& entry : listed) {
+  for (const ListedName& entry : *listed) {
     if (entry.name != "." && entry.name != "..") {
       short_names[entry.name] = entry.short_name;
     }
@@ -195,10 +200,10 @@ TYPED_TEST_P(EntryContract, AnEntryIsNamedAsItsDirectoryListsIt) {
   const FileId id = directory->Lookup("LONGUSERFILE.BBS", Follow::kNoFollow).id;
   for (const std::string& spelling : spellings) {
     SCOPED_TRACE(spelling);
-    const std::unique_ptr<Entry> entry = directory->OpenEntry(spelling);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Info().id, id);
-    EXPECT_EQ(entry->OwnName(), "LONGUSERFILE.BBS");
+    const Result<std::unique_ptr<Entry>> entry = directory->OpenEntry(spelling);
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ((*entry)->Info().id, id);
+    EXPECT_EQ((*entry)->OwnName(), std::string("LONGUSERFILE.BBS"));
   }
 }
 
@@ -212,12 +217,12 @@ TYPED_TEST_P(EntryContract, AnEntryLiesOnTheMountOfItsDirectory) {
   EXPECT_FALSE(here.fuse_mounter);
   for (const char* name : {"FILE", "DIR"}) {
     SCOPED_TRACE(name);
-    const MountFacts facts = directory->OpenEntry(name)->Mount();
+    const MountFacts facts = (*directory->OpenEntry(name))->Mount();
     EXPECT_EQ(facts.table, here.table);
     EXPECT_EQ(facts.id, here.id);
     EXPECT_FALSE(facts.fuse_mounter);
   }
-  EXPECT_EQ(directory->OpenEntry("DIR")->OpenAsDirectory()->Mount().id,
+  EXPECT_EQ((*(*directory->OpenEntry("DIR"))->OpenAsDirectory())->Mount().id,
             here.id);
 }
 
@@ -228,8 +233,8 @@ TYPED_TEST_P(EntryContract, AFuseMountTellsWhoMountedIt) {
   NICKTOOL_SKIP_UNLESS(s.MakeMount("ROOTS", 0));
   const auto directory = s.Open();
   const MountFacts here = directory->Mount();
-  const MountFacts theirs = directory->OpenEntry("THEIRS")->Mount();
-  const MountFacts roots = directory->OpenEntry("ROOTS")->Mount();
+  const MountFacts theirs = (*directory->OpenEntry("THEIRS"))->Mount();
+  const MountFacts roots = (*directory->OpenEntry("ROOTS"))->Mount();
   for (const MountFacts& facts : {theirs, roots}) {
     EXPECT_EQ(facts.table, MountTable::kRead);
     EXPECT_NE(facts.id, here.id);
@@ -239,13 +244,62 @@ TYPED_TEST_P(EntryContract, AFuseMountTellsWhoMountedIt) {
   EXPECT_EQ(roots.fuse_mounter, 0);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(EntryContract,
-                            AnEntryIsHeldAsWhatItIsWithoutFollowing,
-                            LookupFollowsALinkOnlyWhenAsked,
-                            OnlyAnExistingRegularFileOpens,
-                            AnEntryIsNamedAsItsDirectoryListsIt,
-                            AnEntryLiesOnTheMountOfItsDirectory,
-                            AFuseMountTellsWhoMountedIt);
+TYPED_TEST_P(EntryContract, AFailedOpenTellsTheSystemsError) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "records");
+  const auto directory = s.Open();
+  // A missing name, by each open and the look the walk and the backup use:
+  // the system's own "no such file", on the name asked.
+  const auto missing = [](const IoError& error, IoOp op) {
+    EXPECT_EQ(error.op, op);
+    EXPECT_EQ(error.fault, IoFault::kFailed);
+    EXPECT_EQ(error.code, TypeParam::kNoSuchFile);
+    EXPECT_EQ(error.path, "NOSUCH");
+  };
+  for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
+    const Result<std::unique_ptr<File>> file =
+        directory->OpenFile("NOSUCH", mode);
+    ASSERT_FALSE(file.ok());
+    missing(file.error(), IoOp::kOpen);
+    const Result<std::unique_ptr<File>> by_name =
+        directory->OpenFileByName("NOSUCH", mode);
+    ASSERT_FALSE(by_name.ok());
+    missing(by_name.error(), IoOp::kOpen);
+  }
+  const Result<std::unique_ptr<Entry>> entry = directory->OpenEntry("NOSUCH");
+  ASSERT_FALSE(entry.ok());
+  missing(entry.error(), IoOp::kOpen);
+  const Result<std::unique_ptr<Directory>> opened =
+      directory->OpenDirectory("NOSUCH");
+  ASSERT_FALSE(opened.ok());
+  missing(opened.error(), IoOp::kOpen);
+  const EntryInfo looked = directory->Lookup("NOSUCH", Follow::kNoFollow);
+  EXPECT_EQ(looked.kind, EntryKind::kMissing);
+  ASSERT_TRUE(looked.error);
+  missing(*looked.error, IoOp::kLookUp);
+  EXPECT_NE(SystemErrorText(*looked.error), "");
+
+  // A file the system will not open for this user: the system's refusal
+  // (access denied; under Wine, which enforces no access lists, another
+  // handle's sharing).
+  NICKTOOL_SKIP_UNLESS(s.Forbid("USER.BBS"));
+  const int answer = s.AsOtherUser([&] {
+    const Result<std::unique_ptr<File>> file =
+        directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+    if (file.ok() || file.error().op != IoOp::kOpen ||
+        file.error().path != "USER.BBS") {
+      return 0;
+    }
+    return static_cast<int>(file.error().code);
+  });
+  EXPECT_EQ(answer, TypeParam::kRefusedOpen);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(
+    EntryContract, AnEntryIsHeldAsWhatItIsWithoutFollowing,
+    LookupFollowsALinkOnlyWhenAsked, OnlyAnExistingRegularFileOpens,
+    AnEntryIsNamedAsItsDirectoryListsIt, AnEntryLiesOnTheMountOfItsDirectory,
+    AFuseMountTellsWhoMountedIt, AFailedOpenTellsTheSystemsError);
 
 }  // namespace nicktool
 

@@ -4,6 +4,7 @@
 // short write by its short-write knob. It answers as a case-sensitive
 // POSIX system does, and in its Windows mode as Windows does (names found
 // whatever their letter case, long names given short ones).
+#include <cerrno>
 #include <functional>
 
 #include "contract/directory_contract.h"
@@ -27,6 +28,9 @@ class FakeStage {
       "the fake holds every byte of a file in memory";
   static constexpr const char* kNoOtherUser = nullptr;
   static constexpr MountTable kMountTable = MountTable::kRead;
+  static constexpr int64_t kNoSuchFile = ENOENT;
+  static constexpr int64_t kRefusedOpen = EACCES;
+  static constexpr int64_t kNoSpace = ENOSPC;
 
   // The fake's own copy between files is the one checked.
   FakeStage() { system_.copy_offered = true; }
@@ -45,8 +49,8 @@ class FakeStage {
     return it == system_.files.end() ? "" : it->second.data;
   }
   std::set<std::string> Names(const std::string& sub) {
-    std::vector<std::string> names;
-    MakeFakeDirectory(system_, sub)->ReadNames(&names);
+    const std::vector<std::string> names =
+        MakeFakeDirectory(system_, sub)->ReadNames().value_or({});
     return {names.begin(), names.end()};
   }
   std::unique_ptr<Directory> Open() { return MakeFakeDirectory(system_, ""); }
@@ -56,6 +60,17 @@ class FakeStage {
   void LoseDirectory(const std::string& name) { system_.files.erase(name); }
   const char* Protect(const std::string& name) {
     system_.files[name].read_only = true;
+    return nullptr;
+  }
+  // Private to its owner, whom AsOtherUser is not.
+  const char* Forbid(const std::string& name) {
+    system_.files[name].mode = 0600;
+    return nullptr;
+  }
+  // A directory every write under which fails as a full disk does.
+  const char* MakeFullDisk(const std::string& name) {
+    MakeDirectory(name);
+    system_.When(OpKind::kWrite, Answer::kFailed, name + "/", ENOSPC);
     return nullptr;
   }
   int AsOtherUser(const std::function<int()>& body) {
@@ -80,7 +95,9 @@ class FakeStage {
   }
   int64_t CutWrite(File& file, const std::string& data) {
     system_.ShortAt(static_cast<int64_t>(system_.log.size()) + 1);
-    return file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
+    const Status put =
+        file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
+    return put.ok() ? -1 : put.error().offset;
   }
 
  protected:

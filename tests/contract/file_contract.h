@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The contract of an open file: reads, writes, sizes and syncs; the
 // editing lock; access lists copied and matched; a reservation; a copy
-// between files; a new file's owner, group and mode; a short write; and
-// offsets past 4 GiB.
+// between files; a new file's owner, group and mode; a short write and a
+// full disk, with the error the system gave; and offsets past 4 GiB.
 #ifndef NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 #define NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 
@@ -22,45 +22,48 @@ TYPED_TEST_P(FileContract, ReadsWritesSizesAndSyncs) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "abcdef");
   const auto directory = s.Open();
-  std::unique_ptr<File> file =
+  Result<std::unique_ptr<File>> file =
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  ASSERT_NE(file, nullptr);
-  file->PrepareForWrites();
+  ASSERT_TRUE(file.ok());
+  (void)(*file)->PrepareForWrites();
   char buf[8] = {};
-  EXPECT_EQ(file->ReadAt(4, buf, 8), 2);
+  EXPECT_EQ((*file)->ReadAt(4, buf, 8), 2);
   EXPECT_EQ(std::string(buf, 2), "ef");
-  EXPECT_EQ(file->ReadAt(6, buf, 8), 0);
-  EXPECT_EQ(file->ReadAt(100, buf, 8), 0);
-  EXPECT_EQ(file->WriteAt(8, "XY", 2), 2);  // the gap reads as zeros
-  EXPECT_EQ(file->Size(), 10);
-  EXPECT_TRUE(file->Sync());
-  EXPECT_TRUE(file->SyncFileSystem());
+  EXPECT_EQ((*file)->ReadAt(6, buf, 8), 0);
+  EXPECT_EQ((*file)->ReadAt(100, buf, 8), 0);
+  EXPECT_TRUE((*file)->WriteAt(8, "XY", 2));  // the gap reads as zeros
+  EXPECT_EQ((*file)->Size(), 10);
+  EXPECT_TRUE((*file)->Sync());
+  EXPECT_TRUE((*file)->SyncFileSystem());
   EXPECT_TRUE(directory->Sync());
   EXPECT_EQ(s.Bytes("USER.BBS"), std::string("abcdef\0\0XY", 10));
-  EXPECT_TRUE(file->Truncate(3));
-  EXPECT_EQ(file->Size(), 3);
-  EXPECT_EQ(file->Info().kind, EntryKind::kRegular);
-  EXPECT_EQ(file->Info().id,
+  EXPECT_TRUE((*file)->Truncate(3));
+  EXPECT_EQ((*file)->Size(), 3);
+  EXPECT_EQ((*file)->Info().kind, EntryKind::kRegular);
+  EXPECT_EQ((*file)->Info().id,
             directory->Lookup("USER.BBS", Follow::kNoFollow).id);
-  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE((*file)->Close());
   EXPECT_EQ(s.Bytes("USER.BBS"), "abc");
 
   // Opened for reading only, nothing is written.
-  std::unique_ptr<File> reader =
+  Result<std::unique_ptr<File>> reader =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->WriteAt(0, "X", 1), 0);
+  ASSERT_TRUE(reader.ok());
+  const Status refused = (*reader)->WriteAt(0, "X", 1);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().op, IoOp::kWrite);
+  EXPECT_EQ(refused.error().offset, 0);
   EXPECT_EQ(s.Bytes("USER.BBS"), "abc");
 
   // A reopen from the entry for writing keeps the length until told
   // otherwise.
-  std::unique_ptr<File> backup =
-      directory->OpenEntry("USER.BBS")->OpenAsFile(OpenMode::kReadWrite).file;
-  ASSERT_NE(backup, nullptr);
-  EXPECT_TRUE(backup->PrepareForWrites());
-  EXPECT_EQ(backup->Size(), 3);
-  EXPECT_EQ(backup->WriteAt(0, "A", 1), 1);
-  EXPECT_TRUE(backup->Close());
+  Result<std::unique_ptr<File>> backup =
+      (*directory->OpenEntry("USER.BBS"))->OpenAsFile(OpenMode::kReadWrite);
+  ASSERT_TRUE(backup.ok());
+  EXPECT_TRUE((*backup)->PrepareForWrites());
+  EXPECT_EQ((*backup)->Size(), 3);
+  EXPECT_TRUE((*backup)->WriteAt(0, "A", 1));
+  EXPECT_TRUE((*backup)->Close());
   EXPECT_EQ(s.Bytes("USER.BBS"), "Abc");
 }
 
@@ -68,44 +71,44 @@ TYPED_TEST_P(FileContract, TheEditingLockIsHeldByOneHandleUntilItCloses) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "records");
   const auto directory = s.Open();
-  std::unique_ptr<File> first =
+  Result<std::unique_ptr<File>> first =
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  std::unique_ptr<File> second =
+  Result<std::unique_ptr<File>> second =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);
-  EXPECT_EQ(first->LockForEditing(), LockResult::kLocked);  // its own
-  EXPECT_EQ(second->LockForEditing(), LockResult::kHeldByAnother);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE((*first)->LockForEditing());
+  EXPECT_TRUE((*first)->LockForEditing());  // its own
+  EXPECT_TRUE((*second)->LockForEditing().Is(IoFault::kHeldByAnother));
   // Reads and writes through another handle are not met by it.
-  std::unique_ptr<File> board =
+  Result<std::unique_ptr<File>> board =
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  ASSERT_NE(board, nullptr);
-  board->PrepareForWrites();
-  EXPECT_EQ(board->WriteAt(0, "R", 1), 1);
-  EXPECT_EQ(ReadThrough(*first), "Records");
+  ASSERT_TRUE(board.ok());
+  (void)(*board)->PrepareForWrites();
+  EXPECT_TRUE((*board)->WriteAt(0, "R", 1));
+  EXPECT_EQ(ReadThrough(**first), "Records");
   // A handle reopened from the file's entry meets it too.
-  std::unique_ptr<File> reopened =
-      directory->OpenEntry("USER.BBS")->OpenAsFile(OpenMode::kReadOnly).file;
-  ASSERT_NE(reopened, nullptr);
-  EXPECT_EQ(reopened->LockForEditing(), LockResult::kHeldByAnother);
-  EXPECT_TRUE(board->Close());
-  EXPECT_TRUE(first->Close());
-  EXPECT_EQ(second->LockForEditing(), LockResult::kLocked);
-  EXPECT_TRUE(second->Close());
-  EXPECT_TRUE(reopened->Close());
+  Result<std::unique_ptr<File>> reopened =
+      (*directory->OpenEntry("USER.BBS"))->OpenAsFile(OpenMode::kReadOnly);
+  ASSERT_TRUE(reopened.ok());
+  EXPECT_TRUE((*reopened)->LockForEditing().Is(IoFault::kHeldByAnother));
+  EXPECT_TRUE((*board)->Close());
+  EXPECT_TRUE((*first)->Close());
+  EXPECT_TRUE((*second)->LockForEditing());
+  EXPECT_TRUE((*second)->Close());
+  EXPECT_TRUE((*reopened)->Close());
   // A new file locked by its maker is seen locked the same way, while the
   // maker writes it.
-  NewFile made = directory->CreateNew("COPY");
-  ASSERT_EQ(made.result, Creation::kCreated);
-  EXPECT_EQ(made.file->LockForEditing(), LockResult::kLocked);
-  std::unique_ptr<File> other =
-      directory->OpenEntry("COPY")->OpenAsFile(OpenMode::kReadOnly).file;
-  ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->LockForEditing(), LockResult::kHeldByAnother);
-  EXPECT_EQ(made.file->WriteAt(0, "copy", 4), 4);
-  EXPECT_TRUE(made.file->Close());
-  EXPECT_EQ(other->LockForEditing(), LockResult::kLocked);
+  Result<std::unique_ptr<File>> made = directory->CreateNew("COPY");
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE((*made)->LockForEditing());
+  Result<std::unique_ptr<File>> other =
+      (*directory->OpenEntry("COPY"))->OpenAsFile(OpenMode::kReadOnly);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE((*other)->LockForEditing().Is(IoFault::kHeldByAnother));
+  EXPECT_TRUE((*made)->WriteAt(0, "copy", 4));
+  EXPECT_TRUE((*made)->Close());
+  EXPECT_TRUE((*other)->LockForEditing());
 }
 
 TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
@@ -114,23 +117,23 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
   s.MakeFile("PLAIN", "");
   NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
   const auto directory = s.Open();
-  std::unique_ptr<File> user =
+  Result<std::unique_ptr<File>> user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  std::unique_ptr<File> plain =
+  Result<std::unique_ptr<File>> plain =
       directory->OpenFile("PLAIN", OpenMode::kReadOnly);
-  NewFile copy = directory->CreateNew("COPY");
-  ASSERT_NE(user, nullptr);
-  ASSERT_NE(plain, nullptr);
-  ASSERT_EQ(copy.result, Creation::kCreated);
-  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
-  EXPECT_EQ(copy.file->CopyAccessListFrom(*user), AccessListCopy::kCopied);
-  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kSame);
+  Result<std::unique_ptr<File>> copy = directory->CreateNew("COPY");
+  ASSERT_TRUE(user.ok());
+  ASSERT_TRUE(plain.ok());
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kNone);
+  EXPECT_EQ((*copy)->CopyAccessListFrom(**user), AccessListCopy::kCopied);
+  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kSame);
   // The list's mask comes with it, in the group bits.
-  EXPECT_EQ(copy.file->Info().mode & 070, user->Info().mode & 070);
-  EXPECT_EQ(user->MatchAccessList(*plain), AccessListMatch::kOther);
+  EXPECT_EQ((*copy)->Info().mode & 070, (*user)->Info().mode & 070);
+  EXPECT_EQ((*user)->MatchAccessList(**plain), AccessListMatch::kOther);
   // From a source without one, the copy's own list is taken off.
-  EXPECT_EQ(copy.file->CopyAccessListFrom(*plain), AccessListCopy::kNone);
-  EXPECT_EQ(copy.file->MatchAccessList(*user), AccessListMatch::kNone);
+  EXPECT_EQ((*copy)->CopyAccessListFrom(**plain), AccessListCopy::kNone);
+  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kNone);
 }
 
 TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
@@ -142,17 +145,18 @@ TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
   NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
   NICKTOOL_SKIP_UNLESS(s.GiveAccessList("BBS"));
   const auto directory = s.Open();
-  std::unique_ptr<File> user =
+  Result<std::unique_ptr<File>> user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  std::unique_ptr<File> plain =
+  Result<std::unique_ptr<File>> plain =
       directory->OpenFile("PLAIN", OpenMode::kReadOnly);
-  const std::unique_ptr<Directory> board = directory->OpenDirectory("BBS");
-  ASSERT_NE(user, nullptr);
-  ASSERT_NE(plain, nullptr);
-  ASSERT_NE(board, nullptr);
-  const auto has_both = [](const AccessListRead& read) {
-    const std::vector<AccessEntry>& e = read.entries;
-    return read.state == AccessListRead::State::kRead &&
+  Result<std::unique_ptr<Directory>> board = directory->OpenDirectory("BBS");
+  ASSERT_TRUE(user.ok());
+  ASSERT_TRUE(plain.ok());
+  ASSERT_TRUE(board.ok());
+  const auto has_both = [](const Result<AccessListRead>& read) {
+    if (!read.ok()) return false;
+    const std::vector<AccessEntry>& e = read->entries;
+    return read->state == AccessListRead::State::kRead &&
            std::count(e.begin(), e.end(),
                       AccessEntry{AccessTag::kNamedUser, 4, 65534}) == 1 &&
            std::count(e.begin(), e.end(),
@@ -161,36 +165,42 @@ TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
              return x.tag == AccessTag::kOwningGroup;
            }) == 1;
   };
-  EXPECT_TRUE(has_both(user->ReadAccessList()));
-  EXPECT_TRUE(has_both(board->ReadAccessList()));
-  EXPECT_EQ(plain->ReadAccessList().state, AccessListRead::State::kNone);
+  EXPECT_TRUE(has_both((*user)->ReadAccessList()));
+  EXPECT_TRUE(has_both((*board)->ReadAccessList()));
+  const Result<AccessListRead> none = (*plain)->ReadAccessList();
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->state, AccessListRead::State::kNone);
 
-  NewFile copy = directory->CreateNew("NARROWED");
-  ASSERT_EQ(copy.result, Creation::kCreated);
+  Result<std::unique_ptr<File>> copy = directory->CreateNew("NARROWED");
+  ASSERT_TRUE(copy.ok());
   const std::vector<AccessEntry> narrowed = {{AccessTag::kNamedUser, 0, 65534},
                                              {AccessTag::kOwningGroup, 4, -1}};
-  ASSERT_TRUE(copy.file->SetAccessList(narrowed, 0640));
-  const AccessListRead read = copy.file->ReadAccessList();
-  EXPECT_EQ(read.state, AccessListRead::State::kRead);
-  EXPECT_EQ(read.entries, narrowed);
-  EXPECT_EQ(copy.file->Info().mode, 0640u);
+  ASSERT_TRUE((*copy)->SetAccessList(narrowed, 0640));
+  const Result<AccessListRead> read = (*copy)->ReadAccessList();
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->state, AccessListRead::State::kRead);
+  EXPECT_EQ(read->entries, narrowed);
+  EXPECT_EQ((*copy)->Info().mode, 0640u);
   // None: the list is taken off and the bits set.
-  ASSERT_TRUE(copy.file->SetAccessList({}, 0600));
-  EXPECT_EQ(copy.file->ReadAccessList().state, AccessListRead::State::kNone);
-  EXPECT_EQ(copy.file->Info().mode, 0600u);
+  ASSERT_TRUE((*copy)->SetAccessList({}, 0600));
+  const Result<AccessListRead> taken_off = (*copy)->ReadAccessList();
+  ASSERT_TRUE(taken_off.ok());
+  EXPECT_EQ(taken_off->state, AccessListRead::State::kNone);
+  EXPECT_EQ((*copy)->Info().mode, 0600u);
 }
 
 TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
   auto& s = this->stage_;
   s.MakeFile("USER.BAK", "old");
   const auto directory = s.Open();
-  std::unique_ptr<File> file =
-      directory->OpenEntry("USER.BAK")->OpenAsFile(OpenMode::kReadWrite).file;
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(file->PrepareForWrites());
-  EXPECT_NE(file->Reserve(100000), Reservation::kRefused);
-  EXPECT_EQ(file->Size(), 3);
-  EXPECT_TRUE(file->Close());
+  Result<std::unique_ptr<File>> file =
+      (*directory->OpenEntry("USER.BAK"))->OpenAsFile(OpenMode::kReadWrite);
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE((*file)->PrepareForWrites());
+  const Status reserved = (*file)->Reserve(100000);
+  EXPECT_TRUE(reserved.ok() || reserved.Is(IoFault::kNotOffered));
+  EXPECT_EQ((*file)->Size(), 3);
+  EXPECT_TRUE((*file)->Close());
   EXPECT_EQ(s.Bytes("USER.BAK"), "old");
 }
 
@@ -202,34 +212,35 @@ TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
   }
   s.MakeFile("USER.BBS", content);
   const auto directory = s.Open();
-  std::unique_ptr<File> from =
+  Result<std::unique_ptr<File>> from =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  NewFile to = directory->CreateNew("COPY");
-  ASSERT_NE(from, nullptr);
-  ASSERT_EQ(to.result, Creation::kCreated);
+  Result<std::unique_ptr<File>> to = directory->CreateNew("COPY");
+  ASSERT_TRUE(from.ok());
+  ASSERT_TRUE(to.ok());
   constexpr int64_t kPiece = 4096;
-  const int64_t first = to.file->CopyRangeFrom(*from, 0, kPiece);
+  const Result<int64_t> first = (*to)->CopyRangeFrom(**from, 0, kPiece);
   if (!TypeParam::kCopiesBetweenFiles) {
     // The stage's own answer: the program copies through its buffer.
-    EXPECT_EQ(first, kCopyNotOffered);
+    EXPECT_TRUE(first.Is(IoFault::kNotOffered));
     return;
   }
-  if (first == kCopyNotOffered) {
+  if (first.Is(IoFault::kNotOffered)) {
     GTEST_SKIP() << "this file system offers no copy between files";
   }
   // Never more than asked, each piece where it was read, 0 at the end.
   int64_t offset = 0;
-  for (int64_t done = first; done != 0;
-       done = to.file->CopyRangeFrom(*from, offset, kPiece)) {
-    ASSERT_GT(done, 0);
-    ASSERT_LE(done, kPiece);
-    offset += done;
+  for (Result<int64_t> done = first; !(done == 0);
+       done = (*to)->CopyRangeFrom(**from, offset, kPiece)) {
+    ASSERT_TRUE(done.ok());
+    ASSERT_GT(*done, 0);
+    ASSERT_LE(*done, kPiece);
+    offset += *done;
     ASSERT_LE(offset, static_cast<int64_t>(content.size()));
   }
   EXPECT_EQ(offset, static_cast<int64_t>(content.size()));
-  EXPECT_EQ(to.file->CopyRangeFrom(*from, offset + 10, kPiece), 0);
-  EXPECT_EQ(to.file->Size(), static_cast<int64_t>(content.size()));
-  EXPECT_TRUE(to.file->Close());
+  EXPECT_EQ((*to)->CopyRangeFrom(**from, offset + 10, kPiece), 0);
+  EXPECT_EQ((*to)->Size(), static_cast<int64_t>(content.size()));
+  EXPECT_TRUE((*to)->Close());
   EXPECT_EQ(s.Bytes("COPY"), content);
 }
 
@@ -238,14 +249,14 @@ TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
   s.MakeFile("USER.BBS", "records");
   const auto directory = s.Open();
   const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
-  NewFile copy = directory->CreateNew("COPY");
-  ASSERT_EQ(copy.result, Creation::kCreated);
+  Result<std::unique_ptr<File>> copy = directory->CreateNew("COPY");
+  ASSERT_TRUE(copy.ok());
   // The running user's own owner and group are always given; a system
   // without numbered owners or bits accepts each call and keeps none.
-  EXPECT_TRUE(copy.file->SetOwner(user.owner));
-  EXPECT_TRUE(copy.file->SetGroup(user.group));
-  EXPECT_TRUE(copy.file->SetMode(0640));
-  const EntryInfo made = copy.file->Info();
+  EXPECT_TRUE((*copy)->SetOwner(user.owner));
+  EXPECT_TRUE((*copy)->SetGroup(user.group));
+  EXPECT_TRUE((*copy)->SetMode(0640));
+  const EntryInfo made = (*copy)->Info();
   EXPECT_EQ(made.owner, user.owner);
   EXPECT_EQ(made.group, user.group);
   EXPECT_EQ(made.mode, user.mode == 0 ? 0u : 0640u);
@@ -257,15 +268,38 @@ TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "");
   const auto directory = s.Open();
-  std::unique_ptr<File> file =
+  Result<std::unique_ptr<File>> file =
       directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
-  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file.ok());
   std::string data;
   for (int i = 0; data.size() < 3000; ++i) data += std::to_string(i) + ',';
-  const int64_t put = s.CutWrite(*file, data);
+  const int64_t put = s.CutWrite(**file, data);
   EXPECT_GT(put, 0);
   EXPECT_LT(put, static_cast<int64_t>(data.size()));
   EXPECT_EQ(s.Bytes("USER.BBS"), data.substr(0, static_cast<size_t>(put)));
+}
+
+TYPED_TEST_P(FileContract, AFullDiskIsToldAsTheSystemTellsIt) {
+  auto& s = this->stage_;
+  NICKTOOL_SKIP_UNLESS(s.MakeFullDisk("FULL"));
+  const auto full = s.Open()->OpenDirectory("FULL");
+  ASSERT_TRUE(full.ok());
+  Result<std::unique_ptr<File>> copy = (*full)->CreateNew("COPY");
+  ASSERT_TRUE(copy.ok());
+  const std::string data(256 * 1024, 'x');
+  const Status written =
+      (*copy)->WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().op, IoOp::kWrite);
+  EXPECT_EQ(written.error().fault, IoFault::kFailed);
+  EXPECT_EQ(written.error().code, TypeParam::kNoSpace);
+  // The bytes before the one it names are in the file.
+  const int64_t stopped = written.error().offset;
+  EXPECT_GE(stopped, 0);
+  EXPECT_LT(stopped, static_cast<int64_t>(data.size()));
+  EXPECT_EQ(s.Bytes("FULL/COPY").substr(0, static_cast<size_t>(stopped)),
+            data.substr(0, static_cast<size_t>(stopped)));
+  EXPECT_NE(SystemErrorText(written.error()), "");
 }
 
 TYPED_TEST_P(FileContract, OffsetsPastFourGibibytesHold) {
@@ -274,38 +308,37 @@ TYPED_TEST_P(FileContract, OffsetsPastFourGibibytesHold) {
   auto& s = this->stage_;
   s.MakeFile("BIG.BBS", "start");
   const auto directory = s.Open();
-  std::unique_ptr<File> file =
+  Result<std::unique_ptr<File>> opened =
       directory->OpenFile("BIG.BBS", OpenMode::kReadWrite);
-  ASSERT_NE(file, nullptr);
-  file->PrepareForWrites();
+  ASSERT_TRUE(opened.ok());
+  File& file = **opened;
+  (void)file.PrepareForWrites();
   // Sparse: the length is set, no bytes are written but the last few.
-  if (!file->Truncate(k4GiB + 100)) {
+  if (!file.Truncate(k4GiB + 100)) {
     GTEST_SKIP() << "this file system holds no file past 4 GiB";
   }
-  EXPECT_EQ(file->Size(), k4GiB + 100);
-  EXPECT_EQ(file->WriteAt(k4GiB + 10, "FAR", 3), 3);
+  EXPECT_EQ(file.Size(), k4GiB + 100);
+  EXPECT_TRUE(file.WriteAt(k4GiB + 10, "FAR", 3));
   char buf[8] = {};
-  EXPECT_EQ(file->ReadAt(k4GiB + 10, buf, 3), 3);
+  EXPECT_EQ(file.ReadAt(k4GiB + 10, buf, 3), 3);
   EXPECT_EQ(std::string(buf, 3), "FAR");
-  EXPECT_EQ(file->ReadAt(k4GiB + 96, buf, 8), 4);
-  EXPECT_EQ(file->ReadAt(k4GiB + 100, buf, 8), 0);
-  EXPECT_EQ(file->ReadAt(0, buf, 5), 5);  // the low bytes are not touched
+  EXPECT_EQ(file.ReadAt(k4GiB + 96, buf, 8), 4);
+  EXPECT_EQ(file.ReadAt(k4GiB + 100, buf, 8), 0);
+  EXPECT_EQ(file.ReadAt(0, buf, 5), 5);  // the low bytes are not touched
   EXPECT_EQ(std::string(buf, 5), "start");
-  EXPECT_EQ(file->WriteAt(k4GiB + 100, "END", 3), 3);
-  EXPECT_EQ(file->Size(), k4GiB + 103);
-  EXPECT_TRUE(file->Truncate(5));
-  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file.WriteAt(k4GiB + 100, "END", 3));
+  EXPECT_EQ(file.Size(), k4GiB + 103);
+  EXPECT_TRUE(file.Truncate(5));
+  EXPECT_TRUE(file.Close());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(FileContract, ReadsWritesSizesAndSyncs,
-                            TheEditingLockIsHeldByOneHandleUntilItCloses,
-                            AnAccessListIsCopiedAndMatched,
-                            AnAccessListIsReadAsEntriesAndSetInOneStep,
-                            AReservationKeepsLengthAndContent,
-                            ACopyBetweenFilesIsWholeOrNotOffered,
-                            ANewFileTakesTheOwnerGroupAndModeItIsGiven,
-                            AShortWriteAnswersWhatItPut,
-                            OffsetsPastFourGibibytesHold);
+REGISTER_TYPED_TEST_SUITE_P(
+    FileContract, ReadsWritesSizesAndSyncs,
+    TheEditingLockIsHeldByOneHandleUntilItCloses,
+    AnAccessListIsCopiedAndMatched, AnAccessListIsReadAsEntriesAndSetInOneStep,
+    AReservationKeepsLengthAndContent, ACopyBetweenFilesIsWholeOrNotOffered,
+    ANewFileTakesTheOwnerGroupAndModeItIsGiven, AShortWriteAnswersWhatItPut,
+    AFullDiskIsToldAsTheSystemTellsIt, OffsetsPastFourGibibytesHold);
 
 }  // namespace nicktool
 

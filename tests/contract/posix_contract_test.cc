@@ -2,14 +2,16 @@
 // The file contract on the POSIX layer: a scratch directory on the real
 // file system, another user taken by a child process that gives up the
 // superuser's rights (the tests run as root in CI), a short write made by a
-// file-size limit.
+// file-size limit, a full disk by a tmpfs of a few pages.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "contract/directory_contract.h"
@@ -47,9 +49,20 @@ class PosixStage {
   static constexpr const char* kNoLargeFiles = nullptr;
   static constexpr const char* kNoOtherUser = nullptr;
   static constexpr MountTable kMountTable = MountTable::kRead;
+  static constexpr int64_t kNoSuchFile = ENOENT;
+  static constexpr int64_t kRefusedOpen = EACCES;
+  static constexpr int64_t kNoSpace = ENOSPC;
 
   // Searchable by the other user, writable by the owner alone.
   PosixStage() { chmod(dir_.path().c_str(), 0755); }
+  PosixStage(const PosixStage&) = delete;
+  PosixStage& operator=(const PosixStage&) = delete;
+  // The small file systems go before the directory they are mounted in.
+  ~PosixStage() {
+    for (const std::string& point : small_mounts_) {
+      umount2(point.c_str(), MNT_DETACH);
+    }
+  }
 
   void MakeFile(const std::string& name, const std::string& bytes) {
     WriteFileBytes(dir_.Join(name), bytes);
@@ -99,6 +112,23 @@ class PosixStage {
     EXPECT_NE(answer, 255) << "the privilege drop failed";
     return answer;
   }
+  // No bits at all: the user AsOtherUser runs as is refused every open.
+  const char* Forbid(const std::string& name) {
+    return chmod(dir_.Join(name).c_str(), 0) == 0 ? nullptr : "chmod failed";
+  }
+  // A tmpfs of four pages at `name`, in a mount namespace of the test's
+  // own.
+  const char* MakeFullDisk(const std::string& name) {
+    if (geteuid() != 0) return "needs the superuser to mount a small tmpfs";
+    if (const char* why = UseOwnMountNamespace()) return why;
+    const std::string point = dir_.Join(name);
+    if (mkdir(point.c_str(), 0755) != 0) return "mkdir failed";
+    if (mount("nicktool-full", point.c_str(), "tmpfs", 0, "size=16k") != 0) {
+      return "a tmpfs cannot be mounted here";
+    }
+    small_mounts_.push_back(point);
+    return nullptr;
+  }
   const char* GiveAccessList(const std::string& name) {
     int status = 0;
     Shell("setfacl -m u:65534:r,g:65534:rw " + Quoted(dir_.Join(name)),
@@ -121,21 +151,25 @@ class PosixStage {
     return nullptr;
   }
   // Under a file-size limit of 200 bytes, in a child (the limit and the
-  // ignored signal last for the process).
+  // ignored signal last for the process), which fails with EFBIG.
   int64_t CutWrite(File& file, const std::string& data) {
-    return InChild([&] {
+    const int answer = InChild([&] {
       signal(SIGXFSZ, SIG_IGN);
       const struct rlimit limit = {200, 200};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 0;
-      return static_cast<int>(
-          file.WriteAt(0, data.data(), static_cast<int64_t>(data.size())));
+      const Status put =
+          file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
+      if (put.ok() || put.error().code != EFBIG) return 255;
+      return static_cast<int>(put.error().offset);
     });
+    return answer == 255 ? -1 : answer;
   }
 
  private:
   TempDir dir_;
   // Unmounted before the directory is taken away.
   std::vector<std::unique_ptr<FuseServer>> servers_;
+  std::vector<std::string> small_mounts_;
   std::string why_not_;
 };
 

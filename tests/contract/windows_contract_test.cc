@@ -7,12 +7,15 @@
 // clang-format on
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "contract/directory_contract.h"
 #include "contract/entry_contract.h"
 #include "contract/file_contract.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/text_codec.h"
+#include "platform/windows/unique_handle.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -36,6 +39,11 @@ class WindowsStage {
   static constexpr const char* kNoOtherUser =
       "a Windows test cannot run as another user";
   static constexpr MountTable kMountTable = MountTable::kNoUserMounts;
+  static constexpr int64_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
+  // Wine enforces no access lists: an open is refused by another handle's
+  // sharing.
+  static constexpr int64_t kRefusedOpen = ERROR_SHARING_VIOLATION;
+  static constexpr int64_t kNoSpace = ERROR_DISK_FULL;
 
   void MakeFile(const std::string& name, const std::string& bytes) {
     WriteFileBytes(dir_.Join(name), bytes);
@@ -52,7 +60,7 @@ class WindowsStage {
     return DirectoryEntries(sub.empty() ? dir_.path() : dir_.Join(sub));
   }
   std::unique_ptr<Directory> Open() {
-    return OpenDirectoryAt(Cp437ToWide(dir_.path()));
+    return OpenDirectoryAt(Cp437ToWide(dir_.path())).value_or(nullptr);
   }
   // The short name the volume keeps beside `name`, read by the search
   // Windows lists it with (empty where it keeps none).
@@ -84,6 +92,18 @@ class WindowsStage {
                            "be opened for writing"
                          : nullptr;
   }
+  // Held open by the stage with no sharing at all, until the stage goes.
+  const char* Forbid(const std::string& name) {
+    UniqueHandle held(CreateFileW(Cp437ToWide(dir_.Join(name)).c_str(),
+                                  GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held.valid()) return "the file cannot be held open unshared";
+    held_.push_back(std::move(held));
+    return nullptr;
+  }
+  const char* MakeFullDisk(const std::string&) {
+    return "Wine makes no volume small enough to fill in a test";
+  }
   // As the stage's own user (kNoOtherUser).
   int AsOtherUser(const std::function<int()>& body) { return body(); }
   const char* GiveAccessList(const std::string&) { return kNoAccessLists; }
@@ -97,6 +117,8 @@ class WindowsStage {
 
  private:
   TempDir dir_;
+  // Closed before the directory is taken away.
+  std::vector<UniqueHandle> held_;
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, EntryContract, WindowsStage);

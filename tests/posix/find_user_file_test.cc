@@ -37,10 +37,10 @@ std::optional<Found> Find(const std::string& typed) {
       FindUserFile(RealSystem(), typed, FileUse::kReading).file;
   if (!found) return std::nullopt;
   std::string contents(256, '\0');
-  const int64_t got = found->file->ReadAt(
+  const Result<int64_t> got = found->file->ReadAt(
       0, contents.data(), static_cast<int64_t>(contents.size()));
-  EXPECT_GE(got, 0);
-  contents.resize(static_cast<size_t>(got < 0 ? 0 : got));
+  EXPECT_TRUE(got.ok());
+  contents.resize(static_cast<size_t>(got.value_or(0)));
   return Found{found->name, contents};
 }
 

@@ -46,9 +46,15 @@ int Rank(AccessTag tag) {
   return 3;
 }
 
+// A text that is not a list of this form, as the kernel answers a stored
+// list it cannot read.
+IoError Unreadable() {
+  return IoError{.op = IoOp::kReadAccessList, .code = EINVAL};
+}
+
 }  // namespace
 
-AccessListRead FakeAccessList(const std::string& text, uint32_t mode) {
+Result<AccessListRead> FakeAccessList(const std::string& text, uint32_t mode) {
   AccessListRead read;
   if (text.empty()) return read;
   read.state = AccessListRead::State::kRead;
@@ -62,13 +68,11 @@ AccessListRead FakeAccessList(const std::string& text, uint32_t mode) {
     const size_t first = item.find(':');
     const size_t second =
         first == std::string::npos ? first : item.find(':', first + 1);
-    if (second == std::string::npos) {
-      return {AccessListRead::State::kUnreadable, {}, EINVAL};
-    }
+    if (second == std::string::npos) return Unreadable();
     const std::string kind = item.substr(0, first);
     const std::string who = item.substr(first + 1, second - first - 1);
     const std::optional<uint32_t> bits = Bits(item.substr(second + 1));
-    if (!bits) return {AccessListRead::State::kUnreadable, {}, EINVAL};
+    if (!bits) return Unreadable();
     if (kind == "user" && !who.empty()) {
       read.entries.push_back({AccessTag::kNamedUser, *bits, std::stoll(who)});
     } else if (kind == "group" && who.empty()) {
@@ -78,7 +82,7 @@ AccessListRead FakeAccessList(const std::string& text, uint32_t mode) {
       read.entries.push_back({AccessTag::kNamedGroup, *bits, std::stoll(who)});
     }
   }
-  if (!any) return {};
+  if (!any) return AccessListRead{};
   if (!owning) read.entries.push_back({AccessTag::kOwningGroup, mode >> 3 & 7});
   std::stable_sort(read.entries.begin(), read.entries.end(),
                    [](const AccessEntry& a, const AccessEntry& b) {
@@ -116,7 +120,7 @@ Permissions TestPermissions(int64_t owner, int64_t group, uint32_t mode,
   p.group = group;
   p.mode = mode;
   p.sticky = sticky;
-  p.list = FakeAccessList(list, mode).entries;
+  p.list = FakeAccessList(list, mode).value_or({}).entries;
   return p;
 }
 

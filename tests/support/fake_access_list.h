@@ -19,9 +19,8 @@ namespace nicktool {
 // owning group's (from "group::", else the group bits of `mode`) and the
 // named groups', in the kernel's order; kNone for an empty text. "mask::",
 // "user::", "other::" and "default:" entries are left to the permission
-// bits (and to new files); a text that is not of this form is
-// kUnreadable.
-AccessListRead FakeAccessList(const std::string& text, uint32_t mode);
+// bits (and to new files); a text that is not of this form fails (EINVAL).
+Result<AccessListRead> FakeAccessList(const std::string& text, uint32_t mode);
 
 // The text of the list `entries` (as FakeAccessList reads it back); empty
 // for none.

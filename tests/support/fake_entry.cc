@@ -3,6 +3,7 @@
 // link keeps its text, a directory or a file its identity), so that a name
 // renamed or exchanged afterwards leaves the handle on what it opened.
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,11 @@ class FakeEntry final : public Entry {
         stored_(stored) {}
 
   EntryInfo Info() override {
-    if (Fails({.kind = OpKind::kEntryInfo, .name = full_})) return {};
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kEntryInfo, .name = full_});
+        answer != Answer::kMade) {
+      return MissingEntry(system_.Failure(IoOp::kLookAt, answer));
+    }
     EntryInfo info;
     info.id = {held_.volume, id_};
     info.owner = held_.owner;
@@ -60,54 +65,70 @@ class FakeEntry final : public Entry {
 
   MountFacts Mount() override { return system_.MountOf(full_, held_.volume); }
 
-  std::optional<std::string> ReadLink() override {
-    if (Fails({.kind = OpKind::kReadLink, .name = full_}) ||
-        held_.link.empty()) {
-      return std::nullopt;
+  Result<std::string> ReadLink() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kReadLink, .name = full_});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kReadLink, answer);
     }
+    // readlink of what is not a link.
+    if (held_.link.empty())
+      return IoError{.op = IoOp::kReadLink, .code = EINVAL};
     return WalkableText(full_, held_.link);
   }
 
-  std::unique_ptr<Directory> OpenAsDirectory() override {
-    if (Fails({.kind = OpKind::kAsDir, .name = full_}) || !held_.directory) {
-      return nullptr;
+  Result<std::unique_ptr<Directory>> OpenAsDirectory() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kAsDir, .name = full_});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kOpen, answer);
     }
+    if (!held_.directory) return NotHeldKind();
     return MakeFakeDirectoryHandle(system_, full_, stored_ ? id_ : 0);
   }
 
   // The last name of the stored name it was opened at: the name found,
   // whatever spelling or short name found it.
-  std::string OwnName() override {
-    if (Fails({.kind = OpKind::kOwnName, .name = full_})) return "";
+  Result<std::string> OwnName() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kOwnName, .name = full_});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kReadOwnName, answer);
+    }
     return full_.substr(full_.rfind('/') + 1);
   }
 
-  ReopenedFile OpenAsFile(OpenMode mode) override {
-    ReopenedFile reopened;
+  Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override {
     const Answer answer =
         system_.Step({.kind = OpKind::kAsFile,
                       .name = full_,
                       .for_writing = mode != OpenMode::kReadOnly});
-    if (answer != Answer::kMade && answer != Answer::kRefused) return reopened;
+    if (answer != Answer::kMade && answer != Answer::kRefused) {
+      return system_.Failure(IoOp::kOpen, answer);
+    }
     if (held_.special) ++system_.special_opens;
     if (held_.special || held_.directory || !held_.link.empty()) {
-      return reopened;
+      return NotHeldKind();
     }
+    // No /proc to reopen from.
     if (answer == Answer::kRefused) {
-      reopened.not_offered = true;
-      return reopened;
+      IoError error = system_.Failure(IoOp::kOpen, answer, {}, ENOENT);
+      error.fault = IoFault::kNotOffered;
+      return error;
     }
     const auto names = system_.EntriesOf(id_);
-    if (names.empty() || FakeOpenRefused(system_, *names.front(), mode)) {
-      return reopened;
+    if (names.empty()) return IoError{.op = IoOp::kOpen, .code = ENOENT};
+    if (FakeOpenRefused(system_, *names.front(), mode)) {
+      return IoError{.op = IoOp::kOpen, .code = EACCES};
     }
-    reopened.file = MakeFakeFileHandle(system_, full_, id_, mode, true);
-    return reopened;
+    return MakeFakeFileHandle(system_, full_, id_, mode, true);
   }
 
  private:
-  // Counts the operation; true when it is not made as asked.
-  bool Fails(Op op) { return system_.Step(std::move(op)) != Answer::kMade; }
+  // What is held is not of the kind asked for: nothing is opened.
+  static IoError NotHeldKind() {
+    return IoError{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
+  }
 
   FakeSystem& system_;
   std::string full_;

@@ -56,27 +56,32 @@ class FakeHandle final : public File {
     Unlock();
   }
 
-  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override {
+  Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) override {
     const Answer answer = Ask(
         {.kind = OpKind::kRead, .name = name_, .offset = offset, .length = n});
     if (answer == Answer::kWaits && open_) {
-      return system_.WaitForTermination();
+      IoError waited = system_.WaitForTermination();
+      waited.offset = offset;
+      return waited;
     }
-    if (answer != Answer::kMade) return -1;
+    if (answer != Answer::kMade) return Failure(IoOp::kRead, answer, offset);
     const std::string* data = system_.DataOf(id_);
-    if (data == nullptr) return -1;
+    if (data == nullptr) return Failure(IoOp::kRead, Answer::kFailed, offset);
     const auto size = static_cast<int64_t>(data->size());
     const int64_t got = std::clamp<int64_t>(size - offset, 0, n);
     std::copy_n(data->data() + std::min(offset, size), got, buf);
     return got;
   }
 
-  int64_t WriteAt(int64_t offset, const char* bytes, int64_t n) override {
+  Status WriteAt(int64_t offset, const char* bytes, int64_t n) override {
     const Answer answer = Ask(
         {.kind = OpKind::kWrite, .name = name_, .offset = offset, .length = n});
     const bool cut = answer == Answer::kShort;
-    if ((answer != Answer::kMade && !cut) || mode_ == OpenMode::kReadOnly) {
-      return 0;
+    if (answer != Answer::kMade && !cut) {
+      return Failure(IoOp::kWrite, answer, offset);
+    }
+    if (mode_ == OpenMode::kReadOnly) {
+      return IoError{.op = IoOp::kWrite, .code = EBADF, .offset = offset};
     }
     const int64_t put = cut ? n / 2 : n;
     system_.PutData(id_, offset,
@@ -86,79 +91,100 @@ class FakeHandle final : public File {
       system_.writes.push_back({name_, offset, std::string(bytes, put),
                                 static_cast<int64_t>(system_.log.size())});
     }
-    return put;
+    if (cut) return Failure(IoOp::kWrite, answer, offset + put);
+    return {};
   }
 
-  int64_t Size() override {
-    if (Fails({.kind = OpKind::kSize, .name = name_})) return -1;
+  Result<int64_t> Size() override {
+    if (const Answer answer = Ask({.kind = OpKind::kSize, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSize, answer);
+    }
     return static_cast<int64_t>(system_.DataOf(id_)->size());
   }
 
-  bool Truncate(int64_t length) override {
-    if (Fails({.kind = OpKind::kTruncate, .name = name_, .length = length}) ||
-        mode_ == OpenMode::kReadOnly) {
-      return false;
+  Status Truncate(int64_t length) override {
+    const Answer answer =
+        Ask({.kind = OpKind::kTruncate, .name = name_, .length = length});
+    if (answer != Answer::kMade) return Failure(IoOp::kTruncate, answer);
+    if (mode_ == OpenMode::kReadOnly) {
+      return IoError{.op = IoOp::kTruncate, .code = EBADF};
     }
     std::string data = *system_.DataOf(id_);
     data.resize(static_cast<size_t>(length), '\0');
     system_.SetData(id_, data);
     system_.Truncated(id_, length);
-    return true;
+    return {};
   }
 
-  bool Sync() override {
-    if (Fails({.kind = OpKind::kSync, .name = name_})) return false;
+  Status Sync() override {
+    if (const Answer answer = Ask({.kind = OpKind::kSync, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSync, answer);
+    }
     system_.FileSynced(id_);
-    return true;
+    return {};
   }
 
   EntryInfo Info() override {
-    if (Fails({.kind = OpKind::kInfo, .name = name_})) return {};
+    if (const Answer answer = Ask({.kind = OpKind::kInfo, .name = name_});
+        answer != Answer::kMade) {
+      return MissingEntry(Failure(IoOp::kLookAt, answer));
+    }
     return InfoOf();
   }
 
-  LockResult LockForEditing() override {
+  Status LockForEditing() override {
     const Answer answer = Ask({.kind = OpKind::kLock, .name = name_});
-    if (answer == Answer::kRefused && open_) return LockResult::kHeldByAnother;
-    if (answer != Answer::kMade) return LockResult::kNotLocked;
+    if (answer == Answer::kRefused && open_) return HeldByAnother();
+    if (answer != Answer::kMade) return Failure(IoOp::kLock, answer);
     // One handle holds it until it closes; every other is refused.
     const File*& holder = system_.editing_locks[id_];
-    if (holder != nullptr && holder != this) return LockResult::kHeldByAnother;
+    if (holder != nullptr && holder != this) return HeldByAnother();
     holder = this;
-    return LockResult::kLocked;
+    return {};
   }
 
-  bool SetOwner(int64_t owner) override {
-    if (Fails({.kind = OpKind::kOwner, .name = name_})) return false;
+  Status SetOwner(int64_t owner) override {
+    if (const Answer answer = Ask({.kind = OpKind::kOwner, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSetOwner, answer);
+    }
     // Only the superuser may give a file away.
     if (system_.current_user != 0 && owner != system_.current_user) {
-      return false;
+      return IoError{.op = IoOp::kSetOwner, .code = EPERM};
     }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->owner = owner;
-    return true;
+    return {};
   }
 
-  bool SetGroup(int64_t group) override {
-    if (Fails({.kind = OpKind::kGroup, .name = name_})) return false;
+  Status SetGroup(int64_t group) override {
+    if (const Answer answer = Ask({.kind = OpKind::kGroup, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSetGroup, answer);
+    }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->group = group;
-    return true;
+    return {};
   }
 
-  bool SetMode(uint32_t mode) override {
-    if (Fails({.kind = OpKind::kMode, .name = name_})) return false;
+  Status SetMode(uint32_t mode) override {
+    if (const Answer answer = Ask({.kind = OpKind::kMode, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSetMode, answer);
+    }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
       if (f->owner != system_.current_user && system_.current_user != 0) {
-        return false;
+        return IoError{.op = IoOp::kSetMode, .code = EPERM};
       }
       f->mode = mode;
     }
-    return true;
+    return {};
   }
 
-  AccessListCopy CopyAccessListFrom(File& source) override {
+  Result<AccessListCopy> CopyAccessListFrom(File& source) override {
     const Answer answer = Ask({.kind = OpKind::kCopyAcl, .name = name_});
     if (answer != Answer::kMade && (answer != Answer::kRefused || !open_)) {
-      return AccessListCopy::kFailed;
+      return Failure(IoOp::kCopyAccessList, answer);
     }
     const auto& from = static_cast<FakeHandle&>(source);
     std::string list;
@@ -167,8 +193,9 @@ class FakeHandle final : public File {
       list = f->access_list;
       mask = f->mode & 070;
     }
+    // A volume that keeps no lists takes none.
     if (!list.empty() && answer == Answer::kRefused) {
-      return AccessListCopy::kFailed;
+      return Failure(IoOp::kCopyAccessList, answer, -1, EOPNOTSUPP);
     }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
       f->access_list = list;
@@ -178,29 +205,34 @@ class FakeHandle final : public File {
     return list.empty() ? AccessListCopy::kNone : AccessListCopy::kCopied;
   }
 
-  AccessListRead ReadAccessList() override {
-    if (Fails({.kind = OpKind::kReadAcl, .name = name_})) {
-      return {AccessListRead::State::kUnreadable, {}, EIO};
+  Result<AccessListRead> ReadAccessList() override {
+    if (const Answer answer = Ask({.kind = OpKind::kReadAcl, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kReadAccessList, answer);
     }
     return FakeAccessList(ListOf(id_), InfoOf().mode);
   }
 
-  bool SetAccessList(const std::vector<AccessEntry>& entries,
-                     uint32_t mode) override {
-    if (Fails({.kind = OpKind::kSetAcl, .name = name_})) return false;
+  Status SetAccessList(const std::vector<AccessEntry>& entries,
+                       uint32_t mode) override {
+    if (const Answer answer = Ask({.kind = OpKind::kSetAcl, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSetAccessList, answer);
+    }
     for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
       if (f->owner != system_.current_user && system_.current_user != 0) {
-        return false;
+        return IoError{.op = IoOp::kSetAccessList, .code = EPERM};
       }
       f->access_list = FakeAccessListText(entries);
       f->mode = mode & 0777;
     }
-    return true;
+    return {};
   }
 
-  AccessListMatch MatchAccessList(File& source) override {
-    if (Fails({.kind = OpKind::kMatchAcl, .name = name_})) {
-      return AccessListMatch::kOther;
+  Result<AccessListMatch> MatchAccessList(File& source) override {
+    if (const Answer answer = Ask({.kind = OpKind::kMatchAcl, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kReadAccessList, answer);
     }
     const std::string mine = ListOf(id_);
     if (mine.empty()) return AccessListMatch::kNone;
@@ -209,31 +241,53 @@ class FakeHandle final : public File {
                : AccessListMatch::kOther;
   }
 
-  Reservation Reserve(int64_t length) override {
-    if (Fails({.kind = OpKind::kReserve, .name = name_, .length = length})) {
-      return Reservation::kRefused;
+  Status Reserve(int64_t length) override {
+    if (const Answer answer =
+            Ask({.kind = OpKind::kReserve, .name = name_, .length = length});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kReserve, answer);
     }
-    return system_.reservation;
+    switch (system_.reservation) {
+      case Reservation::kReserved:
+        break;
+      case Reservation::kNotOffered:
+        return IoError{.op = IoOp::kReserve,
+                       .fault = IoFault::kNotOffered,
+                       .code = EOPNOTSUPP};
+      case Reservation::kRefused:
+        return IoError{.op = IoOp::kReserve, .code = ENOSPC};
+    }
+    return {};
   }
 
-  bool SyncFileSystem() override {
-    if (Fails({.kind = OpKind::kSyncFs, .name = name_})) return false;
+  Status SyncFileSystem() override {
+    if (const Answer answer = Ask({.kind = OpKind::kSyncFs, .name = name_});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kSyncFileSystem, answer);
+    }
     const std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
     system_.FileSystemSynced(names.empty() ? 1 : names.front()->volume);
-    return true;
+    return {};
   }
 
-  int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override {
-    if (!system_.copy_offered) return kCopyNotOffered;
-    if (Fails({.kind = OpKind::kCopyRange,
-               .name = name_,
-               .offset = offset,
-               .length = n})) {
-      return -1;
+  Result<int64_t> CopyRangeFrom(File& source, int64_t offset,
+                                int64_t n) override {
+    if (!system_.copy_offered) {
+      return IoError{.op = IoOp::kCopy,
+                     .fault = IoFault::kNotOffered,
+                     .code = EXDEV,
+                     .offset = offset};
+    }
+    if (const Answer answer = Ask({.kind = OpKind::kCopyRange,
+                                   .name = name_,
+                                   .offset = offset,
+                                   .length = n});
+        answer != Answer::kMade) {
+      return Failure(IoOp::kCopy, answer, offset);
     }
     const auto& from = static_cast<FakeHandle&>(source);
     const std::string& in = *system_.DataOf(from.id_);
-    if (offset >= static_cast<int64_t>(in.size())) return 0;
+    if (offset >= static_cast<int64_t>(in.size())) return int64_t{0};
     if (system_.copy_piece_limit > 0) {
       n = std::min(n, system_.copy_piece_limit);
     }
@@ -244,13 +298,14 @@ class FakeHandle final : public File {
     return static_cast<int64_t>(piece.size());
   }
 
-  bool Close() override {
-    const bool failed =
-        system_.Step({.kind = OpKind::kClose, .name = name_}) != Answer::kMade;
+  Status Close() override {
+    const Answer answer = system_.Step({.kind = OpKind::kClose, .name = name_});
+    Status closed;
+    if (answer != Answer::kMade) closed = Failure(IoOp::kClose, answer);
     if (open_) --system_.open_handles;
     open_ = false;
     Unlock();
-    return !failed;
+    return closed;
   }
 
  private:
@@ -260,9 +315,20 @@ class FakeHandle final : public File {
     const Answer answer = system_.Step(std::move(op));
     return open_ ? answer : Answer::kFailed;
   }
-  // Counts the operation; true when it is not made as asked (chosen to
-  // fail, or the handle is closed).
-  bool Fails(Op op) { return Ask(std::move(op)) != Answer::kMade; }
+  // The error of the operation just asked, answered `answer`, at `offset`:
+  // `code` where the test chose none (EBADF on a closed handle).
+  IoError Failure(IoOp op, Answer answer, int64_t offset = -1,
+                  int64_t code = 0) const {
+    IoError error = system_.Failure(op, answer, {}, open_ ? code : EBADF);
+    error.offset = offset;
+    return error;
+  }
+  // Another run holds the editing lock.
+  IoError HeldByAnother() const {
+    IoError error = Failure(IoOp::kLock, Answer::kRefused, -1, EWOULDBLOCK);
+    error.fault = IoFault::kHeldByAnother;
+    return error;
+  }
 
   void Unlock() {
     if (auto it = system_.editing_locks.find(id_);
@@ -301,18 +367,21 @@ class FakeDirectoryImpl final : public Directory {
   FakeDirectoryImpl(FakeSystem& system, std::string path, uint64_t id = 0)
       : system_(system), path_(std::move(path)), id_(id) {}
 
-  bool ReadNames(std::vector<std::string>* names) override {
-    names->clear();
-    std::vector<ListedName> listed;
-    if (!ReadListedNames(&listed)) return false;
-    for (ListedName& entry : listed) names->push_back(std::move(entry.name));
-    return true;
+  Result<std::vector<std::string>> ReadNames() override {
+    Result<std::vector<ListedName>> listed = ReadListedNames();
+    if (!listed.ok()) return std::move(listed.error());
+    std::vector<std::string> names;
+    for (ListedName& entry : *listed) names.push_back(std::move(entry.name));
+    return names;
   }
 
   // A short name is listed only by a Windows fake, as only it finds one.
-  bool ReadListedNames(std::vector<ListedName>* names) override {
-    names->clear();
-    if (Fails({.kind = OpKind::kNames, .name = Path()})) return false;
+  Result<std::vector<ListedName>> ReadListedNames() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kNames, .name = Path()});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kListNames, answer);
+    }
     std::map<std::string, std::string> found;
     const std::string prefix =
         Path().empty() ? "" : (Path() == "/" ? "/" : Path() + "/");
@@ -326,31 +395,43 @@ class FakeDirectoryImpl final : public Directory {
         short_name = file.short_name;
       }
     }
+    std::vector<ListedName> names;
     for (auto& [name, short_name] : found) {
-      names->push_back({name, std::move(short_name)});
+      names.push_back({name, std::move(short_name)});
     }
-    return true;
+    return names;
   }
 
   EntryInfo Lookup(std::string_view name, Follow follow) override {
-    if (Fails({.kind = OpKind::kLookup, .name = Named(name)})) return {};
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kLookup, .name = Named(name)});
+        answer != Answer::kMade) {
+      return MissingEntry(system_.Failure(IoOp::kLookUp, answer, name));
+    }
     std::string full = Named(name);
     if (follow == Follow::kFollow) full = system_.Resolve(full);
-    return InfoAt(full);
+    return InfoAt(full, IoOp::kLookUp, name);
   }
 
   EntryInfo Info() override {
-    if (Fails({.kind = OpKind::kDirInfo, .name = Path()})) return {};
-    return InfoAt(Path());
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kDirInfo, .name = Path()});
+        answer != Answer::kMade) {
+      return MissingEntry(system_.Failure(IoOp::kLookAt, answer));
+    }
+    return InfoAt(Path(), IoOp::kLookAt, "");
   }
 
-  AccessListRead ReadAccessList() override {
-    if (Fails({.kind = OpKind::kReadAcl, .name = Path()})) {
-      return {AccessListRead::State::kUnreadable, {}, EIO};
+  Result<AccessListRead> ReadAccessList() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kReadAcl, .name = Path()});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kReadAccessList, answer);
     }
     const FakeSystem::FakeFile* entry = system_.Entry(Path());
-    if (entry == nullptr)
-      return {AccessListRead::State::kUnreadable, {}, ENOENT};
+    if (entry == nullptr) {
+      return IoError{.op = IoOp::kReadAccessList, .code = ENOENT};
+    }
     return FakeAccessList(entry->access_list, entry->mode);
   }
 
@@ -359,73 +440,89 @@ class FakeDirectoryImpl final : public Directory {
     return system_.MountOf(Path(), entry != nullptr ? entry->volume : 1);
   }
 
-  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override {
+  Result<std::unique_ptr<Directory>> OpenDirectory(
+      std::string_view name) override {
     const std::string full = system_.Resolve(Named(name));
-    if (Fails({.kind = OpKind::kOpenDir, .name = Named(name)})) {
-      return nullptr;
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kOpenDir, .name = Named(name)});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kOpen, answer, name);
     }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
-    if (entry == nullptr || !entry->directory) return nullptr;
+    if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
+    if (!entry->directory) return Error(IoOp::kOpen, ENOTDIR, name);
     return std::make_unique<FakeDirectoryImpl>(system_, full);
   }
 
-  std::unique_ptr<File> OpenFile(std::string_view name,
-                                 OpenMode mode) override {
+  Result<std::unique_ptr<File>> OpenFile(std::string_view name,
+                                         OpenMode mode) override {
     const std::string typed = Named(name);
     const std::string full = system_.Resolve(typed);
-    if (Fails({.kind = OpKind::kOpen,
-               .name = typed,
-               .for_writing = mode != OpenMode::kReadOnly})) {
-      return nullptr;
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kOpen,
+                          .name = typed,
+                          .for_writing = mode != OpenMode::kReadOnly});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kOpen, answer, name);
     }
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
-    if (entry == nullptr || entry->directory || entry->special) return nullptr;
-    if (FakeOpenRefused(system_, *entry, mode)) return nullptr;
+    if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
+    if (entry->directory || entry->special) return WrongKind(name);
+    if (FakeOpenRefused(system_, *entry, mode)) {
+      return Error(IoOp::kOpen, EACCES, name);
+    }
     return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full), mode,
                                         /*records=*/true);
   }
 
-  NewFile CreateNew(std::string_view name) override {
-    NewFile made;
+  Result<std::unique_ptr<File>> CreateNew(std::string_view name) override {
     // Where the system finds names ignoring case or by a short name, the
     // name already there is the one taken.
     const std::string full = Named(name);
     const Answer answer = system_.Step({.kind = OpKind::kCreate, .name = full});
-    if (answer != Answer::kMade && answer != Answer::kRefused) return made;
+    if (answer != Answer::kMade && answer != Answer::kRefused) {
+      return system_.Failure(IoOp::kCreate, answer, name);
+    }
     // A directory that is gone takes no file; a name taken (a link too)
     // stays as it is, before any refusal, as on a real system; a read-only
     // directory refuses a new one.
     const FakeSystem::FakeFile* directory = system_.Entry(Path());
-    if (directory == nullptr) return made;
+    if (directory == nullptr) return Error(IoOp::kCreate, ENOENT, name);
     if (system_.Entry(full) != nullptr) {
-      made.result = Creation::kExists;
-      return made;
+      IoError taken = Error(IoOp::kCreate, EEXIST, name);
+      taken.fault = IoFault::kExists;
+      return taken;
     }
     if (answer == Answer::kRefused || directory->read_only) {
-      made.result = Creation::kRefused;
-      return made;
+      IoError refused = system_.Failure(IoOp::kCreate, Answer::kRefused, name);
+      refused.fault = IoFault::kRefused;
+      return refused;
     }
     FakeSystem::FakeFile file;
     file.mode = 0600;
     file.owner = system_.current_user;
     file.access_list = system_.inherited_access_list;
     system_.files[full] = file;
-    made.result = Creation::kCreated;
-    made.file = std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
-                                             OpenMode::kReadWrite);
-    return made;
+    return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
+                                        OpenMode::kReadWrite);
   }
 
-  bool Rename(std::string_view from, std::string_view to) override {
+  Status Rename(std::string_view from, std::string_view to) override {
     const std::string source = Named(from);
     const std::string target = Named(to);
-    if (Fails({.kind = OpKind::kRename, .name = source, .to = target}) ||
-        system_.files.count(source) == 0) {
-      return false;
+    if (const Answer answer = system_.Step(
+            {.kind = OpKind::kRename, .name = source, .to = target});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kRename, answer, from);
+    }
+    if (system_.files.count(source) == 0) {
+      return Error(IoOp::kRename, ENOENT, from);
     }
     const FakeSystem::FakeFile* there = system_.Entry(target);
-    if (there != nullptr && there->directory) return false;
+    if (there != nullptr && there->directory) {
+      return Error(IoOp::kRename, EISDIR, from);
+    }
     if (there != nullptr) system_.Orphan(target);
     FakeSystem::FakeFile moved = system_.files[source];
     system_.files.erase(source);
@@ -433,53 +530,83 @@ class FakeDirectoryImpl final : public Directory {
     // `to` as spelled.
     system_.files.erase(target);
     system_.files[JoinStoredName(Path(), to)] = moved;
-    return true;
+    return {};
   }
 
-  bool Remove(std::string_view name) override {
+  Status Remove(std::string_view name) override {
     const std::string full = Named(name);
-    if (Fails({.kind = OpKind::kRemove, .name = full}) ||
-        system_.files.count(full) == 0 || system_.files[full].directory) {
-      return false;
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kRemove, .name = full});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kRemove, answer, name);
+    }
+    if (system_.files.count(full) == 0) {
+      return Error(IoOp::kRemove, ENOENT, name);
+    }
+    if (system_.files[full].directory) {
+      return Error(IoOp::kRemove, EISDIR, name);
     }
     system_.Orphan(full);
     system_.files.erase(full);
-    return true;
+    return {};
   }
 
-  bool Sync() override {
-    if (Fails({.kind = OpKind::kDirSync, .name = Path()})) return false;
-    system_.DirectorySynced(Path());
-    return true;
-  }
-
-  std::unique_ptr<Entry> OpenEntry(std::string_view name) override {
-    if (Fails({.kind = OpKind::kEntry, .name = Named(name)})) {
-      return nullptr;
+  Status Sync() override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kDirSync, .name = Path()});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kSync, answer);
     }
-    return MakeFakeEntry(system_, Named(name));
+    system_.DirectorySynced(Path());
+    return {};
   }
 
-  std::unique_ptr<File> OpenFileByName(std::string_view name,
-                                       OpenMode mode) override {
-    if (Fails({.kind = OpKind::kOpenByName,
-               .name = Named(name),
-               .for_writing = mode != OpenMode::kReadOnly})) {
-      return nullptr;
+  Result<std::unique_ptr<Entry>> OpenEntry(std::string_view name) override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kEntry, .name = Named(name)});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kOpen, answer, name);
+    }
+    std::unique_ptr<Entry> entry = MakeFakeEntry(system_, Named(name));
+    if (!entry) return Error(IoOp::kOpen, ENOENT, name);
+    return entry;
+  }
+
+  Result<std::unique_ptr<File>> OpenFileByName(std::string_view name,
+                                               OpenMode mode) override {
+    if (const Answer answer =
+            system_.Step({.kind = OpKind::kOpenByName,
+                          .name = Named(name),
+                          .for_writing = mode != OpenMode::kReadOnly});
+        answer != Answer::kMade) {
+      return system_.Failure(IoOp::kOpen, answer, name);
     }
     const std::string full = Named(name);
     const FakeSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
-    if (entry == nullptr || KindOf(*entry) != EntryKind::kRegular ||
-        entry->special || FakeOpenRefused(system_, *entry, mode)) {
-      return nullptr;
+    if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
+    // O_NOFOLLOW on a link.
+    if (KindOf(*entry) == EntryKind::kSymlink) {
+      return Error(IoOp::kOpen, ELOOP, name);
+    }
+    if (KindOf(*entry) != EntryKind::kRegular) return WrongKind(name);
+    if (FakeOpenRefused(system_, *entry, mode)) {
+      return Error(IoOp::kOpen, EACCES, name);
     }
     return MakeFakeFileHandle(system_, full, system_.IdOf(full), mode, true);
   }
 
  private:
-  // Counts the operation; true when it is not made as asked.
-  bool Fails(Op op) { return system_.Step(std::move(op)) != Answer::kMade; }
+  // The system's error `code` for the call `op` on `name`.
+  static IoError Error(IoOp op, int64_t code, std::string_view name) {
+    return IoError{.op = op, .code = code, .path = std::string(name)};
+  }
+  // What is there is not a regular file: nothing was opened.
+  static IoError WrongKind(std::string_view name) {
+    return IoError{.op = IoOp::kOpen,
+                   .fault = IoFault::kWrongKind,
+                   .path = std::string(name)};
+  }
 
   // The stored name `name` refers to in this directory.
   std::string Named(std::string_view name) {
@@ -494,9 +621,10 @@ class FakeDirectoryImpl final : public Directory {
     return now.empty() ? path_ : now;
   }
 
-  EntryInfo InfoAt(const std::string& full) {
+  // What is stored at `full`, looked at by the call `op` on `name`.
+  EntryInfo InfoAt(const std::string& full, IoOp op, std::string_view name) {
     const FakeSystem::FakeFile* entry = system_.Entry(full);
-    if (entry == nullptr) return {};
+    if (entry == nullptr) return MissingEntry(Error(op, ENOENT, name));
     EntryInfo info;
     info.kind = KindOf(*entry);
     info.id = {entry->volume, system_.IdOf(full)};

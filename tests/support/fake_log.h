@@ -79,7 +79,7 @@ enum class Answer {
   kMade,  // as a working system would
   kFailed,
   // The system declines on its own grounds, each kind as its call says: a
-  // create answers Creation::kRefused, a lock is held by another run, an
+  // create is refused (IoFault::kRefused), a lock is held by another run, an
   // access list that is there cannot be copied (none to copy is fine), a
   // reopen is not offered; every other kind simply fails.
   kRefused,
@@ -88,9 +88,19 @@ enum class Answer {
   kShort,
   // A read waits, as a /proc file's may, for bytes that never come, until
   // the termination signal comes; it then ends by the signal
-  // (kEndedBySignal), or fails where no signal is to come. Any other kind
-  // fails.
+  // (IoFault::kEndedBySignal), or fails where no signal is to come. Any
+  // other kind fails.
   kWaits,
+};
+
+// An answer and the error number a failure of it carries (errno's
+// numbering); 0 for the answer's own: EIO where it fails (a short write's
+// failure, and a wait no signal ends, among them), EACCES where it is
+// refused (EEXIST for a name taken, EWOULDBLOCK for a lock held, ENOENT for
+// no /proc to reopen from).
+struct Reply {
+  Answer answer = Answer::kMade;
+  int64_t code = 0;
 };
 
 // --- Questions over a run's log ---

@@ -4,6 +4,7 @@
 #include "support/fake_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 #include "platform/command_arguments.h"
@@ -94,7 +95,7 @@ void FakeSystem::ReplaceFile(const std::string& name, std::string data) {
 }
 
 std::unique_ptr<File> FakeSystem::Open(const std::string& name, OpenMode mode) {
-  return MakeFakeDirectory(*this, "")->OpenFile(name, mode);
+  return MakeFakeDirectory(*this, "")->OpenFile(name, mode).value_or(nullptr);
 }
 
 std::vector<std::string> FakeSystem::OtherFiles(
@@ -110,18 +111,19 @@ std::vector<std::string> FakeSystem::OtherFiles(
   return left;
 }
 
-void FakeSystem::When(OpKind kind, Answer given, std::string name) {
-  answer = [earlier = std::move(answer), kind, given,
-            name = std::move(name)](const Op& op) {
-    if (Matches(op, kind, name)) return given;
-    return earlier ? earlier(op) : Answer::kMade;
+void FakeSystem::When(OpKind kind, Answer given, std::string name,
+                      int64_t code) {
+  answer = [earlier = std::move(answer), kind, given, name = std::move(name),
+            code](const Op& op) {
+    if (Matches(op, kind, name)) return Reply{given, code};
+    return earlier ? earlier(op) : Reply{};
   };
 }
 
-void FakeSystem::AnswerAt(int64_t step, Answer given) {
-  answer = [earlier = std::move(answer), step, given](const Op& op) {
-    if (op.step == step) return given;
-    return earlier ? earlier(op) : Answer::kMade;
+void FakeSystem::AnswerAt(int64_t step, Answer given, int64_t code) {
+  answer = [earlier = std::move(answer), step, given, code](const Op& op) {
+    if (op.step == step) return Reply{given, code};
+    return earlier ? earlier(op) : Reply{};
   };
 }
 
@@ -138,8 +140,19 @@ Answer FakeSystem::Step(Op op) {
     hook->second(*this);
   }
   if (signal_at == number) signal_came = true;
+  last_code_ = 0;
   if (crash_at > 0 && number >= crash_at) return Answer::kFailed;
-  return answer ? answer(op) : Answer::kMade;
+  if (!answer) return Answer::kMade;
+  const Reply reply = answer(op);
+  last_code_ = reply.code;
+  return reply.answer;
+}
+
+IoError FakeSystem::Failure(IoOp op, Answer given, std::string_view path,
+                            int64_t code) const {
+  if (last_code_ != 0) code = last_code_;
+  if (code == 0) code = given == Answer::kRefused ? EACCES : EIO;
+  return IoError{.op = op, .code = code, .path = std::string(path)};
 }
 
 const FakeSystem::FakeFile* FakeSystem::Entry(const std::string& name) {
@@ -320,14 +333,15 @@ void FakeSystem::DropTypedAhead() {
   while (!keys.empty() && keys.front().at_ns <= now_ns) keys.pop_front();
 }
 
-std::unique_ptr<Directory> FakeSystem::OpenStart(std::string_view path,
-                                                 std::string_view* rest) {
+Result<std::unique_ptr<Directory>> FakeSystem::OpenStart(
+    std::string_view path, std::string_view* rest) {
   if (windows) return OpenWindowsStart(path, rest);
   const bool absolute = !path.empty() && path.front() == '/';
   *rest = absolute ? path.substr(1) : path;
-  if (Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."}) !=
-      Answer::kMade) {
-    return nullptr;
+  if (const Answer given =
+          Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."});
+      given != Answer::kMade) {
+    return Failure(IoOp::kOpenStart, given, path);
   }
   return MakeFakeDirectory(*this, absolute ? "/" : "");
 }
@@ -344,9 +358,11 @@ bool FakeSystem::TerminationPending() {
   return signal_came;
 }
 
-int64_t FakeSystem::WaitForTermination() {
+IoError FakeSystem::WaitForTermination() {
   if (signal_at_ns >= 0) now_ns = std::max(now_ns, signal_at_ns);
-  return TerminationPending() ? kEndedBySignal : -1;
+  if (!TerminationPending()) return Failure(IoOp::kRead, Answer::kFailed);
+  return IoError{
+      .op = IoOp::kRead, .fault = IoFault::kEndedBySignal, .code = EINTR};
 }
 
 void FakeSystem::EndByTermination() {

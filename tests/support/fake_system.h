@@ -22,6 +22,13 @@
 
 namespace nicktool {
 
+// What the fake answers a request to set disk space aside.
+enum class Reservation {
+  kReserved,
+  kNotOffered,  // a file system without reservations (EOPNOTSUPP)
+  kRefused,     // not that much space (ENOSPC)
+};
+
 class FakeSystem final : public Console,
                          public Keyboard,
                          public Clock,
@@ -99,8 +106,7 @@ class FakeSystem final : public Console,
   bool copy_offered = false;
   // The access list a new file gets from its directory's default list.
   std::string inherited_access_list;
-  // What a request to set disk space aside answers (kRefused: a full disk;
-  // kNotOffered: a file system without reservations).
+  // What a request to set disk space aside answers.
   Reservation reservation = Reservation::kReserved;
   // The groups of each user, for GroupsOf; a user not here is unknown.
   // The members of a group (MembersOf) are the users whose groups hold it.
@@ -117,10 +123,11 @@ class FakeSystem final : public Console,
   // Runs as the operation of this 1-based number is made, before it; for
   // changing the stage under the run.
   std::map<int64_t, std::function<void(FakeSystem&)>> at_step;
-  // Decides the answer to each operation as it is made (after `at_step`);
-  // null, or kMade, for one made as a working system would. The helpers
-  // below add to it; a later one decides first for what it names.
-  std::function<Answer(const Op&)> answer;
+  // Decides the answer to each operation as it is made (after `at_step`),
+  // and the error number a failure carries; null, or kMade, for one made as
+  // a working system would. The helpers below add to it; a later one
+  // decides first for what it names.
+  std::function<Reply(const Op&)> answer;
   // Answers `answer` to every operation of `kind` on `name` (a stored name
   // or its start; empty for any): Refuse(OpKind::kCreate) for a directory
   // that refuses new files, kRename for renames refused (the name became a
@@ -129,14 +136,19 @@ class FakeSystem final : public Console,
   // that cannot be synced, kCopyAcl for one that keeps no access lists,
   // kAsFile for no /proc to reopen files from their entries by, kMount for
   // no /proc to read the mount table from (the mount's id is still told),
-  // kLock for another run holding the editing lock.
-  void When(OpKind kind, Answer answer, std::string name = "");
+  // kLock for another run holding the editing lock. A failure carries the
+  // error number `code`, or where it is 0 the answer's own (Reply).
+  void When(OpKind kind, Answer answer, std::string name = "",
+            int64_t code = 0);
   void Refuse(OpKind kind, std::string name = "") {
     When(kind, Answer::kRefused, std::move(name));
   }
-  // The operation of this 1-based number fails, writes short, or waits.
-  void AnswerAt(int64_t step, Answer answer);
-  void FailAt(int64_t step) { AnswerAt(step, Answer::kFailed); }
+  // The operation of this 1-based number fails, writes short, or waits, its
+  // failure carrying `code` as When's does.
+  void AnswerAt(int64_t step, Answer answer, int64_t code = 0);
+  void FailAt(int64_t step, int64_t code = 0) {
+    AnswerAt(step, Answer::kFailed, code);
+  }
   void ShortAt(int64_t step) { AnswerAt(step, Answer::kShort); }
   void WaitAt(int64_t step) { AnswerAt(step, Answer::kWaits); }
   // The system copies at most this many bytes per CopyRangeFrom call, as a
@@ -241,7 +253,8 @@ class FakeSystem final : public Console,
   // new file and renames it over the old one does.
   void ReplaceFile(const std::string& name, std::string data);
   // Opens the stored file `name` as the program's own opens do, for tests
-  // of the layers that take an open file (counted as one operation).
+  // of the layers that take an open file (counted as one operation); null
+  // where that open fails.
   std::unique_ptr<File> Open(const std::string& name, OpenMode mode);
   // The names that are neither `keep` nor a directory: files a run left.
   std::vector<std::string> OtherFiles(
@@ -278,8 +291,8 @@ class FakeSystem final : public Console,
   std::string SpelledAsOpened(std::string_view name, NamePlace place) override;
   bool NamesAsTyped(std::string_view path) override;
   bool IsDeviceName(std::string_view name) override;
-  std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                       std::string_view* rest) override;
+  Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
+                                               std::string_view* rest) override;
   int64_t CurrentUser() override { return current_user; }
   std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override {
     if (auto it = groups.find(user); it != groups.end()) return it->second;
@@ -310,6 +323,11 @@ class FakeSystem final : public Console,
   // Logs and counts one operation, runs what is to run at it, and says how
   // it is answered (kFailed for every one from a crash on).
   Answer Step(Op op);
+  // The error of the operation Step made last, answered `answer` (not
+  // kMade): the call `op`, on `path` (a directory's call), with the error
+  // number the answer carries, else `code`, else the answer's own (Reply).
+  IoError Failure(IoOp op, Answer answer, std::string_view path = {},
+                  int64_t code = 0) const;
   // The entry stored at `name`, or, for a name under which entries are
   // stored, a directory; null when there is none.
   const FakeFile* Entry(const std::string& name);
@@ -346,8 +364,9 @@ class FakeSystem final : public Console,
   static void ModeFactsOf(unsigned mode, EntryInfo* info);
   // Keeps the data of a file that loses its last name.
   void Orphan(const std::string& name);
-  // The read being made waits (read_waits_at); returns what it answers.
-  int64_t WaitForTermination();
+  // The read being made waits (read_waits_at); returns what it answers:
+  // kEndedBySignal where the termination signal comes, else a failure.
+  IoError WaitForTermination();
   // What the handles did to the file `id` or the directory stored as
   // `path`, for what a crash keeps (fake_disk.cc): `bytes` written at
   // `offset`, the length set, a successful sync of the file, of the
@@ -379,14 +398,17 @@ class FakeSystem final : public Console,
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
   // OpenStart of a Windows fake (fake_windows.cc).
-  std::unique_ptr<Directory> OpenWindowsStart(std::string_view path,
-                                              std::string_view* rest);
+  Result<std::unique_ptr<Directory>> OpenWindowsStart(std::string_view path,
+                                                      std::string_view* rest);
   // Takes one piece of output.
   void Take(std::string_view bytes);
   // The disk from the first operation on; a copy of it made at the crash.
   std::optional<Disk> disk_;
   std::optional<Disk> crashed_;
   uint64_t next_id_ = 1;
+  // The error number the answer to the last operation carries; 0 for the
+  // answer's own.
+  int64_t last_code_ = 0;
   std::map<uint64_t, FakeFile> orphans_;
   friend class FakeDirectoryImpl;
 };

@@ -2,6 +2,7 @@
 // The fake system's Windows mode: typed paths rooted and spelled by the
 // Windows rules the real Windows layer follows, a drive's root as the stored
 // root, and names found whatever their letter case or by a short name.
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,7 @@ std::string FakeSystem::Found(const std::string& dir, std::string_view name) {
   return joined;
 }
 
-std::unique_ptr<Directory> FakeSystem::OpenWindowsStart(
+Result<std::unique_ptr<Directory>> FakeSystem::OpenWindowsStart(
     std::string_view path, std::string_view* rest) {
   const std::string_view root = path.substr(0, WindowsRootLength(path));
   *rest = path.substr(root.size());
@@ -79,10 +80,14 @@ std::unique_ptr<Directory> FakeSystem::OpenWindowsStart(
   const bool here = root.empty() || (is_drive && root.size() == 2);
   const bool at_root = root == "/" || (is_drive && !here);
   // Shares and devices: the fake has none, and opens nothing for them.
-  if (!at_root && !here) return nullptr;
-  if (Step({.kind = OpKind::kStart, .name = at_root ? "/" : "."}) !=
-      Answer::kMade) {
-    return nullptr;
+  if (!at_root && !here) {
+    return IoError{
+        .op = IoOp::kOpenStart, .code = ENOENT, .path = std::string(path)};
+  }
+  if (const Answer given =
+          Step({.kind = OpKind::kStart, .name = at_root ? "/" : "."});
+      given != Answer::kMade) {
+    return Failure(IoOp::kOpenStart, given, path);
   }
   return MakeFakeDirectory(*this, at_root ? "/" : "");
 }

@@ -11,18 +11,16 @@ namespace nicktool {
 
 void DirectFieldIo::Read(int64_t offset, std::span<char> out) {
   const auto n = static_cast<int64_t>(out.size());
-  const int64_t got = file_.ReadAt(offset, out.data(), n);
-  if (got < 0) throw FileFailure(got == kEndedBySignal);
-  std::memset(out.data() + got, 0, static_cast<size_t>(n - got));
-  at_end_ = got < n;
+  const Result<int64_t> got = file_.ReadAt(offset, out.data(), n);
+  if (!got.ok()) throw FileFailure(got.error());
+  std::memset(out.data() + *got, 0, static_cast<size_t>(n - *got));
+  at_end_ = *got < n;
 }
 
 void DirectFieldIo::Write(int64_t offset, std::string_view data) {
   const auto n = static_cast<int64_t>(data.size());
   if (n != 0) wrote_ = true;
-  if (n != 0 && file_.WriteAt(offset, data.data(), n) != n) {
-    throw FileFailure();
-  }
+  if (n != 0) ThrowIfFailed(file_.WriteAt(offset, data.data(), n));
   at_end_ = false;
 }
 

@@ -28,7 +28,7 @@ class DirectFieldIo final : public FieldIo {
   void Write(int64_t offset, std::string_view data) override;
 
  protected:
-  int64_t CurrentLength() override { return file_.Size(); }
+  Result<int64_t> CurrentLength() override { return file_.Size(); }
 
  private:
   File& file_;

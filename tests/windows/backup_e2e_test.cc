@@ -117,11 +117,12 @@ TEST(WindowsBackup, AnotherEditingRunHoldingTheLockTurnsTheRunAway) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), SampleUserFile());
   // Held as another editing run holds it.
-  auto directory = OpenDirectoryAt(Cp437ToWide(dir.path()));
+  auto directory = OpenDirectoryAt(Cp437ToWide(dir.path())).value_or(nullptr);
   ASSERT_NE(directory, nullptr);
-  auto held = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto held =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(held, nullptr);
-  ASSERT_EQ(held->LockForEditing(), LockResult::kLocked);
+  ASSERT_TRUE(held->LockForEditing());
   for (const char* tail : {"USER.BBS -CS", "USER.BBS -SW", "USER.BBS -LSC"}) {
     SCOPED_TRACE(tail);
     const RunResult result = RunIn(dir, tail);
@@ -207,8 +208,8 @@ TEST(WindowsBackup, ARunForAnotherUserFileWithTheSameBackupTurnsItAway) {
       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(made.valid());
   WindowsFile other(std::move(made), true);
-  ASSERT_EQ(other.LockForEditing(), LockResult::kLocked);
-  ASSERT_EQ(other.WriteAt(0, "USER.OLD's copy", 15), 15);
+  ASSERT_TRUE(other.LockForEditing());
+  ASSERT_TRUE(other.WriteAt(0, "USER.OLD's copy", 15));
   const RunResult cleared = RunIn(dir, "USER.BBS -CS");
   EXPECT_EQ(AfterBanner(cleared.out),
             "ERROR: File USER.BAK is being changed by another run.\r\n\r\n");

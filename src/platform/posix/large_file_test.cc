@@ -29,15 +29,17 @@ constexpr int64_t k4GiB = int64_t{1} << 32;
 std::unique_ptr<File> OpenThroughDirectories(const std::string& path,
                                              OpenMode mode) {
   std::string_view rest;
-  std::unique_ptr<Directory> dir = OpenStartDirectory(path, &rest);
+  std::unique_ptr<Directory> dir =
+      OpenStartDirectory(path, &rest).value_or(nullptr);
   size_t cut;
   while (dir != nullptr && (cut = rest.find('/')) != std::string_view::npos) {
-    if (cut > 0) dir = dir->OpenDirectory(rest.substr(0, cut));
+    if (cut > 0)
+      dir = dir->OpenDirectory(rest.substr(0, cut)).value_or(nullptr);
     rest.remove_prefix(cut + 1);
   }
   if (dir == nullptr) return nullptr;
   EXPECT_EQ(dir->Lookup(rest, Follow::kNoFollow).kind, EntryKind::kRegular);
-  return dir->OpenFile(rest, mode);
+  return dir->OpenFile(rest, mode).value_or(nullptr);
 }
 
 // What the system reads at `offset` of `path`, by its own calls.
@@ -93,7 +95,7 @@ TEST(LargeFile, RecordsPastTwoAndFourGiBAreWrittenAndReadWhereTheyLie) {
   };
   for (const auto& r : kRecords) {
     SCOPED_TRACE(r.offset);
-    ASSERT_EQ(file->WriteAt(r.offset, r.record.data(), 180), 180);
+    ASSERT_TRUE(file->WriteAt(r.offset, r.record.data(), 180));
   }
   for (const auto& r : kRecords) {
     SCOPED_TRACE(r.offset);
@@ -113,7 +115,7 @@ TEST(LargeFile, RecordsPastTwoAndFourGiBAreWrittenAndReadWhereTheyLie) {
   EXPECT_EQ(file->ReadAt(length, tail, 10), 0);
 
   // Growing and cutting past 4 GiB.
-  ASSERT_EQ(file->WriteAt(length + k2GiB, "END", 3), 3);
+  ASSERT_TRUE(file->WriteAt(length + k2GiB, "END", 3));
   EXPECT_EQ(file->Size(), length + k2GiB + 3);
   ASSERT_TRUE(file->Truncate(k4GiB + 1));
   EXPECT_EQ(file->Size(), k4GiB + 1);

@@ -47,11 +47,8 @@ void PutLittle(std::string* out, uint32_t value, int bytes) {
   }
 }
 
-AccessListRead Unreadable(int error) {
-  AccessListRead read;
-  read.state = AccessListRead::State::kUnreadable;
-  read.error = error;
-  return read;
+IoError Unreadable(int code) {
+  return IoError{.op = IoOp::kReadAccessList, .code = code};
 }
 
 // One raw entry, for sorting before it is written.
@@ -63,7 +60,7 @@ struct Raw {
 
 }  // namespace
 
-AccessListRead DecodeAccessList(const char* data, size_t size) {
+Result<AccessListRead> DecodeAccessList(const char* data, size_t size) {
   if (size < kHeader || (size - kHeader) % kEntry != 0 ||
       Little(data, 4) != kVersion) {
     return Unreadable(EINVAL);
@@ -133,7 +130,7 @@ std::string EncodeAccessList(const std::vector<AccessEntry>& entries,
   return out;
 }
 
-AccessListRead ReadAccessListOf(int fd) {
+Result<AccessListRead> ReadAccessListOf(int fd) {
   // A list is a few entries of 8 bytes; this holds hundreds.
   char list[4096];
   ssize_t size = fgetxattr(fd, kAccessListAttribute, list, sizeof list);
@@ -148,22 +145,29 @@ AccessListRead ReadAccessListOf(int fd) {
       place_only ? getxattr(held.c_str(), kNfs4AccessListAttribute, nullptr, 0)
                  : fgetxattr(fd, kNfs4AccessListAttribute, nullptr, 0);
   if (nfs4 >= 0) return Unreadable(EOPNOTSUPP);
-  return {};
+  return AccessListRead{};
 }
 
-bool WriteAccessListOf(int fd, const std::vector<AccessEntry>& entries,
-                       uint32_t mode) {
+Status WriteAccessListOf(int fd, const std::vector<AccessEntry>& entries,
+                         uint32_t mode) {
+  const auto refused = [] {
+    return IoError{.op = IoOp::kSetAccessList, .code = errno};
+  };
   if (entries.empty()) {
     if (fremovexattr(fd, kAccessListAttribute) != 0 && errno != ENODATA &&
         errno != ENOTSUP) {
-      return false;
+      return refused();
     }
-    return fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0;
+    if (fchmod(fd, static_cast<mode_t>(mode & 0777)) != 0) return refused();
+    return {};
   }
   const std::string list = EncodeAccessList(entries, mode);
   // The kernel sets the permission bits from the list's owner, mask and
   // others entries in the same step.
-  return fsetxattr(fd, kAccessListAttribute, list.data(), list.size(), 0) == 0;
+  if (fsetxattr(fd, kAccessListAttribute, list.data(), list.size(), 0) != 0) {
+    return refused();
+  }
+  return {};
 }
 
 }  // namespace nicktool

@@ -15,10 +15,10 @@
 namespace nicktool {
 
 // The entries of the attribute's bytes `data` (`size` of them) that add to
-// the permission bits, in the stored order; kUnreadable (error EINVAL) when
-// they are not a list of the kernel's form (header version 2, then entries
-// of tag, permissions and number, little-endian). Pure.
-AccessListRead DecodeAccessList(const char* data, size_t size);
+// the permission bits, in the stored order; an error (EINVAL) when they
+// are not a list of the kernel's form (header version 2, then entries of
+// tag, permissions and number, little-endian). Pure.
+Result<AccessListRead> DecodeAccessList(const char* data, size_t size);
 
 // The attribute's bytes for a list of `entries` on a file of the permission
 // bits `mode`: the owner's entry, the named users', the owning group's, the
@@ -31,13 +31,14 @@ std::string EncodeAccessList(const std::vector<AccessEntry>& entries,
 // The access list of the file or directory `fd` holds, read with
 // fgetxattr, or, where `fd` is held only as a place (O_PATH, which
 // fgetxattr refuses), through /proc/self/fd/N, which names the inode held
-// and looks no name up. kUnreadable where neither works.
-AccessListRead ReadAccessListOf(int fd);
+// and looks no name up. The error where neither works, or where the list
+// is there and cannot be read as a POSIX one (an NFSv4 list: EOPNOTSUPP).
+Result<AccessListRead> ReadAccessListOf(int fd);
 
 // Gives the file `fd` the list `entries` with the bits `mode` (none:
-// any list removed and the bits set). False when refused.
-bool WriteAccessListOf(int fd, const std::vector<AccessEntry>& entries,
-                       uint32_t mode);
+// any list removed and the bits set). Fails when refused.
+Status WriteAccessListOf(int fd, const std::vector<AccessEntry>& entries,
+                         uint32_t mode);
 
 }  // namespace nicktool
 

@@ -27,10 +27,12 @@ TEST(AccessListFormTest, EncodedListsDecodeToTheirEntries) {
   // The header and seven entries: the owner, two users, the owning group,
   // one group, the mask and others.
   ASSERT_EQ(bytes.size(), 4u + 7 * 8);
-  const AccessListRead read = DecodeAccessList(bytes.data(), bytes.size());
-  ASSERT_EQ(read.state, AccessListRead::State::kRead);
+  const Result<AccessListRead> read =
+      DecodeAccessList(bytes.data(), bytes.size());
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read->state, AccessListRead::State::kRead);
   // In the kernel's order: users by number.
-  EXPECT_EQ(read.entries,
+  EXPECT_EQ(read->entries,
             (std::vector<AccessEntry>{{AccessTag::kNamedUser, 6, 7},
                                       {AccessTag::kNamedUser, 4, 2001},
                                       {AccessTag::kOwningGroup, 0, -1},
@@ -38,8 +40,10 @@ TEST(AccessListFormTest, EncodedListsDecodeToTheirEntries) {
   for (const std::string& bad :
        {std::string("\x02\0\0", 3), std::string("\x01\0\0\0", 4),
         bytes.substr(0, bytes.size() - 1)}) {
-    EXPECT_EQ(DecodeAccessList(bad.data(), bad.size()).state,
-              AccessListRead::State::kUnreadable);
+    const Result<AccessListRead> unreadable =
+        DecodeAccessList(bad.data(), bad.size());
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().code, EINVAL);
   }
 }
 
@@ -76,12 +80,15 @@ TEST_F(PosixAccessListTest, APassOnlyDirectoryIsReadThroughItsDescriptor) {
   // fgetxattr refuses such a descriptor; the list is still read.
   char byte;
   EXPECT_LT(fgetxattr(place.get(), "system.posix_acl_access", &byte, 1), 0);
-  const AccessListRead read = ReadAccessListOf(place.get());
-  ASSERT_EQ(read.state, AccessListRead::State::kRead);
-  EXPECT_EQ(read.entries.front(),
+  const Result<AccessListRead> read = ReadAccessListOf(place.get());
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read->state, AccessListRead::State::kRead);
+  EXPECT_EQ(read->entries.front(),
             (AccessEntry{AccessTag::kNamedUser, 7, 65534}));
   const Descriptor plain(open(dir_.path().c_str(), O_PATH | O_CLOEXEC));
-  EXPECT_EQ(ReadAccessListOf(plain.get()).state, AccessListRead::State::kNone);
+  const Result<AccessListRead> none = ReadAccessListOf(plain.get());
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->state, AccessListRead::State::kNone);
 }
 
 }  // namespace

@@ -19,21 +19,23 @@ class PosixDirectory final : public Directory {
   // Takes ownership of `fd`, a descriptor opened with O_DIRECTORY.
   explicit PosixDirectory(int fd) : fd_(fd) {}
 
-  bool ReadNames(std::vector<std::string>* names) override;
+  Result<std::vector<std::string>> ReadNames() override;
   EntryInfo Lookup(std::string_view name, Follow follow) override;
   EntryInfo Info() override;
-  AccessListRead ReadAccessList() override;
+  Result<AccessListRead> ReadAccessList() override;
   // From /proc (posix_mounts.h).
   MountFacts Mount() override;
-  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
-  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
-  NewFile CreateNew(std::string_view name) override;
-  bool Rename(std::string_view from, std::string_view to) override;
-  bool Remove(std::string_view name) override;
-  bool Sync() override;
-  std::unique_ptr<Entry> OpenEntry(std::string_view name) override;
-  std::unique_ptr<File> OpenFileByName(std::string_view name,
-                                       OpenMode mode) override;
+  Result<std::unique_ptr<Directory>> OpenDirectory(
+      std::string_view name) override;
+  Result<std::unique_ptr<File>> OpenFile(std::string_view name,
+                                         OpenMode mode) override;
+  Result<std::unique_ptr<File>> CreateNew(std::string_view name) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Remove(std::string_view name) override;
+  Status Sync() override;
+  Result<std::unique_ptr<Entry>> OpenEntry(std::string_view name) override;
+  Result<std::unique_ptr<File>> OpenFileByName(std::string_view name,
+                                               OpenMode mode) override;
 
  private:
   Descriptor fd_;
@@ -44,8 +46,8 @@ class PosixDirectory final : public Directory {
 // is held only as a place to look names up from (as one that may be passed
 // but not read), so that its open asks the server nothing before its mount
 // is judged.
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest);
+Result<std::unique_ptr<Directory>> OpenStartDirectory(std::string_view path,
+                                                      std::string_view* rest);
 
 }  // namespace nicktool
 

@@ -24,26 +24,26 @@ class PosixEntry final : public Entry {
   EntryInfo Info() override;
   // From /proc (posix_mounts.h).
   MountFacts Mount() override;
-  std::optional<std::string> ReadLink() override;
+  Result<std::string> ReadLink() override;
   // Opened for reading from the held descriptor ("." relative to it, no
   // name looked up again) where allowed, else kept as a place to look names
   // up from (a directory that may be passed but not read).
-  std::unique_ptr<Directory> OpenAsDirectory() override;
+  Result<std::unique_ptr<Directory>> OpenAsDirectory() override;
   // Reopens the held regular file through /proc/self/fd; the same file
   // comes back, checked by its identity.
-  ReopenedFile OpenAsFile(OpenMode mode) override;
+  Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override;
   // The name it was opened by: a POSIX directory finds an entry by no
   // other.
-  std::string OwnName() override { return name_; }
+  Result<std::string> OwnName() override { return name_; }
 
  private:
   Descriptor fd_;
   std::string name_;
 };
 
-// Opens `name` in the directory `dir` as a PosixEntry; null when it cannot
-// be opened.
-std::unique_ptr<Entry> OpenEntryAt(int dir, std::string_view name);
+// Opens `name` in the directory `dir` as a PosixEntry; fails when it
+// cannot be opened.
+Result<std::unique_ptr<Entry>> OpenEntryAt(int dir, std::string_view name);
 
 }  // namespace nicktool
 

@@ -31,23 +31,22 @@ TEST(PosixEntry, APipeIsNeverOpenedAndTheIdentityIsTheStats) {
 
   for (const char* name : {"FILE", "LINK", "FIFO"}) {
     SCOPED_TRACE(name);
-    std::unique_ptr<Entry> entry = OpenEntryAt(held, name);
+    std::unique_ptr<Entry> entry = OpenEntryAt(held, name).value_or(nullptr);
     ASSERT_NE(entry, nullptr);
     struct stat st;
     ASSERT_EQ(lstat(dir.Join(name).c_str(), &st), 0);
     EXPECT_EQ(entry->Info().id.index, static_cast<uint64_t>(st.st_ino));
     EXPECT_EQ(entry->Info().id.volume, static_cast<uint64_t>(st.st_dev));
     for (const OpenMode mode : {OpenMode::kReadWrite, OpenMode::kReadOnly}) {
-      EXPECT_EQ(entry->OpenAsFile(mode).file != nullptr,
-                std::string(name) == "FILE");
+      EXPECT_EQ(entry->OpenAsFile(mode).ok(), std::string(name) == "FILE");
     }
-    EXPECT_EQ(entry->OpenAsDirectory(), nullptr);
+    EXPECT_FALSE(entry->OpenAsDirectory().ok());
   }
-  EXPECT_EQ(OpenEntryAt(held, "NOSUCH"), nullptr);
+  EXPECT_FALSE(OpenEntryAt(held, "NOSUCH").ok());
   // The root's parent is the root.
   const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(root, 0);
-  std::unique_ptr<Entry> up = OpenEntryAt(root, "..");
+  std::unique_ptr<Entry> up = OpenEntryAt(root, "..").value_or(nullptr);
   ASSERT_NE(up, nullptr);
   struct stat root_stat;
   ASSERT_EQ(stat("/", &root_stat), 0);

@@ -46,6 +46,11 @@ EntryKind KindOf(mode_t mode) {
 
 }  // namespace
 
+IoError LastError(IoOp op, std::string_view path) {
+  const int code = errno;
+  return IoError{.op = op, .code = code, .path = std::string(path)};
+}
+
 EntryInfo InfoOf(const struct stat& st) {
   EntryInfo info;
   info.kind = KindOf(st.st_mode);
@@ -61,30 +66,51 @@ EntryInfo InfoOf(const struct stat& st) {
   return info;
 }
 
-int OpenRegularAt(int dir, std::string_view name, int flags) {
+EntryInfo InfoOfDescriptor(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return MissingEntry(LastError(IoOp::kLookAt));
+  return InfoOf(st);
+}
+
+Result<int> OpenRegularAt(int dir, std::string_view name, int flags) {
   Descriptor fd(openat(dir, CName(name).c_str(),
                        flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return LastError(IoOp::kOpen, name);
   struct stat st;
-  if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return -1;
+  if (fstat(fd.get(), &st) != 0) return LastError(IoOp::kOpen, name);
+  if (!S_ISREG(st.st_mode)) {
+    return IoError{.op = IoOp::kOpen,
+                   .fault = IoFault::kWrongKind,
+                   .path = std::string(name)};
   }
   const int status = fcntl(fd.get(), F_GETFL);
   if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0) {
-    return -1;
+    return LastError(IoOp::kOpen, name);
   }
   return fd.Release();
 }
 
-bool Descriptor::Reset() {
-  if (fd_ < 0) return true;
+int Descriptor::Reset() {
+  if (fd_ < 0) return 0;
   const int rc = close(fd_);
+  const int code = rc == 0 ? 0 : errno;
   fd_ = -1;
-  return rc == 0;
+  return code;
 }
 
 namespace {
 
 bool AnyTerminationPending() { return PendingTerminationSignal() != 0; }
+
+// The error of a call on the file that failed just now, where its errno
+// tells a file system without such calls: kNotOffered.
+IoError NotOfferedOr(IoOp op) {
+  IoError error = LastError(op);
+  if (error.code == EOPNOTSUPP || error.code == ENOSYS) {
+    error.fault = IoFault::kNotOffered;
+  }
+  return error;
+}
 
 }  // namespace
 
@@ -94,17 +120,19 @@ PosixFile::PosixFile(int fd)
 // A read from a file that waits (a /proc file, a network or FUSE file) is
 // interrupted by a signal, since no handler restarts calls; one that ends
 // the run ends the read too, or the run would wait on for ever.
-int64_t PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
+Result<int64_t> PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   int64_t got = 0;
   while (got < n) {
     const ssize_t done = pread(fd(), buf + got, static_cast<size_t>(n - got),
                                static_cast<off_t>(offset + got));
     if (done < 0) {
-      if (errno == EINTR) {
-        if (ending_pending_()) return kEndedBySignal;
-        continue;
-      }
-      return -1;
+      const int code = errno;
+      if (code == EINTR && !ending_pending_()) continue;
+      return IoError{
+          .op = IoOp::kRead,
+          .fault = code == EINTR ? IoFault::kEndedBySignal : IoFault::kFailed,
+          .code = code,
+          .offset = offset + got};
     }
     if (done == 0) break;
     got += done;
@@ -112,157 +140,180 @@ int64_t PosixFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   return got;
 }
 
-int64_t PosixFile::WriteAt(int64_t offset, const char* data, int64_t n) {
+Status PosixFile::WriteAt(int64_t offset, const char* data, int64_t n) {
   int64_t put = 0;
   while (put < n) {
     const ssize_t done = pwrite(fd(), data + put, static_cast<size_t>(n - put),
                                 static_cast<off_t>(offset + put));
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
+    if (done <= 0) {
+      // A write that takes nothing and names no error: the device took no
+      // more.
+      return IoError{.op = IoOp::kWrite,
+                     .code = done == 0 ? EIO : errno,
+                     .offset = offset + put};
+    }
     put += done;
   }
-  return put;
+  return {};
 }
 
-int64_t PosixFile::Size() {
+Result<int64_t> PosixFile::Size() {
   struct stat st;
-  if (fstat(fd(), &st) != 0) return -1;
+  if (fstat(fd(), &st) != 0) return LastError(IoOp::kSize);
   return static_cast<int64_t>(st.st_size);
 }
 
-bool PosixFile::Truncate(int64_t length) {
+Status PosixFile::Truncate(int64_t length) {
   while (ftruncate(fd(), static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return LastError(IoOp::kTruncate);
   }
-  return true;
+  return {};
 }
 
-bool PosixFile::Sync() {
+Status PosixFile::Sync() {
   while (fsync(fd()) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return LastError(IoOp::kSync);
   }
-  return true;
+  return {};
 }
 
-EntryInfo PosixFile::Info() {
-  struct stat st;
-  if (fstat(fd(), &st) != 0) return {};
-  return InfoOf(st);
-}
+EntryInfo PosixFile::Info() { return InfoOfDescriptor(fd()); }
 
-LockResult PosixFile::LockForEditing() {
-  if (locked_) return LockResult::kLocked;
+Status PosixFile::LockForEditing() {
+  if (locked_) return {};
   while (flock(fd(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return LockResult::kHeldByAnother;
-    return LockResult::kNotLocked;  // no such locks here: go on without
+    IoError error = LastError(IoOp::kLock);
+    if (error.code == EWOULDBLOCK) error.fault = IoFault::kHeldByAnother;
+    // Any other: no such locks here, and the run goes on without.
+    if (error.code == ENOLCK || error.code == EOPNOTSUPP) {
+      error.fault = IoFault::kNotOffered;
+    }
+    return error;
   }
   locked_ = true;
-  return LockResult::kLocked;
+  return {};
 }
 
-bool PosixFile::SetOwner(int64_t owner) {
-  return fchown(fd(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) == 0;
+Status PosixFile::SetOwner(int64_t owner) {
+  if (fchown(fd(), static_cast<uid_t>(owner), static_cast<gid_t>(-1)) != 0) {
+    return LastError(IoOp::kSetOwner);
+  }
+  return {};
 }
 
-bool PosixFile::SetGroup(int64_t group) {
-  return fchown(fd(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0;
+Status PosixFile::SetGroup(int64_t group) {
+  if (fchown(fd(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
+    return LastError(IoOp::kSetGroup);
+  }
+  return {};
 }
 
-bool PosixFile::SetMode(uint32_t mode) {
-  return fchmod(fd(), static_cast<mode_t>(mode & 0777)) == 0;
+Status PosixFile::SetMode(uint32_t mode) {
+  if (fchmod(fd(), static_cast<mode_t>(mode & 0777)) != 0) {
+    return LastError(IoOp::kSetMode);
+  }
+  return {};
 }
 
-AccessListCopy PosixFile::CopyAccessListFrom(File& source) {
+Result<AccessListCopy> PosixFile::CopyAccessListFrom(File& source) {
   const int from = static_cast<PosixFile&>(source).fd();
+  const auto failed = [](int code) {
+    return IoError{.op = IoOp::kCopyAccessList, .code = code};
+  };
   // An access list is a few entries of 8 bytes; this holds hundreds.
   char list[4096];
   const ssize_t size = fgetxattr(from, kAccessListAttribute, list, sizeof list);
   if (size < 0) {
-    if (errno != ENODATA && errno != ENOTSUP) return AccessListCopy::kFailed;
+    if (errno != ENODATA && errno != ENOTSUP) return failed(errno);
     // An NFSv4 list cannot be carried over to a POSIX one: it counts as a
     // list that could not be copied.
     if (fgetxattr(from, kNfs4AccessListAttribute, nullptr, 0) >= 0) {
-      return AccessListCopy::kFailed;
+      return failed(EOPNOTSUPP);
     }
     // None on the source: none on the copy either (a new file may have
     // inherited its directory's default list).
     if (fgetxattr(fd(), kAccessListAttribute, nullptr, 0) < 0) {
-      return errno == ENODATA || errno == ENOTSUP ? AccessListCopy::kNone
-                                                  : AccessListCopy::kFailed;
+      if (errno == ENODATA || errno == ENOTSUP) return AccessListCopy::kNone;
+      return failed(errno);
     }
     if (fremovexattr(fd(), kAccessListAttribute) != 0 && errno != ENODATA) {
-      return AccessListCopy::kFailed;
+      return failed(errno);
     }
     return AccessListCopy::kNone;
   }
   if (fsetxattr(fd(), kAccessListAttribute, list, static_cast<size_t>(size),
                 0) != 0) {
-    return AccessListCopy::kFailed;
+    return failed(errno);
   }
   return AccessListCopy::kCopied;
 }
 
-AccessListRead PosixFile::ReadAccessList() { return ReadAccessListOf(fd()); }
+Result<AccessListRead> PosixFile::ReadAccessList() {
+  return ReadAccessListOf(fd());
+}
 
-bool PosixFile::SetAccessList(const std::vector<AccessEntry>& entries,
-                              uint32_t mode) {
+Status PosixFile::SetAccessList(const std::vector<AccessEntry>& entries,
+                                uint32_t mode) {
   return WriteAccessListOf(fd(), entries, mode);
 }
 
-AccessListMatch PosixFile::MatchAccessList(File& source) {
-  const AccessListRead mine = ReadAccessList();
-  if (mine.state == AccessListRead::State::kUnreadable) {
-    return AccessListMatch::kOther;
-  }
+Result<AccessListMatch> PosixFile::MatchAccessList(File& source) {
+  const Result<AccessListRead> mine = ReadAccessList();
+  if (!mine.ok()) return mine.error();
   // A stored list always holds its owning group's entry: none means no
   // list at all.
-  if (mine.entries.empty()) return AccessListMatch::kNone;
-  const AccessListRead theirs = source.ReadAccessList();
-  if (theirs.state != AccessListRead::State::kRead) {
-    return AccessListMatch::kOther;
-  }
-  return mine.entries == theirs.entries ? AccessListMatch::kSame
-                                        : AccessListMatch::kOther;
+  if (mine->entries.empty()) return AccessListMatch::kNone;
+  const Result<AccessListRead> theirs = source.ReadAccessList();
+  if (!theirs.ok()) return theirs.error();
+  return mine->entries == theirs->entries ? AccessListMatch::kSame
+                                          : AccessListMatch::kOther;
 }
 
-Reservation PosixFile::Reserve(int64_t length) {
-  if (length <= 0) return Reservation::kReserved;
+Status PosixFile::Reserve(int64_t length) {
+  if (length <= 0) return {};
   while (fallocate(fd(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) !=
          0) {
-    if (errno == EINTR) continue;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return Reservation::kNotOffered;
-    return Reservation::kRefused;
+    if (errno != EINTR) return NotOfferedOr(IoOp::kReserve);
   }
-  return Reservation::kReserved;
+  return {};
 }
 
-bool PosixFile::SyncFileSystem() {
+Status PosixFile::SyncFileSystem() {
   while (syncfs(fd()) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return LastError(IoOp::kSyncFileSystem);
   }
-  return true;
+  return {};
 }
 
-int64_t PosixFile::CopyRangeFrom(File& source, int64_t offset, int64_t n) {
+Result<int64_t> PosixFile::CopyRangeFrom(File& source, int64_t offset,
+                                         int64_t n) {
   const int from = static_cast<PosixFile&>(source).fd();
   while (true) {
     loff_t in = offset, out = offset;
     const ssize_t done =
         copy_file_range(from, &in, fd(), &out, static_cast<size_t>(n), 0);
-    if (done >= 0) return done;
-    if (errno == EINTR) {
-      if (ending_pending_()) return kEndedBySignal;
-      continue;
-    }
+    if (done >= 0) return static_cast<int64_t>(done);
+    const int code = errno;
+    if (code == EINTR && !ending_pending_()) continue;
+    IoFault fault = code == EINTR ? IoFault::kEndedBySignal : IoFault::kFailed;
     // Another file system on each side, an old kernel, a file system that
     // does not offer it: the caller copies the bytes itself.
-    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
-        errno == EINVAL || errno == EPERM || errno == ETXTBSY) {
-      return kCopyNotOffered;
+    if (code == EXDEV || code == ENOSYS || code == EOPNOTSUPP ||
+        code == EINVAL || code == EPERM || code == ETXTBSY) {
+      fault = IoFault::kNotOffered;
     }
-    return -1;
+    return IoError{
+        .op = IoOp::kCopy, .fault = fault, .code = code, .offset = offset};
   }
+}
+
+Status PosixFile::Close() {
+  if (const int code = fd_.Reset(); code != 0) {
+    return IoError{.op = IoOp::kClose, .code = code};
+  }
+  return {};
 }
 
 }  // namespace nicktool

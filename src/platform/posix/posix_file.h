@@ -23,15 +23,15 @@ class Descriptor final {
   explicit Descriptor(int fd = -1) : fd_(fd) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Reset(); }
+  ~Descriptor() { (void)Reset(); }
   int get() const { return fd_; }
   int Release() {
     const int fd = fd_;
     fd_ = -1;
     return fd;
   }
-  // Closes now; false when close reported a failure.
-  bool Reset();
+  // Closes now; 0, or the error number close reported.
+  int Reset();
 
  private:
   int fd_;
@@ -55,13 +55,20 @@ class CName final {
   char text_[NAME_MAX + 1] = {};
 };
 
+// The error of the call `op` (on `path`, for a directory's call) that
+// failed just now, as errno tells it.
+IoError LastError(IoOp op, std::string_view path = {});
+
 // What a stat of an entry or a descriptor says, for the seam.
 EntryInfo InfoOf(const struct stat& st);
 
+// What fstat says of `fd`; kMissing, with the error, where it fails.
+EntryInfo InfoOfDescriptor(int fd);
+
 // Opens `name` in `dir` without blocking on a pipe or a device, and keeps
-// it only when it is a regular file; then reads and writes block again.
-// Returns the descriptor, or -1.
-int OpenRegularAt(int dir, std::string_view name, int flags);
+// it only when it is a regular file (else kWrongKind); then reads and
+// writes block again. Answers the descriptor.
+Result<int> OpenRegularAt(int dir, std::string_view name, int flags);
 
 class PosixFile final : public File {
  public:
@@ -76,28 +83,29 @@ class PosixFile final : public File {
   PosixFile(int fd, EndingPending ending_pending)
       : fd_(fd), ending_pending_(ending_pending) {}
 
-  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override;
-  int64_t WriteAt(int64_t offset, const char* data, int64_t n) override;
-  int64_t Size() override;
-  bool Truncate(int64_t length) override;
-  bool Sync() override;
+  Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) override;
+  Status WriteAt(int64_t offset, const char* data, int64_t n) override;
+  Result<int64_t> Size() override;
+  Status Truncate(int64_t length) override;
+  Status Sync() override;
   EntryInfo Info() override;
-  LockResult LockForEditing() override;
-  bool SetOwner(int64_t owner) override;
-  bool SetGroup(int64_t group) override;
-  bool SetMode(uint32_t mode) override;
-  AccessListCopy CopyAccessListFrom(File& source) override;
-  AccessListRead ReadAccessList() override;
-  bool SetAccessList(const std::vector<AccessEntry>& entries,
-                     uint32_t mode) override;
+  Status LockForEditing() override;
+  Status SetOwner(int64_t owner) override;
+  Status SetGroup(int64_t group) override;
+  Status SetMode(uint32_t mode) override;
+  Result<AccessListCopy> CopyAccessListFrom(File& source) override;
+  Result<AccessListRead> ReadAccessList() override;
+  Status SetAccessList(const std::vector<AccessEntry>& entries,
+                       uint32_t mode) override;
   // Compares the entries a list adds to the permission bits (the owning
   // group's, and each named user's and group's); the owner's, the mask
   // and others' are the permission bits themselves.
-  AccessListMatch MatchAccessList(File& source) override;
-  Reservation Reserve(int64_t length) override;
-  bool SyncFileSystem() override;
-  int64_t CopyRangeFrom(File& source, int64_t offset, int64_t n) override;
-  bool Close() override { return fd_.Reset(); }
+  Result<AccessListMatch> MatchAccessList(File& source) override;
+  Status Reserve(int64_t length) override;
+  Status SyncFileSystem() override;
+  Result<int64_t> CopyRangeFrom(File& source, int64_t offset,
+                                int64_t n) override;
+  Status Close() override;
 
   int fd() const { return fd_.get(); }
 

@@ -127,10 +127,10 @@ TEST(PosixDirectoryOpenFile, APipeOrALinkToOneIsNeverOpenedAndNeverBlocks) {
       // other end) fails the test instead of hanging it.
       const int status = RunInChild([&] {
         const auto directory = OpenDir(dir.path());
-        std::unique_ptr<File> file = directory->OpenFile(c.name, mode);
-        if (!file) return 1;
+        Result<std::unique_ptr<File>> file = directory->OpenFile(c.name, mode);
+        if (!file.ok()) return 1;
         char buf[16] = {};
-        return file->ReadAt(0, buf, sizeof buf) == 7 ? 0 : 2;
+        return (*file)->ReadAt(0, buf, sizeof buf) == 7 ? 0 : 2;
       });
       EXPECT_EQ(status, c.opens ? 0 : 1);
     }
@@ -142,8 +142,7 @@ TEST(PosixDirectoryCreateNew, NeverOpensAPipeThatHasTheName) {
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
   // In a child, so that an open that blocks fails the test.
   EXPECT_EQ(RunInChild([&] {
-              return OpenDir(dir.path())->CreateNew("FIFO").result ==
-                             Creation::kExists
+              return OpenDir(dir.path())->CreateNew("FIFO").Is(IoFault::kExists)
                          ? 0
                          : 1;
             }),
@@ -155,13 +154,13 @@ TEST(PosixDirectoryCreateNew, IsPrivateWhateverTheUmask) {
   const auto directory = OpenDir(dir.path());
   // Even with nothing masked out, only the owner may use the file.
   const mode_t saved_mask = umask(0);
-  NewFile made = directory->CreateNew("COPY");
+  Result<std::unique_ptr<File>> made = directory->CreateNew("COPY");
   umask(saved_mask);
-  ASSERT_EQ(made.result, Creation::kCreated);
+  ASSERT_TRUE(made.ok());
   const struct stat st = LinkStat(dir.Join("COPY"));
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(made.file->Info().id.index, static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ((*made)->Info().id.index, static_cast<uint64_t>(st.st_ino));
 }
 
 class PosixFileAccessListTest : public AccessListTest {};
@@ -175,9 +174,9 @@ TEST_F(PosixFileAccessListTest, CopiesTheSourcesList) {
   ASSERT_EQ(status, 0);
   const auto directory = OpenDir(dir_.path());
   std::unique_ptr<File> source =
-      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   std::unique_ptr<File> copy =
-      directory->OpenFile("COPY", OpenMode::kReadWrite);
+      directory->OpenFile("COPY", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(source, nullptr);
   ASSERT_NE(copy, nullptr);
 
@@ -198,13 +197,14 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   ASSERT_EQ(status, 0);
   WriteFileBytes(dir_.Join("USER.BBS"), "records");
   const auto top = OpenDir(dir_.path());
-  std::unique_ptr<File> source = top->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  std::unique_ptr<File> source =
+      top->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(source, nullptr);
-  NewFile made = OpenDir(shared)->CreateNew("COPY");
-  ASSERT_EQ(made.result, Creation::kCreated);
+  Result<std::unique_ptr<File>> made = OpenDir(shared)->CreateNew("COPY");
+  ASSERT_TRUE(made.ok());
   ASSERT_NE(AccessList(shared + "/COPY").find("user:65534"), std::string::npos);
 
-  EXPECT_EQ(made.file->CopyAccessListFrom(*source), AccessListCopy::kNone);
+  EXPECT_EQ((*made)->CopyAccessListFrom(*source), AccessListCopy::kNone);
   const std::string list = AccessList(shared + "/COPY");
   EXPECT_EQ(list.find("user:65534"), std::string::npos) << list;
   EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
@@ -232,7 +232,7 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
   ASSERT_EQ(status, 0);
   const auto directory = OpenDir(dir_.path());
   std::unique_ptr<File> source =
-      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(source, nullptr);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -242,7 +242,7 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
     Shell("setfacl -m " + std::string(c.list) + " " + Quoted(backup), &status);
     ASSERT_EQ(status, 0);
     std::unique_ptr<File> file =
-        directory->OpenFile("USER.BAK", OpenMode::kReadWrite);
+        directory->OpenFile("USER.BAK", OpenMode::kReadWrite).value_or(nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->MatchAccessList(*source), c.match);
   }
@@ -253,9 +253,9 @@ TEST(PosixFileReserve, TheReservedSpaceIsOnDisk) {
   WriteFileBytes(dir.Join("USER.BAK"), "old");
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> file =
-      directory->OpenFile("USER.BAK", OpenMode::kReadWrite);
+      directory->OpenFile("USER.BAK", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(file, nullptr);
-  if (file->Reserve(100000) != Reservation::kReserved) {
+  if (!file->Reserve(100000)) {
     GTEST_SKIP() << "this file system sets no space aside (fallocate)";
   }
   EXPECT_GE(LinkStat(dir.Join("USER.BAK")).st_blocks * 512, 100000);
@@ -266,18 +266,24 @@ TEST(PosixFileLockForEditing, AnotherProcessIsRefusedUntilTheHolderCloses) {
   WriteFileBytes(dir.Join("USER.BBS"), "records");
   const auto directory = OpenDir(dir.path());
   std::unique_ptr<File> first =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(first->LockForEditing(), LockResult::kLocked);
+  ASSERT_TRUE(first->LockForEditing());
+  // 0: locked; 1: held by another run (EWOULDBLOCK); 2: another failure.
   const auto other_process = [&] {
-    std::unique_ptr<File> other =
+    Result<std::unique_ptr<File>> other =
         OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadOnly);
-    return other ? static_cast<int>(other->LockForEditing()) : 9;
+    if (!other.ok()) return 9;
+    const Status locked = (*other)->LockForEditing();
+    if (locked.ok()) return 0;
+    return locked.Is(IoFault::kHeldByAnother) &&
+                   locked.error().code == EWOULDBLOCK
+               ? 1
+               : 2;
   };
-  EXPECT_EQ(RunInChild(other_process),
-            static_cast<int>(LockResult::kHeldByAnother));
+  EXPECT_EQ(RunInChild(other_process), 1);
   EXPECT_TRUE(first->Close());
-  EXPECT_EQ(RunInChild(other_process), static_cast<int>(LockResult::kLocked));
+  EXPECT_EQ(RunInChild(other_process), 0);
 }
 
 TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
@@ -291,12 +297,17 @@ TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
     const struct rlimit limit = {kLimit, kLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 9;
     std::unique_ptr<File> file =
-        OpenDir(dir.path())->OpenFile("USER.BBS", OpenMode::kReadWrite);
+        OpenDir(dir.path())
+            ->OpenFile("USER.BBS", OpenMode::kReadWrite)
+            .value_or(nullptr);
     if (!file) return 8;
-    if (file->WriteAt(0, data.data(), kLimit) != static_cast<int64_t>(kLimit)) {
-      return 1;
-    }
-    return file->WriteAt(kLimit, data.data(), 10) == 0 ? 0 : 2;
+    if (!file->WriteAt(0, data.data(), kLimit)) return 1;
+    // Nothing is put: the failure is at its first byte, the limit's error.
+    const Status past = file->WriteAt(kLimit, data.data(), 10);
+    return !past.ok() && past.error().offset == static_cast<int64_t>(kLimit) &&
+                   past.error().code == EFBIG
+               ? 0
+               : 2;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data);
@@ -346,9 +357,9 @@ TEST(PosixFileReadAt, AWaitingReadEndsOnlyOnceAnEndingSignalIsPending) {
           g_yes_at = 3;
           PosixFile file(OpenWaitingFile(), EndingAtTheChosenAsk);
           char byte;
-          const int64_t got = file.ReadAt(0, &byte, 1);
+          const Result<int64_t> got = file.ReadAt(0, &byte, 1);
           if (got == 1) return 3;
-          if (got != kEndedBySignal) return 1;
+          if (!got.Is(IoFault::kEndedBySignal)) return 1;
           return g_asks == 3 ? 0 : 2;
         },
         5);

@@ -102,8 +102,8 @@ void PosixSystem::Pause(int64_t ns) {
   }
 }
 
-std::unique_ptr<Directory> PosixSystem::OpenStart(std::string_view path,
-                                                  std::string_view* rest) {
+Result<std::unique_ptr<Directory>> PosixSystem::OpenStart(
+    std::string_view path, std::string_view* rest) {
   return OpenStartDirectory(path, rest);
 }
 

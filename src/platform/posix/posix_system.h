@@ -59,8 +59,8 @@ class PosixSystem final : public Platform,
   }
 
   // FileSystem.
-  std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                       std::string_view* rest) override;
+  Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
+                                               std::string_view* rest) override;
   size_t RootLength(std::string_view path) override {
     return !path.empty() && path.front() == '/' ? 1 : 0;
   }

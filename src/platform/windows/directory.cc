@@ -8,6 +8,8 @@
 #include "platform/windows/windows_api.h"
 // clang-format on
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/temporary_name.h"
@@ -43,18 +45,24 @@ std::wstring Join(const std::wstring& path, const std::wstring& name) {
   return path + L'\\' + name;
 }
 
-// True when `handle` is open on a disk file: not a directory, a device, a
-// pipe or the console, and, unless `reparse_allowed`, not a reparse point
-// itself.
-bool IsDiskFile(const UniqueHandle& handle, bool reparse_allowed) {
-  if (!handle.valid() || GetFileType(handle.get()) != FILE_TYPE_DISK) {
-    return false;
-  }
+// Whether `handle`, opened by the call `op` on `name`, is open on a disk
+// file: not a directory, a device, a pipe or the console (kWrongKind), and,
+// unless `reparse_allowed`, not a reparse point itself; the open's error
+// where it failed.
+Status IsDiskFile(const UniqueHandle& handle, bool reparse_allowed, IoOp op,
+                  std::string_view name) {
+  if (!handle.valid()) return LastError(op, name);
+  const IoError wrong_kind{
+      .op = op, .fault = IoFault::kWrongKind, .path = std::string(name)};
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return wrong_kind;
   BY_HANDLE_FILE_INFORMATION info;
   DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
   if (!reparse_allowed) refused |= FILE_ATTRIBUTE_REPARSE_POINT;
-  return GetFileInformationByHandle(handle.get(), &info) &&
-         (info.dwFileAttributes & refused) == 0;
+  if (!GetFileInformationByHandle(handle.get(), &info)) {
+    return LastError(op, name);
+  }
+  if ((info.dwFileAttributes & refused) != 0) return wrong_kind;
+  return {};
 }
 
 // Access refused: the directory or its file system will not have a new
@@ -77,41 +85,48 @@ std::wstring WindowsDirectory::Child(std::string_view name) const {
   return Join(path_, Cp437ToWide(name));
 }
 
-bool WindowsDirectory::ReadNames(std::vector<std::string>* names) {
-  names->clear();
-  std::vector<ListedName> listed;
-  const bool complete = ReadListedNames(&listed);
-  for (ListedName& entry : listed) names->push_back(std::move(entry.name));
-  return complete;
+IoError WindowsDirectory::BadName(IoOp op, std::string_view name) {
+  return IoError{
+      .op = op, .code = ERROR_INVALID_NAME, .path = std::string(name)};
 }
 
-bool WindowsDirectory::ReadListedNames(std::vector<ListedName>* names) {
-  names->clear();
+Result<std::vector<std::string>> WindowsDirectory::ReadNames() {
+  Result<std::vector<ListedName>> listed = ReadListedNames();
+  if (!listed.ok()) return std::move(listed.error());
+  std::vector<std::string> names;
+  for (ListedName& entry : *listed) names.push_back(std::move(entry.name));
+  return names;
+}
+
+Result<std::vector<ListedName>> WindowsDirectory::ReadListedNames() {
+  std::vector<ListedName> names;
   WIN32_FIND_DATAW found;
   const HANDLE search =
       FindFirstFileExW(Join(path_, L"*").c_str(), FindExInfoStandard, &found,
                        FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty root
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;  // an empty root
+    return LastError(IoOp::kListNames);
   }
   do {
-    names->push_back(
+    names.push_back(
         {WideToCp437(found.cFileName), WideToCp437(found.cAlternateFileName)});
   } while (FindNextFileW(search, &found));
-  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  const IoError stopped = LastError(IoOp::kListNames);
   FindClose(search);
-  return complete;
+  if (stopped.code != ERROR_NO_MORE_FILES) return stopped;
+  return names;
 }
 
 EntryInfo WindowsDirectory::Lookup(std::string_view name, Follow follow) {
   const std::wstring path = Child(name);
-  if (path.empty()) return {};
+  if (path.empty()) return MissingEntry(BadName(IoOp::kLookUp, name));
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
   if (follow == Follow::kNoFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   // Reading attributes only: no other open's sharing refuses it.
   UniqueHandle entry(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
                                  nullptr, OPEN_EXISTING, flags, nullptr));
-  if (!entry.valid()) return {};
+  if (!entry.valid()) return MissingEntry(LastError(IoOp::kLookUp, name));
   return HandleInfo(entry.get(), follow);
 }
 
@@ -119,27 +134,33 @@ EntryInfo WindowsDirectory::Info() {
   return HandleInfo(handle_.get(), Follow::kFollow);
 }
 
-std::unique_ptr<Directory> WindowsDirectory::OpenDirectory(
+Result<std::unique_ptr<Directory>> WindowsDirectory::OpenDirectory(
     std::string_view name) {
   const std::wstring path = Child(name);
-  if (path.empty()) return nullptr;
-  return OpenDirectoryAt(path);
+  if (path.empty()) return BadName(IoOp::kOpen, name);
+  Result<std::unique_ptr<WindowsDirectory>> opened = OpenDirectoryAt(path);
+  if (!opened.ok()) {
+    opened.error().path = std::string(name);
+    return std::move(opened.error());
+  }
+  return std::move(*opened);
 }
 
-std::unique_ptr<File> WindowsDirectory::OpenFile(std::string_view name,
-                                                 OpenMode /*mode*/) {
+Result<std::unique_ptr<File>> WindowsDirectory::OpenFile(std::string_view name,
+                                                         OpenMode /*mode*/) {
   const std::wstring path = Child(name);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return BadName(IoOp::kOpen, name);
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!IsDiskFile(file, /*reparse_allowed=*/true)) return nullptr;
+  Status disk = IsDiskFile(file, /*reparse_allowed=*/true, IoOp::kOpen, name);
+  if (!disk.ok()) return std::move(disk.error());
   return std::make_unique<WindowsFile>(std::move(file), false);
 }
 
-NewFile WindowsDirectory::CreateNew(std::string_view name) {
-  NewFile made;
+Result<std::unique_ptr<File>> WindowsDirectory::CreateNew(
+    std::string_view name) {
   const std::wstring path = Child(name);
-  if (path.empty()) return made;
+  if (path.empty()) return BadName(IoOp::kCreate, name);
   PrivateAccess access;
   // Shared with reading and deletion only: nobody else writes it while it
   // is open, and its access list keeps other users out; another run may
@@ -149,74 +170,80 @@ NewFile WindowsDirectory::CreateNew(std::string_view name) {
       path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
       FILE_SHARE_READ | FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
       FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.valid()) {
-    made.result = Creation::kCreated;
-    made.file = std::make_unique<WindowsFile>(std::move(file), true);
-    return made;
+  if (file.valid()) return std::make_unique<WindowsFile>(std::move(file), true);
+  IoError error = LastError(IoOp::kCreate, name);
+  if (error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS) {
+    error.fault = IoFault::kExists;
+  } else if (Refused(static_cast<DWORD>(error.code))) {
+    error.fault = IoFault::kRefused;
   }
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-    made.result = Creation::kExists;
-  } else if (Refused(error)) {
-    made.result = Creation::kRefused;
-  }
-  return made;
+  return error;
 }
 
-bool WindowsDirectory::Rename(std::string_view from, std::string_view to) {
+Status WindowsDirectory::Rename(std::string_view from, std::string_view to) {
   const std::wstring old_path = Child(from);
   const std::wstring new_path = Child(to);
-  if (old_path.empty() || new_path.empty()) return false;
+  if (old_path.empty()) return BadName(IoOp::kRename, from);
+  if (new_path.empty()) return BadName(IoOp::kRename, to);
   constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) return true;
+  if (MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) return {};
+  const IoError refused = LastError(IoOp::kRename, from);
   // Windows replaces no file that is open, even one open with deletion
   // shared (another name of the user file this run holds, say); such a
   // file's name may still be moved. So it goes aside first, the new file
   // takes its name, and the name aside is removed (at once, or when the
   // last handle of the file closes).
-  if (GetLastError() != ERROR_ACCESS_DENIED ||
+  if (refused.code != ERROR_ACCESS_DENIED ||
       Lookup(to, Follow::kNoFollow).kind != EntryKind::kRegular) {
-    return false;
+    return refused;
   }
   // A fixed name, so that the next writing run takes away what a run
   // killed in this moment leaves there.
   const std::wstring aside = Child(MovedAsideNameOf(to));
   if (!MoveFileExW(new_path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return false;
+    return LastError(IoOp::kRename, to);
   }
   if (!MoveFileExW(old_path.c_str(), new_path.c_str(), kReplace)) {
+    const IoError failed = LastError(IoOp::kRename, from);
     MoveFileExW(aside.c_str(), new_path.c_str(), MOVEFILE_WRITE_THROUGH);
-    return false;
+    return failed;
   }
   (void)DiscardMovedAside(aside);
-  return true;
+  return {};
 }
 
-bool WindowsDirectory::Remove(std::string_view name) {
+Status WindowsDirectory::Remove(std::string_view name) {
   const std::wstring path = Child(name);
-  return !path.empty() && DeleteFileW(path.c_str()) != FALSE;
+  if (path.empty()) return BadName(IoOp::kRemove, name);
+  if (!DeleteFileW(path.c_str())) return LastError(IoOp::kRemove, name);
+  return {};
 }
 
-std::unique_ptr<Entry> WindowsDirectory::OpenEntry(std::string_view name) {
+Result<std::unique_ptr<Entry>> WindowsDirectory::OpenEntry(
+    std::string_view name) {
   // The held path is in "\\?\" form, so the name is taken as it is and
   // ".." is read from the held path (Child).
   const std::wstring path = Child(name);
-  if (path.empty()) return nullptr;
-  return OpenEntryAt(path);
+  if (path.empty()) return BadName(IoOp::kOpen, name);
+  Result<std::unique_ptr<Entry>> opened = OpenEntryAt(path);
+  if (!opened.ok()) opened.error().path = std::string(name);
+  return opened;
 }
 
-std::unique_ptr<File> WindowsDirectory::OpenFileByName(std::string_view name,
-                                                       OpenMode /*mode*/) {
+Result<std::unique_ptr<File>> WindowsDirectory::OpenFileByName(
+    std::string_view name, OpenMode /*mode*/) {
   const std::wstring path = Child(name);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return BadName(IoOp::kOpen, name);
   UniqueHandle file(CreateFileW(
       path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!IsDiskFile(file, /*reparse_allowed=*/false)) return nullptr;
+  Status disk = IsDiskFile(file, /*reparse_allowed=*/false, IoOp::kOpen, name);
+  if (!disk.ok()) return std::move(disk.error());
   return std::make_unique<WindowsFile>(std::move(file), false);
 }
 
-std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
+Result<std::unique_ptr<WindowsDirectory>> OpenDirectoryAt(
+    const std::wstring& path) {
   UniqueHandle handle(CreateFileW(
       path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       kShareDirectory, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
@@ -227,23 +254,39 @@ std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path) {
         path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareDirectory,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   }
-  if (!handle.valid() ||
-      HandleInfo(handle.get(), Follow::kFollow).kind != EntryKind::kDirectory) {
-    return nullptr;
+  if (!handle.valid()) return LastError(IoOp::kOpen);
+  const EntryInfo info = HandleInfo(handle.get(), Follow::kFollow);
+  if (info.kind == EntryKind::kMissing) {
+    IoError error = info.error.value_or(IoError{});
+    error.op = IoOp::kOpen;
+    return error;
+  }
+  if (info.kind != EntryKind::kDirectory) {
+    return IoError{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   }
   return std::make_unique<WindowsDirectory>(std::move(handle), path);
 }
 
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest) {
+Result<std::unique_ptr<Directory>> OpenStartDirectory(std::string_view path,
+                                                      std::string_view* rest) {
   *rest = path.substr(WindowsRootLength(path));
   const WindowsStart start = WindowsStartOf(path);
-  if (start.path.empty()) return nullptr;
+  if (start.path.empty()) {
+    return IoError{.op = IoOp::kOpenStart,
+                   .code = ERROR_BAD_PATHNAME,
+                   .path = std::string(path)};
+  }
   // Held in "\\?\" form from here on: the names appended to it are then
   // taken as they are, so a name on the way keeps its trailing dots and
   // blanks, and only the path's last name is spelled as Windows would.
-  return OpenDirectoryAt(start.relative ? ExtendedPath(FullPath(start.path))
-                                        : start.path);
+  Result<std::unique_ptr<WindowsDirectory>> opened = OpenDirectoryAt(
+      start.relative ? ExtendedPath(FullPath(start.path)) : start.path);
+  if (!opened.ok()) {
+    opened.error().op = IoOp::kOpenStart;
+    opened.error().path = std::string(path);
+    return std::move(opened.error());
+  }
+  return std::move(*opened);
 }
 
 }  // namespace nicktool

@@ -27,45 +27,50 @@ class WindowsDirectory final : public Directory {
       : handle_(std::move(handle)), path_(std::move(path)) {}
 
   // Every name, "." and ".." among them, as code page 437.
-  bool ReadNames(std::vector<std::string>* names) override;
+  Result<std::vector<std::string>> ReadNames() override;
   // Each with the short name FindFirstFileExW reports beside it.
-  bool ReadListedNames(std::vector<ListedName>* names) override;
+  Result<std::vector<ListedName>> ReadListedNames() override;
   // Windows finds a name whatever its letter case. A symbolic link or a
   // junction is kSymlink when not followed.
   EntryInfo Lookup(std::string_view name, Follow follow) override;
   EntryInfo Info() override;
   // Windows mounts no file system that a user's program serves.
   MountFacts Mount() override { return {.table = MountTable::kNoUserMounts}; }
-  std::unique_ptr<Directory> OpenDirectory(std::string_view name) override;
+  Result<std::unique_ptr<Directory>> OpenDirectory(
+      std::string_view name) override;
   // Opens for reading only whatever `mode` asks (see WindowsFile): the file
   // is made writable by PrepareForWrites(). Only a disk file opens: never a
   // directory, a device (CON, NUL, COM1) or a pipe.
-  std::unique_ptr<File> OpenFile(std::string_view name, OpenMode mode) override;
+  Result<std::unique_ptr<File>> OpenFile(std::string_view name,
+                                         OpenMode mode) override;
   // Shared with reading and deletion only, with an access list that lets
   // only the running user in.
-  NewFile CreateNew(std::string_view name) override;
+  Result<std::unique_ptr<File>> CreateNew(std::string_view name) override;
   // Windows replaces no file that is open, even one that shares deletion:
   // such a `to` is first moved aside to MovedAsideNameOf(to), which is taken
   // away by DiscardMovedAside once `from` has taken its place (removed at
   // once, or when the file's last handle closes); for that moment `to`
-  // names nothing. False, with `to` back in place, when either move is
+  // names nothing. Fails, with `to` back in place, when either move is
   // refused (a file already at the name aside among the reasons).
-  bool Rename(std::string_view from, std::string_view to) override;
-  bool Remove(std::string_view name) override;
-  // Always true: every rename is written through (MOVEFILE_WRITE_THROUGH),
-  // and Windows may refuse to flush a directory handle.
-  bool Sync() override { return true; }
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status Remove(std::string_view name) override;
+  // Always succeeds: every rename is written through
+  // (MOVEFILE_WRITE_THROUGH), and Windows may refuse to flush a directory
+  // handle.
+  Status Sync() override { return {}; }
   // The entry opened with no data access, a reparse point not followed
   // (windows/entry.h).
-  std::unique_ptr<Entry> OpenEntry(std::string_view name) override;
-  std::unique_ptr<File> OpenFileByName(std::string_view name,
-                                       OpenMode mode) override;
+  Result<std::unique_ptr<Entry>> OpenEntry(std::string_view name) override;
+  Result<std::unique_ptr<File>> OpenFileByName(std::string_view name,
+                                               OpenMode mode) override;
 
  private:
   // The path of `name` in this directory ("." this directory's, ".." its
   // parent's); empty when `name` cannot be one name in it (it holds a
   // separator, a wildcard or a stream's colon).
   std::wstring Child(std::string_view name) const;
+  // The error of a call `op` on `name`, which cannot be one name here.
+  static IoError BadName(IoOp op, std::string_view name);
 
   UniqueHandle handle_;
   std::wstring path_;
@@ -76,13 +81,15 @@ class WindowsDirectory final : public Directory {
 // a share ("//server/share/"), a device path's drive, share or device
 // ("//?/C:/", "//?/UNC/server/share/"), the current drive's root ("/x"), or
 // else the current directory (see WindowsRootLength). Held by its "\\?\"
-// path. Null when it cannot be opened.
-std::unique_ptr<Directory> OpenStartDirectory(std::string_view path,
-                                              std::string_view* rest);
+// path. Fails when it cannot be opened (ERROR_BAD_PATHNAME where the root
+// names no place).
+Result<std::unique_ptr<Directory>> OpenStartDirectory(std::string_view path,
+                                                      std::string_view* rest);
 
-// Opens the directory at the full path `path` as a WindowsDirectory; null
-// when it is not a directory or cannot be opened.
-std::unique_ptr<WindowsDirectory> OpenDirectoryAt(const std::wstring& path);
+// Opens the directory at the full path `path` as a WindowsDirectory; fails
+// when it is not a directory (kWrongKind) or cannot be opened.
+Result<std::unique_ptr<WindowsDirectory>> OpenDirectoryAt(
+    const std::wstring& path);
 
 }  // namespace nicktool
 

@@ -20,15 +20,19 @@ TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BBS"), "records");
   WriteFileBytes(dir.Join("USER.BAK"), "old");
-  auto directory = OpenDirectoryAt(Cp437ToWide(dir.path()));
+  auto directory = OpenDirectoryAt(Cp437ToWide(dir.path())).value_or(nullptr);
   ASSERT_NE(directory, nullptr);
-  auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  auto backup =
-      directory->OpenEntry("USER.BAK")->OpenAsFile(OpenMode::kReadWrite).file;
+  auto user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
+  auto backup = (*directory->OpenEntry("USER.BAK"))
+                    ->OpenAsFile(OpenMode::kReadWrite)
+                    .value_or(nullptr);
   ASSERT_NE(user, nullptr);
   ASSERT_NE(backup, nullptr);
   // Both inherit the directory's list: the same entries.
-  EXPECT_NE(backup->MatchAccessList(*user), AccessListMatch::kOther);
+  const Result<AccessListMatch> match = backup->MatchAccessList(*user);
+  ASSERT_TRUE(match.ok());
+  EXPECT_NE(*match, AccessListMatch::kOther);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ constexpr ULONG kSymlinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
 
 // The path `handle` was opened by on its volume, for a file system that
 // gives no normalised one: its names may then be short ones, which a caller
-// comparing long names takes for another entry's. Empty when it cannot be
+// comparing long names takes for another entry's. Fails when it cannot be
 // read.
-std::wstring NameAsOpened(HANDLE handle) {
+Result<std::wstring> NameAsOpened(HANDLE handle) {
   std::vector<unsigned char> info(sizeof(FILE_NAME_INFO) +
                                   32768 * sizeof(wchar_t));
   if (!GetFileInformationByHandleEx(handle, FileNameInfo, info.data(),
                                     static_cast<DWORD>(info.size()))) {
-    return std::wstring();
+    return LastError(IoOp::kReadOwnName);
   }
   DWORD bytes = 0;
   std::memcpy(&bytes, info.data() + offsetof(FILE_NAME_INFO, FileNameLength),
@@ -70,12 +70,12 @@ std::string ReparseTargetPath(std::wstring target, bool relative) {
   return WideToCp437(target);
 }
 
-std::unique_ptr<Entry> OpenEntryAt(const std::wstring& path) {
+Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path) {
   UniqueHandle handle(CreateFileW(
       path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
       nullptr));
-  if (!handle.valid()) return nullptr;
+  if (!handle.valid()) return LastError(IoOp::kOpen);
   return std::make_unique<WindowsEntry>(std::move(handle), path);
 }
 
@@ -83,40 +83,47 @@ EntryInfo WindowsEntry::Info() {
   return HandleInfo(handle_.get(), Follow::kNoFollow);
 }
 
-std::optional<std::string> WindowsEntry::ReadLink() {
+Result<std::string> WindowsEntry::ReadLink() {
+  const IoError not_a_link{.op = IoOp::kReadLink, .fault = IoFault::kWrongKind};
   std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;
   if (!DeviceIoControl(handle_.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0,
                        data.data(), static_cast<DWORD>(data.size()), &got,
-                       nullptr) ||
-      got < sizeof(ReparseHeader)) {
-    return std::nullopt;
+                       nullptr)) {
+    return LastError(IoOp::kReadLink);
   }
+  if (got < sizeof(ReparseHeader)) return not_a_link;
   ReparseHeader header;
   std::memcpy(&header, data.data(), sizeof header);
   size_t names = sizeof header;  // a junction's names follow the header
   bool relative = false;
   if (header.tag == IO_REPARSE_TAG_SYMLINK) {
     ULONG flags = 0;
-    if (got < names + sizeof flags) return std::nullopt;
+    if (got < names + sizeof flags) return not_a_link;
     std::memcpy(&flags, data.data() + names, sizeof flags);
     relative = (flags & kSymlinkRelative) != 0;
     names += sizeof flags;
   } else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT) {
-    return std::nullopt;
+    return not_a_link;
   }
   const size_t start = names + header.substitute_offset;
   if (start + header.substitute_length > got || header.substitute_length == 0) {
-    return std::nullopt;
+    return not_a_link;
   }
   std::wstring target(header.substitute_length / sizeof(wchar_t), L'\0');
   std::memcpy(target.data(), data.data() + start, header.substitute_length);
   return ReparseTargetPath(std::move(target), relative);
 }
 
-std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
+Result<std::unique_ptr<Directory>> WindowsEntry::OpenAsDirectory() {
+  const IoError not_held{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   const EntryInfo held = Info();
-  if (held.kind != EntryKind::kDirectory) return nullptr;
+  if (held.kind == EntryKind::kMissing) {
+    IoError error = held.error.value_or(IoError{});
+    error.op = IoOp::kOpen;
+    return error;
+  }
+  if (held.kind != EntryKind::kDirectory) return not_held;
   UniqueHandle handle(ReOpenFile(
       handle_.get(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
@@ -126,23 +133,23 @@ std::unique_ptr<Directory> WindowsEntry::OpenAsDirectory() {
         handle_.get(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
   }
-  if (!handle.valid() ||
-      HandleInfo(handle.get(), Follow::kFollow).id != held.id) {
-    return nullptr;
-  }
+  if (!handle.valid()) return LastError(IoOp::kOpen);
+  if (HandleInfo(handle.get(), Follow::kFollow).id != held.id) return not_held;
   // The entry's path is its directory's "\\?\" path and its name, so the
   // directory keeps taking names as they are.
   return std::make_unique<WindowsDirectory>(std::move(handle), path_);
 }
 
-std::string WindowsEntry::OwnName() {
+Result<std::string> WindowsEntry::OwnName() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD got = GetFinalPathNameByHandleW(
         handle_.get(), path.data(), static_cast<DWORD>(path.size()),
         FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
     if (got == 0) {
-      path = NameAsOpened(handle_.get());
+      Result<std::wstring> opened = NameAsOpened(handle_.get());
+      if (!opened.ok()) return std::move(opened.error());
+      path = std::move(*opened);
       break;
     }
     if (got < path.size()) {
@@ -155,17 +162,22 @@ std::string WindowsEntry::OwnName() {
   return WideToCp437(cut == path.npos ? path : path.substr(cut + 1));
 }
 
-ReopenedFile WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
-  ReopenedFile reopened;
+Result<std::unique_ptr<File>> WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
+  const IoError not_held{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   const EntryInfo held = Info();
-  if (held.kind != EntryKind::kRegular) return reopened;
-  UniqueHandle file(ReOpenFile(handle_.get(), GENERIC_READ, kShareAll, 0));
-  if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
-      HandleInfo(file.get(), Follow::kNoFollow).id != held.id) {
-    return reopened;
+  if (held.kind == EntryKind::kMissing) {
+    IoError error = held.error.value_or(IoError{});
+    error.op = IoOp::kOpen;
+    return error;
   }
-  reopened.file = std::make_unique<WindowsFile>(std::move(file), false);
-  return reopened;
+  if (held.kind != EntryKind::kRegular) return not_held;
+  UniqueHandle file(ReOpenFile(handle_.get(), GENERIC_READ, kShareAll, 0));
+  if (!file.valid()) return LastError(IoOp::kOpen);
+  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+      HandleInfo(file.get(), Follow::kNoFollow).id != held.id) {
+    return not_held;
+  }
+  return std::make_unique<WindowsFile>(std::move(file), false);
 }
 
 }  // namespace nicktool

@@ -27,15 +27,15 @@ class WindowsEntry final : public Entry {
   MountFacts Mount() override { return {.table = MountTable::kNoUserMounts}; }
   // The reparse point's target as a '/'-separated path: a drive or share
   // path where absolute, else relative to the link's directory.
-  std::optional<std::string> ReadLink() override;
+  Result<std::string> ReadLink() override;
   // Reopened from the handle (ReOpenFile) for listing.
-  std::unique_ptr<Directory> OpenAsDirectory() override;
+  Result<std::unique_ptr<Directory>> OpenAsDirectory() override;
   // The last name of the handle's normalised path
   // (GetFinalPathNameByHandleW), in which short names are long.
-  std::string OwnName() override;
+  Result<std::string> OwnName() override;
   // Reopened from the handle for reading (the writes are prepared by
   // WindowsFile::PrepareForWrites); only a disk file, never a device.
-  ReopenedFile OpenAsFile(OpenMode mode) override;
+  Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override;
 
  private:
   UniqueHandle handle_;
@@ -47,9 +47,9 @@ class WindowsEntry final : public Entry {
 // prefix, as a drive or share path; a `relative` one as it is. Pure.
 std::string ReparseTargetPath(std::wstring target, bool relative);
 
-// Opens the entry at the full path `path` as a WindowsEntry; null when it
+// Opens the entry at the full path `path` as a WindowsEntry; fails when it
 // cannot be opened.
-std::unique_ptr<Entry> OpenEntryAt(const std::wstring& path);
+Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path);
 
 }  // namespace nicktool
 

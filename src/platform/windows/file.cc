@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace nicktool {
 
@@ -35,6 +37,11 @@ bool IsLinkTag(DWORD tag) {
 
 }  // namespace
 
+IoError LastError(IoOp op, std::string_view path) {
+  const DWORD code = GetLastError();
+  return IoError{.op = op, .code = code, .path = std::string(path)};
+}
+
 EntryInfo HandleInfo(HANDLE handle, Follow follow) {
   EntryInfo info;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -42,7 +49,9 @@ EntryInfo HandleInfo(HANDLE handle, Follow follow) {
     return info;
   }
   BY_HANDLE_FILE_INFORMATION by_handle;
-  if (!GetFileInformationByHandle(handle, &by_handle)) return {};
+  if (!GetFileInformationByHandle(handle, &by_handle)) {
+    return MissingEntry(LastError(IoOp::kLookAt));
+  }
   info.id = {
       by_handle.dwVolumeSerialNumber,
       (uint64_t{by_handle.nFileIndexHigh} << 32) | by_handle.nFileIndexLow};
@@ -70,7 +79,7 @@ EntryInfo HandleInfo(HANDLE handle, Follow follow) {
   return info;
 }
 
-int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
+Result<int64_t> WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   int64_t got = 0;
   while (got < n) {
     const DWORD chunk =
@@ -79,7 +88,9 @@ int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
     DWORD done = 0;
     if (!ReadFile(io(), buf + got, chunk, &done, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return -1;
+      IoError error = LastError(IoOp::kRead);
+      error.offset = offset + got;
+      return error;
     }
     if (done == 0) break;
     got += done;
@@ -87,66 +98,84 @@ int64_t WindowsFile::ReadAt(int64_t offset, char* buf, int64_t n) {
   return got;
 }
 
-int64_t WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
+Status WindowsFile::WriteAt(int64_t offset, const char* data, int64_t n) {
   int64_t put = 0;
   while (put < n) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<int64_t>(n - put, kMaxTransfer));
     OVERLAPPED at = At(offset + put);
     DWORD done = 0;
-    if (!WriteFile(io(), data + put, chunk, &done, &at) || done == 0) break;
+    if (!WriteFile(io(), data + put, chunk, &done, &at)) {
+      IoError error = LastError(IoOp::kWrite);
+      error.offset = offset + put;
+      return error;
+    }
+    // A write that takes nothing and names no error: the device took no
+    // more.
+    if (done == 0) {
+      return IoError{.op = IoOp::kWrite,
+                     .code = ERROR_WRITE_FAULT,
+                     .offset = offset + put};
+    }
     put += done;
   }
-  return put;
+  return {};
 }
 
-int64_t WindowsFile::Size() {
+Result<int64_t> WindowsFile::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(io(), &size)) return -1;
-  return size.QuadPart;
+  if (!GetFileSizeEx(io(), &size)) return LastError(IoOp::kSize);
+  return static_cast<int64_t>(size.QuadPart);
 }
 
-bool WindowsFile::Truncate(int64_t length) {
+Status WindowsFile::Truncate(int64_t length) {
   LARGE_INTEGER at;
   at.QuadPart = length;
-  return SetFilePointerEx(io(), at, nullptr, FILE_BEGIN) && SetEndOfFile(io());
+  if (!SetFilePointerEx(io(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(io())) {
+    return LastError(IoOp::kTruncate);
+  }
+  return {};
 }
 
-bool WindowsFile::Sync() {
+Status WindowsFile::Sync() {
   // Nothing can have been written through a handle opened for reading
   // only, and Windows refuses to flush one.
-  if (!writable_) return true;
-  return FlushFileBuffers(io()) != FALSE;
+  if (!writable_) return {};
+  if (!FlushFileBuffers(io())) return LastError(IoOp::kSync);
+  return {};
 }
 
 EntryInfo WindowsFile::Info() {
   return HandleInfo(handle_.get(), Follow::kFollow);
 }
 
-LockResult WindowsFile::LockForEditing() {
-  if (locked_) return LockResult::kLocked;
+Status WindowsFile::LockForEditing() {
+  if (locked_) return {};
   OVERLAPPED at = At(static_cast<int64_t>(kLockOffset));
   if (!LockFileEx(handle_.get(),
                   LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                   &at)) {
-    return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::kHeldByAnother
-                                                  : LockResult::kNotLocked;
+    IoError error = LastError(IoOp::kLock);
+    if (error.code == ERROR_LOCK_VIOLATION) {
+      error.fault = IoFault::kHeldByAnother;
+    }
+    return error;
   }
   locked_ = true;
-  return LockResult::kLocked;
+  return {};
 }
 
-bool WindowsFile::PrepareForWrites() {
-  if (writable_) return true;
+Status WindowsFile::PrepareForWrites() {
+  if (writable_) return {};
   UniqueHandle reopened(
       ReOpenFile(handle_.get(), GENERIC_READ | GENERIC_WRITE, kShareAll, 0));
-  if (!reopened.valid()) return false;
+  if (!reopened.valid()) return LastError(IoOp::kPrepareForWrites);
   reopened_ = std::move(reopened);
   writable_ = true;
-  return true;
+  return {};
 }
 
-AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {
+Result<AccessListCopy> WindowsFile::CopyAccessListFrom(File& source) {
   const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
   DWORD volume_flags = 0;
   if (GetVolumeInformationByHandleW(from, nullptr, 0, nullptr, nullptr,
@@ -156,20 +185,26 @@ AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {
   }
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                      nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return AccessListCopy::kFailed;
+  // The security calls answer their error themselves.
+  if (const DWORD code =
+          GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, &dacl, nullptr, &descriptor);
+      code != ERROR_SUCCESS) {
+    return IoError{.op = IoOp::kCopyAccessList, .code = code};
   }
-  AccessListCopy copied = AccessListCopy::kNone;
+  Result<AccessListCopy> copied = AccessListCopy::kNone;
   // No list on the source lets everyone in: this file's own list, whatever
   // it is, is no wider.
   if (dacl != nullptr) {
-    copied = SetSecurityInfo(handle_.get(), SE_FILE_OBJECT,
-                             DACL_SECURITY_INFORMATION |
-                                 PROTECTED_DACL_SECURITY_INFORMATION,
-                             nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS
-                 ? AccessListCopy::kCopied
-                 : AccessListCopy::kFailed;
+    const DWORD code = SetSecurityInfo(
+        handle_.get(), SE_FILE_OBJECT,
+        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, dacl, nullptr);
+    if (code == ERROR_SUCCESS) {
+      copied = AccessListCopy::kCopied;
+    } else {
+      copied = IoError{.op = IoOp::kCopyAccessList, .code = code};
+    }
   }
   LocalFree(descriptor);
   return copied;
@@ -178,14 +213,18 @@ AccessListCopy WindowsFile::CopyAccessListFrom(File& source) {
 namespace {
 
 // The discretionary list of `handle` into `*dacl` (null for none), kept
-// alive by `*descriptor` (freed by the caller with LocalFree). False when
+// alive by `*descriptor` (freed by the caller with LocalFree). Fails when
 // it cannot be read.
-bool ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
+Status ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
   *dacl = nullptr;
   *descriptor = nullptr;
-  return GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                         nullptr, nullptr, dacl, nullptr,
-                         descriptor) == ERROR_SUCCESS;
+  const DWORD code =
+      GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                      nullptr, nullptr, dacl, nullptr, descriptor);
+  if (code != ERROR_SUCCESS) {
+    return IoError{.op = IoOp::kReadAccessList, .code = code};
+  }
+  return {};
 }
 
 // Whether two lists hold the same entries: type, rights and account, and
@@ -214,7 +253,7 @@ bool SameEntries(PACL a, PACL b) {
 
 }  // namespace
 
-AccessListMatch WindowsFile::MatchAccessList(File& source) {
+Result<AccessListMatch> WindowsFile::MatchAccessList(File& source) {
   DWORD volume_flags = 0;
   if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr,
                                     &volume_flags, nullptr, 0) &&
@@ -224,9 +263,12 @@ AccessListMatch WindowsFile::MatchAccessList(File& source) {
   const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
   PACL mine = nullptr, theirs = nullptr;
   PSECURITY_DESCRIPTOR my_descriptor = nullptr, their_descriptor = nullptr;
-  AccessListMatch match = AccessListMatch::kOther;
-  if (ReadDacl(handle_.get(), &mine, &my_descriptor) &&
-      ReadDacl(from, &theirs, &their_descriptor) && SameEntries(mine, theirs)) {
+  Status read = ReadDacl(handle_.get(), &mine, &my_descriptor);
+  if (read.ok()) read = ReadDacl(from, &theirs, &their_descriptor);
+  Result<AccessListMatch> match = AccessListMatch::kOther;
+  if (!read.ok()) {
+    match = std::move(read.error());
+  } else if (SameEntries(mine, theirs)) {
     match = AccessListMatch::kSame;
   }
   LocalFree(my_descriptor);
@@ -234,26 +276,31 @@ AccessListMatch WindowsFile::MatchAccessList(File& source) {
   return match;
 }
 
-Reservation WindowsFile::Reserve(int64_t length) {
-  const int64_t size = Size();
-  if (size < 0) return Reservation::kRefused;
-  if (length <= size) return Reservation::kReserved;
+Status WindowsFile::Reserve(int64_t length) {
+  const Result<int64_t> size = Size();
+  if (!size.ok()) return size.error();
+  if (length <= *size) return {};
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = length;
   if (SetFileInformationByHandle(io(), FileAllocationInfo, &allocation,
                                  sizeof allocation)) {
-    return Reservation::kReserved;
+    return {};
   }
-  const DWORD error = GetLastError();
-  return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED ||
-                 error == ERROR_INVALID_FUNCTION
-             ? Reservation::kNotOffered
-             : Reservation::kRefused;
+  IoError error = LastError(IoOp::kReserve);
+  if (error.code == ERROR_CALL_NOT_IMPLEMENTED ||
+      error.code == ERROR_NOT_SUPPORTED ||
+      error.code == ERROR_INVALID_FUNCTION) {
+    error.fault = IoFault::kNotOffered;
+  }
+  return error;
 }
 
-bool WindowsFile::Close() {
-  const bool reopened_closed = reopened_.Reset();
-  return handle_.Reset() && reopened_closed;
+Status WindowsFile::Close() {
+  // Both are closed whatever either answers; the first failure is told.
+  Status closed;
+  if (!reopened_.Reset()) closed = LastError(IoOp::kClose);
+  if (!handle_.Reset() && closed.ok()) closed = LastError(IoOp::kClose);
+  return closed;
 }
 
 }  // namespace nicktool

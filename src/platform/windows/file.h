@@ -19,9 +19,13 @@ namespace nicktool {
 inline constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The error of the call `op` (on `path`, for a directory's call) that
+// failed just now, as GetLastError tells it.
+IoError LastError(IoOp op, std::string_view path = {});
+
 // What the system says of the open `handle`; a reparse point that is a
 // link counts as kSymlink when `follow` is kNoFollow (it was opened
-// without following it).
+// without following it). kMissing, with the error, where it cannot be read.
 EntryInfo HandleInfo(HANDLE handle, Follow follow);
 
 // An open disk file. A user file is opened for reading only, sharing
@@ -35,47 +39,47 @@ class WindowsFile final : public File {
   WindowsFile(UniqueHandle handle, bool writable)
       : handle_(std::move(handle)), writable_(writable) {}
 
-  int64_t ReadAt(int64_t offset, char* buf, int64_t n) override;
-  int64_t WriteAt(int64_t offset, const char* data, int64_t n) override;
-  int64_t Size() override;
-  bool Truncate(int64_t length) override;
-  bool Sync() override;
+  Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) override;
+  Status WriteAt(int64_t offset, const char* data, int64_t n) override;
+  Result<int64_t> Size() override;
+  Status Truncate(int64_t length) override;
+  Status Sync() override;
   EntryInfo Info() override;
   // One byte far past any data is locked, so a board's reads, writes and
   // record locks of the file never meet it.
-  LockResult LockForEditing() override;
+  Status LockForEditing() override;
   // Reopens a read-only handle for reading and writing (ReOpenFile, the
   // same sharing) and does its reads and writes through that; the first
   // handle stays open, since the editing lock belongs to it. Where the
-  // reopen is refused the file stays read-only, writes fail, and the
-  // answer is false.
-  bool PrepareForWrites() override;
+  // reopen is refused the file stays read-only, writes fail, and so does
+  // this.
+  Status PrepareForWrites() override;
   // Windows numbers no owners and keeps no permission bits: accepted, and
   // nothing done.
-  bool SetOwner(int64_t) override { return true; }
-  bool SetGroup(int64_t) override { return true; }
-  bool SetMode(uint32_t) override { return true; }
+  Status SetOwner(int64_t) override { return {}; }
+  Status SetGroup(int64_t) override { return {}; }
+  Status SetMode(uint32_t) override { return {}; }
   // The source's discretionary access list, protected from inheritance.
   // kNone where the source's volume keeps no access lists or the source has
   // none; this file then keeps its own, which is never wider than no list
   // at all.
-  AccessListCopy CopyAccessListFrom(File& source) override;
+  Result<AccessListCopy> CopyAccessListFrom(File& source) override;
   // kSame where the two discretionary lists grant and deny the same rights
   // to the same accounts in the same order (whether an entry was inherited
   // aside); kNone only on a volume that keeps no lists. No list at all
   // lets everyone in, so it is kOther unless the source has none either.
-  AccessListMatch MatchAccessList(File& source) override;
+  Result<AccessListMatch> MatchAccessList(File& source) override;
   // The allocation size: only ever grown, since a smaller one would cut
   // the file.
-  Reservation Reserve(int64_t length) override;
+  Status Reserve(int64_t length) override;
   // The file's own buffers: Windows has no sync of a whole volume for a
   // program that is not an administrator.
-  bool SyncFileSystem() override { return Sync(); }
-  // Windows offers no copy between two open handles: kCopyNotOffered.
-  int64_t CopyRangeFrom(File&, int64_t, int64_t) override {
-    return kCopyNotOffered;
+  Status SyncFileSystem() override { return Sync(); }
+  // Windows offers no copy between two open handles: kNotOffered.
+  Result<int64_t> CopyRangeFrom(File&, int64_t, int64_t) override {
+    return IoError{.op = IoOp::kCopy, .fault = IoFault::kNotOffered};
   }
-  bool Close() override;
+  Status Close() override;
 
  private:
   // The handle reads and writes go through.

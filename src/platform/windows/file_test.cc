@@ -25,7 +25,7 @@ namespace {
 
 // The scratch directory held open as a Directory.
 std::unique_ptr<WindowsDirectory> Open(const TempDir& dir) {
-  return OpenDirectoryAt(Cp437ToWide(dir.path()));
+  return OpenDirectoryAt(Cp437ToWide(dir.path())).value_or(nullptr);
 }
 
 // Another program's open of `path`, as a board makes it.
@@ -56,7 +56,7 @@ TEST(WindowsDirectory, NoDeviceStreamOrWildcardOpens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite}) {
-      EXPECT_EQ(directory->OpenFile(c.name, mode) != nullptr, c.opens);
+      EXPECT_EQ(directory->OpenFile(c.name, mode).ok(), c.opens);
     }
   }
   EXPECT_EQ(DirectoryEntries(dir.path()),
@@ -98,9 +98,9 @@ TEST(WindowsDirectory, LooksUpHardLinksAndDevicesAndListsDots) {
   EXPECT_EQ(user.mode, 0u);
   EXPECT_EQ(directory->Lookup(".", Follow::kFollow).id, directory->Info().id);
 
-  std::vector<std::string> names;
-  ASSERT_TRUE(directory->ReadNames(&names));
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+  const Result<std::vector<std::string>> names = directory->ReadNames();
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()),
             (std::set<std::string>{".", "..", "BBS", "LINK.BAK", "USER.BBS"}));
 }
 
@@ -110,11 +110,12 @@ TEST(WindowsDirectory, OpensDirectoriesAndHoldsThemInPlace) {
   WriteFileBytes(dir.Join("BBS\\USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  EXPECT_EQ(directory->OpenDirectory("BBS\\..\\BBS"), nullptr);
-  EXPECT_EQ(directory->OpenDirectory("BBS/USER.BBS"), nullptr);
-  std::unique_ptr<Directory> bbs = directory->OpenDirectory("bbs");
+  EXPECT_FALSE(directory->OpenDirectory("BBS\\..\\BBS").ok());
+  EXPECT_FALSE(directory->OpenDirectory("BBS/USER.BBS").ok());
+  std::unique_ptr<Directory> bbs =
+      directory->OpenDirectory("bbs").value_or(nullptr);
   ASSERT_NE(bbs, nullptr);
-  std::unique_ptr<Directory> up = bbs->OpenDirectory("..");
+  std::unique_ptr<Directory> up = bbs->OpenDirectory("..").value_or(nullptr);
   ASSERT_NE(up, nullptr);
   EXPECT_EQ(up->Info().id, directory->Info().id);
   EXPECT_EQ(bbs->Info().id, directory->Lookup("BBS", Follow::kFollow).id);
@@ -153,15 +154,16 @@ TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string_view rest = "unset";
-    std::unique_ptr<Directory> start = OpenStartDirectory(c.path, &rest);
+    Result<std::unique_ptr<Directory>> start =
+        OpenStartDirectory(c.path, &rest);
     if (c.start.empty()) {
-      EXPECT_EQ(start, nullptr);
+      EXPECT_FALSE(start.ok());
       continue;
     }
-    ASSERT_NE(start, nullptr);
-    auto expected = OpenDirectoryAt(c.start);
+    ASSERT_TRUE(start.ok());
+    auto expected = OpenDirectoryAt(c.start).value_or(nullptr);
     ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(start->Info().id, expected->Info().id);
+    EXPECT_EQ((*start)->Info().id, expected->Info().id);
     EXPECT_EQ(rest, c.rest);
   }
 }
@@ -170,14 +172,15 @@ TEST(WindowsDirectory, ANewFileIsWrittenByNobodyElseWhileOpen) {
   TempDir dir;
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  NewFile made = directory->CreateNew(".nicktool-USER.BAK.tmp");
-  ASSERT_EQ(made.result, Creation::kCreated);
+  Result<std::unique_ptr<File>> made =
+      directory->CreateNew(".nicktool-USER.BAK.tmp");
+  ASSERT_TRUE(made.ok());
   // Nobody else writes it while it is open; a reader (another run asking
   // for its lock) may open it.
   const std::string path = dir.Join(".nicktool-USER.BAK.tmp");
   EXPECT_FALSE(BoardOpen(path, GENERIC_WRITE, kShareAll).valid());
   EXPECT_TRUE(BoardOpen(path, GENERIC_READ, kShareAll).valid());
-  EXPECT_TRUE(made.file->Close());
+  EXPECT_TRUE((*made)->Close());
 }
 
 TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
@@ -190,13 +193,13 @@ TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
   ASSERT_NE(directory, nullptr);
   // The user file held as a run holds it, locked.
   std::unique_ptr<File> user =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(user, nullptr);
-  ASSERT_EQ(user->LockForEditing(), LockResult::kLocked);
-  NewFile temp = directory->CreateNew("COPY");
-  ASSERT_EQ(temp.result, Creation::kCreated);
-  ASSERT_EQ(temp.file->WriteAt(0, "copy", 4), 4);
-  ASSERT_TRUE(temp.file->Close());
+  ASSERT_TRUE(user->LockForEditing());
+  Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
+  ASSERT_TRUE(temp.ok());
+  ASSERT_TRUE((*temp)->WriteAt(0, "copy", 4));
+  ASSERT_TRUE((*temp)->Close());
   EXPECT_TRUE(directory->Rename("COPY", "USER.BAK"));
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "copy");
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "user data");
@@ -214,7 +217,7 @@ TEST(WindowsDirectory, ANewFileIsMadeOnlyUnderOneNameOfTheDirectory) {
   // No stream, no wildcard, nothing in another directory.
   for (const char* name : {"", "USER.BAK:X", "*.BAK", "SUB\\X", "../X"}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(directory->CreateNew(name).result, Creation::kCreated);
+    EXPECT_FALSE(directory->CreateNew(name).ok());
   }
   EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
 }
@@ -224,9 +227,10 @@ TEST(WindowsFile, ABoardsOwnOpenIsNotMetByTheLock) {
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(file->LockForEditing(), LockResult::kLocked);
+  ASSERT_TRUE(file->LockForEditing());
   // A board reading and writing the file is not blocked by the lock.
   UniqueHandle board =
       BoardOpen(dir.Join("USER.BBS"), GENERIC_READ | GENERIC_WRITE,
@@ -244,30 +248,36 @@ TEST(WindowsFile, PrepareForWritesMakesTheHeldFileWritableAndKeepsTheLock) {
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(file->LockForEditing(), LockResult::kLocked);
+  ASSERT_TRUE(file->LockForEditing());
   // Opened for reading only: a board that shares nothing but reading may
   // still open it beside this run, and nothing can be written.
   EXPECT_TRUE(
       BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ).valid());
-  EXPECT_EQ(file->WriteAt(0, "X", 1), 0);
+  const Status refused = file->WriteAt(0, "X", 1);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(file->Sync());
 
-  file->PrepareForWrites();
-  EXPECT_EQ(file->WriteAt(0, "DA", 2), 2);
-  EXPECT_EQ(file->WriteAt(4, "!", 1), 1);
+  EXPECT_TRUE(file->PrepareForWrites());
+  EXPECT_TRUE(file->WriteAt(0, "DA", 2));
+  EXPECT_TRUE(file->WriteAt(4, "!", 1));
   EXPECT_TRUE(file->Truncate(5));
   EXPECT_TRUE(file->Sync());
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), "DAta!");
   EXPECT_FALSE(
       BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ).valid());
-  auto other = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto other =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->LockForEditing(), LockResult::kHeldByAnother);
+  const Status held = other->LockForEditing();
+  EXPECT_TRUE(held.Is(IoFault::kHeldByAnother));
+  EXPECT_EQ(held.error().code, ERROR_LOCK_VIOLATION);
   EXPECT_EQ(file->Info().id, other->Info().id);
   EXPECT_TRUE(file->Close());
-  EXPECT_EQ(other->LockForEditing(), LockResult::kLocked);
+  EXPECT_TRUE(other->LockForEditing());
 }
 
 TEST(WindowsFile, AFileABoardKeepsFromWritersStaysReadOnly) {
@@ -275,13 +285,17 @@ TEST(WindowsFile, AFileABoardKeepsFromWritersStaysReadOnly) {
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  auto file = directory->OpenFile("USER.BBS", OpenMode::kReadWrite);
+  auto file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
   ASSERT_NE(file, nullptr);
   UniqueHandle board =
       BoardOpen(dir.Join("USER.BBS"), GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(board.valid());
-  file->PrepareForWrites();  // refused while the board shares no writing
-  EXPECT_EQ(file->WriteAt(0, "X", 1), 0);
+  // Refused while the board shares no writing.
+  const Status prepared = file->PrepareForWrites();
+  ASSERT_FALSE(prepared.ok());
+  EXPECT_EQ(prepared.error().code, ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(file->WriteAt(0, "X", 1));
   char buf[4];
   EXPECT_EQ(file->ReadAt(0, buf, 4), 4);
   EXPECT_EQ(file->Size(), 4);
@@ -307,14 +321,15 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   WriteFileBytes(dir.Join("USER.BBS"), "data");
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  auto user = directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  auto user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(user, nullptr);
-  NewFile temp = directory->CreateNew("COPY");
-  ASSERT_EQ(temp.result, Creation::kCreated);
-  const AccessListCopy copied = temp.file->CopyAccessListFrom(*user);
-  EXPECT_NE(copied, AccessListCopy::kFailed);
-  EXPECT_TRUE(temp.file->Close());
-  if (copied != AccessListCopy::kCopied) return;
+  Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
+  ASSERT_TRUE(temp.ok());
+  const Result<AccessListCopy> copied = (*temp)->CopyAccessListFrom(*user);
+  EXPECT_TRUE(copied.ok());
+  EXPECT_TRUE((*temp)->Close());
+  if (!(copied == AccessListCopy::kCopied)) return;
   // The same entries. (Wine keeps no mark of a protected list.)
   EXPECT_EQ(AceCount(dir.Join("COPY")), AceCount(dir.Join("USER.BBS")));
 }

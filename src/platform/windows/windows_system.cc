@@ -43,8 +43,8 @@ int64_t WindowsSystem::NowNs() {
          ticks % per_second * 1'000'000'000 / per_second;
 }
 
-std::unique_ptr<Directory> WindowsSystem::OpenStart(std::string_view path,
-                                                    std::string_view* rest) {
+Result<std::unique_ptr<Directory>> WindowsSystem::OpenStart(
+    std::string_view path, std::string_view* rest) {
   return OpenStartDirectory(path, rest);
 }
 

@@ -65,8 +65,8 @@ class WindowsSystem final : public Platform,
   bool ResumedSinceLastAsked() override { return false; }
 
   // FileSystem.
-  std::unique_ptr<Directory> OpenStart(std::string_view path,
-                                       std::string_view* rest) override;
+  Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
+                                               std::string_view* rest) override;
   size_t RootLength(std::string_view path) override {
     return WindowsRootLength(path);
   }
