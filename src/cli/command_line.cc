@@ -188,8 +188,7 @@ void PrintHelp(ConsoleWriter& out) {
   }
 }
 
-std::optional<Invocation> Dispatch(const CommandTail& command_tail,
-                                   ConsoleWriter& out) {
+Dispatched Dispatch(const CommandTail& command_tail, ConsoleWriter& out) {
   const std::string_view t = TrimTrailingBlanks(command_tail.text);
 
   // Only the first blank splits, or the one after a path handed over
@@ -211,12 +210,12 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
 
   if (code == "-LSD") {
     out.WriteLine("Real Sysops don't do drugs.  Just Say NO.");
-    return std::nullopt;
+    return {std::nullopt, DispatchEnd::kJoke};
   }
   if (code == "-CD" || code == "-LD" || code == "-LDC") {
     out.WriteLine("The -LD, -CD, and -LDC options are not yet implemented.");
     out.EndLine();
-    return std::nullopt;
+    return {std::nullopt, DispatchEnd::kNotImplemented};
   }
   const std::string_view typed =
       command_tail.typed.size() == command_tail.text.size()
@@ -230,13 +229,10 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
     if (span) {
       const std::string_view copy =
           TrimTrailingBlanks(t.substr(at + span->first, span->second));
-      return Invocation{
-          std::string(path),
-          std::string(typed.substr(0, path.size())),
-          kRestoreOption,
-          blanks_after_path,
-          std::string(copy),
-          std::string(typed.substr(at + span->first, copy.size()))};
+      return {Invocation{
+          std::string(path), std::string(typed.substr(0, path.size())),
+          kRestoreOption, blanks_after_path, std::string(copy),
+          std::string(typed.substr(at + span->first, copy.size()))}};
     }
   }
   const OptionRow* const option = FindOption(code);
@@ -245,11 +241,15 @@ std::optional<Invocation> Dispatch(const CommandTail& command_tail,
     out.WriteText(code);
     out.WriteLine(".  Type 'NICKTOOL ?' for help.");
     out.EndLine();
-    return std::nullopt;
+    const bool copy_path_wanted =
+        code == kRestoreCode.substr(0, kRestoreCode.size() - 1) ||
+        code.starts_with(kRestoreCode);
+    return {std::nullopt, copy_path_wanted ? DispatchEnd::kCopyPathWanted
+                                           : DispatchEnd::kNotUnderstood};
   }
-  return Invocation{std::string(path),
-                    std::string(typed.substr(0, path.size())), *option,
-                    blanks_after_path};
+  return {Invocation{std::string(path),
+                     std::string(typed.substr(0, path.size())), *option,
+                     blanks_after_path}};
 }
 
 }  // namespace nicktool

@@ -65,17 +65,30 @@ void PrintHelp(ConsoleWriter& out);
 // licence and the warranty, each ending as the system's own lines end.
 void PrintVersion(ConsoleWriter& out);
 
+// Why dispatch answered the command line itself, and the run ends there.
+enum class DispatchEnd {
+  kNotUnderstood,   // an option code it does not know
+  kCopyPathWanted,  // --restore with no copy's path (or one not understood)
+  kNotImplemented,  // -LD, -CD, -LDC
+  kJoke,            // -LSD
+};
+
+// What dispatch found: the run to make, or why there is none.
+struct Dispatched {
+  std::optional<Invocation> invocation;
+  DispatchEnd end = DispatchEnd::kNotUnderstood;  // where there is none
+};
+
 // For a tail with no whole-line answer: answers the option codes that do no
-// work and returns nothing, after which the program ends; otherwise returns
-// the path (upper-cased and as typed, without trailing blanks), the blanks
-// that separated it from the option code and the option's row, having
-// printed nothing. An option code that begins with "--RESTORE" and a blank
-// is --restore: the rest of the tail is the copy's path (upper-cased and as
-// typed, without trailing blanks; where quotes are in the text, a path in
-// double quotes without them, and one with more text after its closing
-// quote is not understood).
-std::optional<Invocation> Dispatch(const CommandTail& command_tail,
-                                   ConsoleWriter& out);
+// work and returns no invocation but why, after which the program ends;
+// otherwise returns the path (upper-cased and as typed, without trailing
+// blanks), the blanks that separated it from the option code and the option's
+// row, having printed nothing. An option code that begins with "--RESTORE" and
+// a blank is --restore: the rest of the tail is the copy's path (upper-cased
+// and as typed, without trailing blanks; where quotes are in the text, a path
+// in double quotes without them, and one with more text after its closing quote
+// is not understood).
+Dispatched Dispatch(const CommandTail& command_tail, ConsoleWriter& out);
 
 }  // namespace nicktool
 

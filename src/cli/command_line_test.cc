@@ -102,7 +102,7 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndCountsTheBlanksBeforeTheCode) {
     FakeSystem system;
     ConsoleWriter out(system);
     const std::optional<Invocation> call =
-        Dispatch({c.tail, c.whole_path}, out);
+        Dispatch({c.tail, c.whole_path}, out).invocation;
     ASSERT_TRUE(call.has_value());
     // The path itself is held without a trailing blank.
     const std::string_view path = c.path;
@@ -150,7 +150,7 @@ TEST(Dispatch, RestoreTakesTheRestOfTheTailAsTheCopysPath) {
     tail.quotes_in_text = c.quotes_in_text;
     FakeSystem system;
     ConsoleWriter out(system);
-    const std::optional<Invocation> call = Dispatch(tail, out);
+    const std::optional<Invocation> call = Dispatch(tail, out).invocation;
     ASSERT_TRUE(call.has_value());
     EXPECT_TRUE(call->option.restores);
     EXPECT_TRUE(WritesUserFile(call->option));
@@ -170,13 +170,14 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
     const char* tail;
     bool quotes_in_text;
     const char* code;  // as the answer shows it
+    bool copy_path_wanted;
   } cases[] = {
-      {"U --restore", false, "--RESTORE"},
-      {"U --restore   ", false, "--RESTORE"},
-      {"U --restorex y", false, "--RESTOREX Y"},
-      {"U  --restore x", false, " --RESTORE X"},
-      {"U --restore \"a\" b", true, "--RESTORE \"A\" B"},
-      {"--restore x", false, "X"},  // a lone --restore is the path
+      {"U --restore", false, "--RESTORE", true},
+      {"U --restore   ", false, "--RESTORE", true},
+      {"U --restorex y", false, "--RESTOREX Y", false},
+      {"U  --restore x", false, " --RESTORE X", false},
+      {"U --restore \"a\" b", true, "--RESTORE \"A\" B", true},
+      {"--restore x", false, "X", false},  // a lone --restore is the path
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -184,7 +185,10 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
     tail.quotes_in_text = c.quotes_in_text;
     FakeSystem system;
     ConsoleWriter out(system);
-    EXPECT_FALSE(Dispatch(tail, out).has_value());
+    const Dispatched dispatched = Dispatch(tail, out);
+    EXPECT_FALSE(dispatched.invocation.has_value());
+    EXPECT_EQ(dispatched.end, c.copy_path_wanted ? DispatchEnd::kCopyPathWanted
+                                                 : DispatchEnd::kNotUnderstood);
     out.Flush();
     EXPECT_EQ(system.output, std::string("I don't understand ") + c.code +
                                  ".  Type 'NICKTOOL ?' for help.\r\n\r\n");

@@ -7,9 +7,12 @@
 
 namespace nicktool {
 
-// Runs the program once against `system` and returns its exit status, which
-// is 0 on every way the program ends. Running out of memory at any moment
-// ends it with the "Out of memory" report.
+// Runs the program once against `system` and returns its exit status: 0
+// on every way the program ends, unless --exit-status came first on the
+// command line, when it says what happened (cli/exit_status.h). A run that
+// a hang-up or termination signal ends does not return: it ends by that
+// signal. Running out of memory at any moment ends it with the "Out of
+// memory" report.
 int RunProgram(const System& system);
 
 // Runs the program once on the real system, made from main's arguments;

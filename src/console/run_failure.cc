@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view kFailureAddress = "0A3C:01F2";
 }  // namespace
 
-void ReportRunFailure(const KeyWait& wait, ConsoleWriter& out,
-                      std::string_view message) {
+void PrintRunFailure(ConsoleWriter& out, std::string_view message) {
   // Written in pieces, so the report needs no memory of its own (it is
   // also the report of running out of it).
   out.EndLine();
@@ -21,6 +20,9 @@ void ReportRunFailure(const KeyWait& wait, ConsoleWriter& out,
   out.WriteRaw(" in line No line number in module NICKTOOL at address ");
   out.WriteRaw(kFailureAddress);
   out.EndLine();
+}
+
+void WaitAfterRunFailure(const KeyWait& wait, ConsoleWriter& out) {
   if (!wait.keyboard.StdinRedirected() && !out.redirected()) {
     out.EndLine();
     out.WriteRaw("Hit any key to return to system");

@@ -11,11 +11,14 @@
 namespace nicktool {
 
 // The report for `message` ("Illegal function call", "Out of memory"): one
-// whole line, then, when neither standard input nor standard output is
-// redirected, a prompt and a wait for one key (WaitForAnyKey). The caller
-// then ends the run with nothing more printed.
-void ReportRunFailure(const KeyWait& wait, ConsoleWriter& out,
-                      std::string_view message);
+// whole line. The run then ends with nothing more printed, after
+// WaitAfterRunFailure.
+void PrintRunFailure(ConsoleWriter& out, std::string_view message);
+
+// The report's end: when neither standard input nor standard output is
+// redirected, a prompt and a wait for one key (WaitForAnyKey). Called last,
+// once whatever else the run has to say (on standard error) has been said.
+void WaitAfterRunFailure(const KeyWait& wait, ConsoleWriter& out);
 
 }  // namespace nicktool
 

@@ -140,12 +140,12 @@ bool MayReplace(Directory& directory, const std::string& target,
 // The end of a copy that went wrong after it began to change the older
 // backup: emptied, so that no part of a copy passes for a whole one, and
 // the run stops, since clearing now would leave the aliases nowhere.
-BackupResult EmptyAndStop(const KeyWait& wait, ConsoleWriter& out, File& backup,
+BackupResult EmptyAndStop(ConsoleWriter& out, File& backup,
                           std::optional<IoError> failure) {
   EmptyFile(backup);
   (void)backup.Close();
-  ReportRunFailure(wait, out, "Illegal function call");
-  return {false, std::move(failure)};
+  PrintRunFailure(out, "Illegal function call");
+  return {.go_on = false, .failure = std::move(failure), .reported = true};
 }
 
 // The copy into the existing backup file itself, for a directory that
@@ -205,7 +205,7 @@ BackupResult CopyIntoExisting(FileSystem& files, const KeyWait& wait,
   if (copied != DataCopy::kDone && !progress.began) {
     return {true, std::move(failure)};
   }
-  return EmptyAndStop(wait, out, *backup, std::move(failure));
+  return EmptyAndStop(out, *backup, std::move(failure));
 }
 
 // The end of a run that meets another run making a copy for the same
@@ -281,8 +281,8 @@ BackupResult CopyAndCommit(FileSystem& files, const KeyWait& wait,
     case CommitResult::kNotDurable:
       break;
   }
-  ReportRunFailure(wait, out, "Illegal function call");
-  return {false, temp.failure()};
+  PrintRunFailure(out, "Illegal function call");
+  return {.go_on = false, .failure = temp.failure(), .reported = true};
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ std::optional<std::string> BackupCommand(std::string_view path,
   return command;
 }
 
-bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
+bool BackupRefused(FileSystem& files, ConsoleWriter& out,
                    const Invocation& invocation) {
   const std::optional<std::string> command =
       BackupCommand(invocation.user_file_path, invocation.blanks_after_path);
@@ -315,7 +315,7 @@ bool BackupRefused(FileSystem& files, const KeyWait& wait, ConsoleWriter& out,
   if (!command ||
       LastNameLength(files, invocation.user_file_path) < kCutFromName ||
       command->size() > kMaxCommand) {
-    ReportRunFailure(wait, out, "Illegal function call");
+    PrintRunFailure(out, "Illegal function call");
     return true;
   }
   return false;
@@ -341,10 +341,9 @@ BackupResult MakeBackup(FileSystem& files, const KeyWait& wait,
     made = CopyAndCommit(files, wait, out, invocation, *user_file, temporary,
                          *derived, target, source);
   }
-  if (made.failure) {
-    made.failure->path = PathBeside(files, invocation.typed_path,
-                                    target.empty() ? *derived : target);
-  }
+  made.path = PathBeside(files, invocation.typed_path,
+                         target.empty() ? *derived : target);
+  if (made.failure) made.failure->path = made.path;
   return made;
 }
 

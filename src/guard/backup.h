@@ -35,9 +35,9 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // five characters from, a last name shorter than four characters, which
 // would put the backup in another directory, or a copy command longer than
 // 124 characters), after printing the "Illegal function call" report; the
-// run then ends. False, printing nothing, otherwise.
-[[nodiscard]] bool BackupRefused(FileSystem& files, const KeyWait& wait,
-                                 ConsoleWriter& out,
+// run then ends (after WaitAfterRunFailure). False, printing nothing,
+// otherwise.
+[[nodiscard]] bool BackupRefused(FileSystem& files, ConsoleWriter& out,
                                  const Invocation& invocation);
 
 // Makes the backup, once BackupRefused has let the path through; the
@@ -63,20 +63,24 @@ std::optional<std::string> BackupCommand(std::string_view path,
 // (PrintBackupInUse with the user file's path as messages show it); when
 // the rename could not be made durable, or an in-place copy failed after it
 // began to change the earlier backup (then emptied), each after printing
-// "Illegal function call"; and at a termination signal during the copy,
-// which prints nothing. Any other failed copy is silent and the program
+// "Illegal function call" (`reported`: the run ends after
+// WaitAfterRunFailure); and at a termination signal during the copy, which
+// prints nothing. Any other failed copy is silent and the program
 // carries on. Where a call to the system failed (or told of another run),
 // `failure` is its error, with the backup's path (PathBeside the user
 // file's path as typed) as its path. Throws std::bad_alloc when no copy
-// buffer can be had, before any file is made. The report's wait is
-// `wait`'s, and its process's pending end is what interrupts the copy.
-// `fresh` says whether a fresh backup was made, and `in_use` whether the
-// run ends because another run is making the same backup.
+// buffer can be had, before any file is made. `wait`'s process's pending
+// end is what interrupts the copy. `fresh` says whether a fresh backup was
+// made, and `in_use` whether the run ends because another run is making the
+// same backup; `path` is the backup's (PathBeside, as above; empty where
+// the user file's name gives none).
 struct BackupResult {
   bool go_on = true;
   std::optional<IoError> failure = std::nullopt;
   bool fresh = false;
   bool in_use = false;
+  bool reported = false;
+  std::string path = {};
 };
 [[nodiscard]] BackupResult MakeBackup(FileSystem& files, const KeyWait& wait,
                                       ConsoleWriter& out,

@@ -76,8 +76,7 @@ TEST(BackupRefusedTest, ALastNameOfFewerThanFourCharactersIsRefused) {
     FakeSystem system;
     ConsoleWriter out(system);
     const bool refused =
-        BackupRefused(system, KeyWait{system, system, system}, out,
-                      Invocation{c.path, c.path, *clear, 1});
+        BackupRefused(system, out, Invocation{c.path, c.path, *clear, 1});
     out.Flush();
     EXPECT_EQ(refused, c.refused);
     EXPECT_EQ(system.output.find("Illegal function call") != std::string::npos,

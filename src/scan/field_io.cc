@@ -17,7 +17,9 @@ void FieldIo::BeginRecordWrites() {
   if (held_length_ < 0) return;
   const Result<int64_t> length = CurrentLength();
   if (!length.ok()) throw FileFailure(length.error());
-  if (*length < held_length_) throw FileFailure();
+  if (*length < held_length_) {
+    throw FileFailure("the file became shorter during the run");
+  }
 }
 
 BlockFieldIo::BlockFieldIo(File& file, int64_t block_size)

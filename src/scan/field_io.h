@@ -14,17 +14,19 @@
 #include <string_view>
 #include <utility>
 
+#include "core/user_record.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
 // A failed operation on the user file: a call to the system that failed
 // (`error`), or a failure the scan found itself (the file cut or changed
-// under it), which has no error.
+// under it), which has no error but may say what was found, in words.
 class FileFailure final : public std::exception {
  public:
   FileFailure() = default;
   explicit FileFailure(IoError error) : error_(std::move(error)) {}
+  explicit FileFailure(std::string_view found) : found_(found) {}
   const char* what() const noexcept override { return "user file failure"; }
   // A read that waited was ended by a termination signal
   // (IoFault::kEndedBySignal), so the run is to end by it, not report a
@@ -33,15 +35,28 @@ class FileFailure final : public std::exception {
     return error_ && error_->fault == IoFault::kEndedBySignal;
   }
   const std::optional<IoError>& error() const { return error_; }
+  // What the scan found, where it found the failure itself; else empty.
+  const std::string& found() const { return found_; }
 
  private:
   std::optional<IoError> error_;
+  std::string found_;
 };
 
 // What a walk over the user file came to: its counts where it ran its
 // course, else nothing; and where a call to the system made it fail, that
 // call's error, with the path of the file it was made on as the run knows
-// it (as typed); whether it wrote; and why a copy was refused.
+// it (as typed); whether it wrote; why a copy was refused; and where a size
+// byte of 0 ended the walk.
+//
+// A record whose size byte, inside the file, is 0 would be read again for
+// ever: the walk ends there, at its record number (from 1), its offset, with
+// the bytes after its size byte left unread.
+struct ZeroSizeStop {
+  int64_t record = 0;
+  int64_t offset = 0;
+  int64_t unread = 0;
+};
 template <typename Tally>
 struct ScanOutcome {
   std::optional<Tally> tally;
@@ -51,7 +66,32 @@ struct ScanOutcome {
   // Where the copy was not used because a rule of this program's own
   // refused it, the reason the refusal line gave; else empty.
   std::string copy_refused = {};
+  std::optional<ZeroSizeStop> zero_stop = std::nullopt;
+  // Where the walk failed for what it found itself (FileFailure::found),
+  // those words.
+  std::string found = {};
 };
+
+// The stop at a size byte of 0 for a walk over `file` that ended at the
+// record of offset `offset` (-1: none did), the `record`th; the bytes left
+// unread are counted from the file's length now, where it can be read.
+inline std::optional<ZeroSizeStop> ZeroSizeStopAt(File& file, int64_t offset,
+                                                  int64_t record) {
+  if (offset < 0) return std::nullopt;
+  const int64_t after = offset + kRecordHead;
+  const Result<int64_t> length = file.Size();
+  return ZeroSizeStop{record, offset,
+                      length.ok() && *length > after ? *length - after : 0};
+}
+
+// What a walk found, in words: the name no longer names the file the run
+// opened; the record at `record` has another size byte or length now.
+inline constexpr std::string_view kNoLongerNamed =
+    "its name no longer names the file this run opened";
+inline std::string SizeByteChanged(int64_t record) {
+  return "the record at byte " + std::to_string(record) +
+         " changed during the run";
+}
 
 // Throws FileFailure with the error of `status` where it failed.
 inline void ThrowIfFailed(Status status) {

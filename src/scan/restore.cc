@@ -41,6 +41,10 @@ class RestoreWalk final {
   // two records. Throws FileFailure when a read or write fails.
   void Run();
 
+  // The offset of the record whose size byte of 0, inside the user file,
+  // ended the walk; -1 where none did.
+  int64_t zero_size_at() const { return zero_size_at_; }
+
  private:
   // Makes room for a record's line, then tells whether the output was
   // flushed or the process stopped since this was last asked: the bytes
@@ -64,6 +68,7 @@ class RestoreWalk final {
   RestoreTally& tally_;
   bool& copy_failed_;
   int64_t flushes_seen_;
+  int64_t zero_size_at_ = -1;
 };
 
 bool RestoreWalk::WaitedSinceLastAsked() {
@@ -88,7 +93,7 @@ void RestoreWalk::ReadCopy(int64_t offset, std::span<char> out) {
 RecordPair RestoreWalk::ReadAgain(int64_t record, const RecordPair& pair,
                                   std::span<char, kRecordHead> head) {
   if (!io_.ReadFresh(record, head) || head[kSizeOffset] != pair.size[0]) {
-    throw FileFailure();
+    throw FileFailure(SizeByteChanged(record));
   }
   RecordPair fresh = pair;
   fresh.name = std::string_view(head.data() + kNameOffset, kNameWidth);
@@ -156,7 +161,10 @@ void RestoreWalk::Run() {
     }
     ++tally_.passes;
     const int64_t length = static_cast<unsigned char>(size[0]) * kSizeUnit;
-    if (length == 0) break;  // it would be read again for ever
+    if (length == 0) {  // it would be read again for ever
+      if (whole) zero_size_at_ = record;
+      break;
+    }
     record += length;
   }
 }
@@ -189,6 +197,7 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
   std::optional<BlockFieldIo> io;
   std::optional<BlockFieldIo> copy_io;
   const auto wrote = [&io] { return io && io->Wrote(); };
+  std::optional<ZeroSizeStop> zero_stop;
   try {
     if (file == nullptr) throw FileFailure();
     const EntryInfo user_info = file->Info();
@@ -206,13 +215,15 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     copy_failed = false;
     // The file held must still be the one its name refers to, as for every
     // writing option.
-    if (!StillNamed(*user_file)) throw FileFailure();
+    if (!StillNamed(*user_file)) throw FileFailure(kNoLongerNamed);
     // Where the file cannot be made ready, its writes fail and say why.
     (void)file->PrepareForWrites();
     io.emplace(*file);
     io->HoldLength();
     copy_io.emplace(*copy->file);
-    RestoreWalk(process, clock, out, *io, *copy_io, tally, copy_failed).Run();
+    RestoreWalk walk(process, clock, out, *io, *copy_io, tally, copy_failed);
+    walk.Run();
+    zero_stop = ZeroSizeStopAt(*file, walk.zero_size_at(), tally.passes);
     copy_failed = true;
     ThrowIfFailed(copy->file->Close());
     copy_failed = false;
@@ -221,7 +232,7 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     if (wrote()) ThrowIfFailed(file->Sync());
     const bool replaced = !StillNamed(*user_file);
     ThrowIfFailed(file->Close());
-    if (replaced) throw FileFailure();
+    if (replaced) throw FileFailure(kNoLongerNamed);
   } catch (const FileFailure& failure) {
     // The aliases put back before the failure stay, and reach the disk as
     // far as the system still lets them.
@@ -240,9 +251,12 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     return {std::nullopt,
             FailureOn(failure, copy_failed ? invocation.copy_typed_path
                                            : invocation.typed_path),
-            wrote()};
+            wrote(),
+            "",
+            std::nullopt,
+            failure.found()};
   }
-  return {tally, std::nullopt, wrote()};
+  return {tally, std::nullopt, wrote(), "", zero_stop};
 }
 
 void PrintRestoreReport(const RestoreTally& tally, ConsoleWriter& out) {

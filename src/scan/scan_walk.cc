@@ -116,7 +116,10 @@ bool RecordWalk::WalkHeld(int64_t& record) {
       return true;
     }
     tally_.passes += run.passes;
-    if (run.ends_walk) return false;
+    if (run.ends_walk) {
+      zero_size_at_ = record;
+      return false;
+    }
     // At the end of the held bytes: a stop asked for in a long run (a file
     // of records passed over) ends the walk here, not at the next record
     // dealt with.
@@ -129,7 +132,10 @@ bool RecordWalk::WalkHeld(int64_t& record) {
               std::string_view(fields + kNameOffset, kNameWidth),
               std::string_view(fields + kAliasOffset, kAliasWidth));
     ++tally_.passes;
-    if (length == 0) return false;  // it would be read again for ever
+    if (length == 0) {  // it would be read again for ever
+      zero_size_at_ = record;
+      return false;
+    }
     record += length;
     if (edits_) {
       held = io_.HeldFrom(record);  // a write may have moved the block
@@ -156,7 +162,9 @@ void RecordWalk::EditFresh(int64_t record, char size, bool size_in_file,
   // The record is no longer the one the walk steps over by that size byte
   // (the board packed or cut its file, say): nothing can be told of where
   // the next one starts.
-  if (whole != size_in_file || head[kSizeOffset] != size) throw FileFailure();
+  if (whole != size_in_file || head[kSizeOffset] != size) {
+    throw FileFailure(SizeByteChanged(record));
+  }
   editor_.Edit({record, std::string_view(head.data() + kNameOffset, kNameWidth),
                 std::string_view(head.data() + kAliasOffset, kAliasWidth)});
 }
@@ -205,6 +213,7 @@ bool RecordWalk::Run() {
     // ends. A size byte of 0 inside the file, or a swap, which writes on
     // every pass, would go round for ever.
     if (length == 0 && (size_in_file || tally_.swapped != swapped_before)) {
+      if (size_in_file) zero_size_at_ = record;
       break;
     }
   }
@@ -221,12 +230,13 @@ ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
   std::optional<BlockFieldIo> io;
   // A write to the file was tried, so its bytes may need sending to disk.
   const auto wrote = [&io] { return io && io->Wrote(); };
+  std::optional<ZeroSizeStop> zero_stop;
   try {
     if (file == nullptr) throw FileFailure();
     // The file held since the start must still be the one its name refers
     // to: one put in its place (a board rewriting its file, say) is not
     // written, and the edits would not be seen under that name.
-    if (edits && !StillNamed(*user_file)) throw FileFailure();
+    if (edits && !StillNamed(*user_file)) throw FileFailure(kNoLongerNamed);
     // Where the file cannot be made ready, its writes fail and say why.
     if (edits) (void)file->PrepareForWrites();
     io.emplace(*file);
@@ -236,12 +246,13 @@ ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
         [&process] { return process.TerminationPending(); },
         [&clock] { return clock.ResumedSinceLastAsked(); });
     (void)walk.Run();
+    zero_stop = ZeroSizeStopAt(*file, walk.zero_size_at(), tally.passes);
     // The edits reach the disk before the run reports them.
     synced = true;
     if (wrote()) ThrowIfFailed(file->Sync());
     const bool replaced = edits && !StillNamed(*user_file);
     ThrowIfFailed(file->Close());
-    if (replaced) throw FileFailure();
+    if (replaced) throw FileFailure(kNoLongerNamed);
   } catch (const FileFailure& failure) {
     // The edits made before the failure stay (and a record whose write
     // failed has had its old bytes put back), and reach the disk as well,
@@ -252,9 +263,11 @@ ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
     if (failure.by_signal()) return {std::nullopt};
     PrintCannotUse(out, invocation.user_file_path,
                    file == nullptr ? refused : "");
-    return {std::nullopt, FailureOn(failure, invocation.typed_path), wrote()};
+    return {std::nullopt, FailureOn(failure, invocation.typed_path),
+            wrote(),      "",
+            std::nullopt, failure.found()};
   }
-  return {tally, std::nullopt, wrote()};
+  return {tally, std::nullopt, wrote(), "", zero_stop};
 }
 
 }  // namespace nicktool

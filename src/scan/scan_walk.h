@@ -68,6 +68,10 @@ class RecordWalk final {
   // end. Throws FileFailure when a read or write fails.
   bool Run();
 
+  // The offset of the record whose size byte of 0, inside the file, ended
+  // the walk; -1 where none did.
+  int64_t zero_size_at() const { return zero_size_at_; }
+
  private:
   // Walks on from `record` through the records the reader holds; false when
   // a record of length 0 or a stop request has ended the walk.
@@ -105,6 +109,7 @@ class RecordWalk final {
   std::function<bool()> resumed_;
   int64_t flushes_seen_;
   bool stopped_ = false;
+  int64_t zero_size_at_ = -1;
 };
 
 // Walks the user file found at the start (`user_file`; null when none
