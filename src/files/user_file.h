@@ -64,8 +64,10 @@ enum class FileUse {
 // there or changed decides what is written into the user file. A file of
 // the same identity as the user file is not found.
 //
-// Where nothing is found because a call to the system failed, `failure` is
-// that call's error, with `typed` as its path.
+// Where nothing is found because a call to the system failed (or found the
+// entry no longer of the kind it was asked for), `failure` is that call's
+// error, with `typed` as its path; where the walk's own rules found
+// nothing, there is none.
 struct FindResult {
   std::optional<FoundFile> found;
   std::optional<IoError> failure = std::nullopt;
