@@ -69,8 +69,10 @@ enum class FileUse {
 // the walk came to (the writer rule, case twins or an unlisted directory
 // others may change, a mount, a device, pipe or socket, the copy being the
 // user file or one others may write), the result says why; where a call to
-// the system failed, `failure` is that call's error, with `typed` as its
-// path (a rule that could not read a fact it needs gives both).
+// the system failed (or found the entry no longer of the kind it was asked
+// for), `failure` is that call's error, with `typed` as its path (a rule
+// that could not read a fact it needs gives both); where the walk's other
+// rules found nothing, there is neither.
 struct FindResult {
   std::optional<FoundFile> file;
   std::optional<Refusal> refusal = std::nullopt;  // only where `file` is not
