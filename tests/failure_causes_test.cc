@@ -34,6 +34,7 @@ struct Cause {
   int64_t code;
   std::string path;
   int64_t offset = -1;
+  IoFault fault = IoFault::kFailed;
 };
 
 void ExpectCause(const std::optional<IoError>& failure,
@@ -41,7 +42,7 @@ void ExpectCause(const std::optional<IoError>& failure,
   ASSERT_EQ(failure.has_value(), cause.has_value());
   if (!cause) return;
   EXPECT_EQ(failure->op, cause->op) << IoOpName(failure->op);
-  EXPECT_EQ(failure->fault, IoFault::kFailed);
+  EXPECT_EQ(failure->fault, cause->fault);
   EXPECT_EQ(failure->code, cause->code);
   EXPECT_EQ(failure->path, cause->path);
   EXPECT_EQ(failure->offset, cause->offset);
@@ -84,8 +85,15 @@ TEST(FailureCausesTest, TheWalkHandsUpTheCallThatFoundNothing) {
          s.When(OpKind::kReadAcl, Answer::kFailed, "BBS", EOPNOTSUPP);
        },
        Cause{IoOp::kReadAccessList, EOPNOTSUPP, "BBS/USER.BBS"}},
-      // Found nothing by the walk's own rules: no call failed.
-      {"a directory at the end", "BBS", {}, std::nullopt},
+      // Found nothing by the walk's own look: no call failed.
+      {"a directory at the end", "BBS", {},
+       Cause{IoOp::kOpen, 0, "BBS", -1, IoFault::kWrongKind}},
+      {"a name a shared directory does not list", "TMP/NOPE.BBS",
+       [](FakeSystem& s) {
+         s.files["TMP"] = FakeSystem::OwnedDirectory(0, 0, 01777);
+       },
+       Cause{IoOp::kLookUp, 0, "TMP/NOPE.BBS", -1, IoFault::kNoSuchName}},
+      // Found nothing by the walk's own rules.
       {"a path ending in a separator", "BBS/", {}, std::nullopt},
   };
   for (const auto& c : kCases) {

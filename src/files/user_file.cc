@@ -61,6 +61,12 @@ class Walk {
     failure_ = std::move(error);
     return std::nullopt;
   }
+  // Finds nothing, for a path that ends at the directory `name`.
+  std::nullopt_t NotAFile(std::string_view name) {
+    return Failed(IoError{.op = IoOp::kOpen,
+                          .fault = IoFault::kWrongKind,
+                          .path = std::string(name)});
+  }
   // The mount `handle` (an Entry or a Directory) lies on, read where the
   // mount rule applies (the writing options); whether the walk may look at
   // what lies there, reached from the held directory (`from_held`) or not
@@ -283,7 +289,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
     const bool typed_name = typed_left_ == names_.size() + 1;
     const bool typed_last = typed_name && --typed_left_ == 0;
     if (typed == ".") {
-      if (names_.empty()) return std::nullopt;  // a directory at the end
+      if (names_.empty()) return NotAFile(typed);  // a directory at the end
       continue;
     }
     // A name the system reads as a device is never looked up.
@@ -308,7 +314,9 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       if (miss == NameMiss::kUnlisted) {
         return Refuse(Refusal::Kind::kUnlisted, at_shown_);
       }
-      return std::nullopt;
+      return Failed(IoError{.op = IoOp::kLookUp,
+                            .fault = IoFault::kNoSuchName,
+                            .path = std::string(typed)});
     }
     Result<std::unique_ptr<Entry>> opened = at_->OpenEntry(*name);
     if (!opened.ok()) return Failed(opened.error());
@@ -369,7 +377,7 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
       continue;
     }
     if (info.kind == EntryKind::kDirectory) {
-      if (names_.empty()) return std::nullopt;  // a directory at the end
+      if (names_.empty()) return NotAFile(*name);  // a directory at the end
       Result<std::unique_ptr<Directory>> next = entry->OpenAsDirectory();
       if (!next.ok()) return Failed(next.error());
       const std::string shown = ShownWith(*name);

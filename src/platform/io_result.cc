@@ -79,6 +79,8 @@ std::string_view IoFaultWords(IoFault fault) {
       return "refused";
     case IoFault::kHeldByAnother:
       return "held by another run";
+    case IoFault::kNoSuchName:
+      return "no such file or directory";
     case IoFault::kWrongKind:
       return "not the kind of file asked for";
   }

@@ -61,6 +61,8 @@ enum class IoFault : uint8_t {
   kRefused,        // the directory or its file system lets this user make
                    // no new file there (no write right, read-only)
   kHeldByAnother,  // another run holds the editing lock
+  kNoSuchName,     // the directory lists no entry of that name (the
+                   // program's own look through its names; `code` is 0)
   kWrongKind,      // the entry is not of the kind the call is for (a
                    // directory, a device or a link where a regular file is
                    // wanted, say), or no longer the one held: the layer
