@@ -13,6 +13,7 @@
 
 #include "cli/run.h"
 #include "core/user_record.h"
+#include "platform/io_result.h"
 #include "support/fake_system.h"
 #include "support/user_files.h"
 
@@ -67,6 +68,10 @@ void ExpectOutcomes(const std::vector<Case>& cases) {
   }
 }
 
+// The system's text for the error number `code` the fake answers with (the
+// platform's own texts are the error-text tests' to check).
+std::string Text(int code) { return SystemErrorText(IoError{.code = code}); }
+
 // A key at `at_ns` on a terminal.
 std::function<void(FakeSystem&)> KeyAt(int64_t at_ns) {
   return [at_ns](FakeSystem& s) {
@@ -83,51 +88,79 @@ TEST(RunOutcomeTest, RunsThatDidWhatWasAsked) {
       {"the usage text", "?", {}, 0, {}},
       {"the help", "--help", {}, 0, {}},
       {"the version", "--version", {}, 0, {}},
-      {"the abort window run out", "USER.BBS -C",
-       [](FakeSystem& s) { s.stdin_redirected = false; }, 0, {}},
+      {"the abort window run out",
+       "USER.BBS -C",
+       [](FakeSystem& s) { s.stdin_redirected = false; },
+       0,
+       {}},
   });
 }
 
 TEST(RunOutcomeTest, EachEndHasItsStatusAndItsLine) {
   ExpectOutcomes({
-      {"-C called off by a key", "USER.BBS -C", KeyAt(3 * kSecond), 1,
+      {"-C called off by a key",
+       "USER.BBS -C",
+       KeyAt(3 * kSecond),
+       1,
        {"nicktool: USER.BBS: clearing called off in the abort window"}},
       {"an option not understood", "USER.BBS -X", {}, 2, {}},
       {"an option not implemented", "USER.BBS -LD", {}, 2, {}},
       {"the joke", "USER.BBS -LSD", {}, 2, {}},
-      {"--restore with no path", "USER.BBS --restore", {}, 2,
+      {"--restore with no path",
+       "USER.BBS --restore",
+       {},
+       2,
        {"nicktool: --restore wants the copy's path"}},
-      {"another run editing the file", "USER.BBS -CS",
-       [](FakeSystem& s) { s.Refuse(OpKind::kLock, "USER.BBS"); }, 3,
+      {"another run editing the file",
+       "USER.BBS -CS",
+       [](FakeSystem& s) { s.Refuse(OpKind::kLock, "USER.BBS"); },
+       3,
        {"nicktool: USER.BBS: another run is editing it"}},
-      {"a missing file", "NOPE.BBS -L", {}, 4,
-       {"nicktool: NOPE.BBS: open: No such file or directory"}},
-      {"a directory", ". -L", {}, 4,
+      {"a missing file",
+       "NOPE.BBS -L",
+       {},
+       4,
+       {"nicktool: NOPE.BBS: open: " + Text(ENOENT)}},
+      {"a directory",
+       ". -L",
+       {},
+       4,
        {"nicktool: .: open: not the kind of file asked for"}},
-      {"a file a rule refused", "DROP/USER.BBS -CS",
+      {"a file a rule refused",
+       "DROP/USER.BBS -CS",
        [](FakeSystem& s) {
          s.files["DROP"] = FakeSystem::OwnedDirectory(0, 0, 0777);
          s.files["DROP/USER.BBS"] = s.files["USER.BBS"];
        },
-       4, {"nicktool: DROP/USER.BBS: not used: others may change DROP"}},
-      {"a listing's failed read", "USER.BBS -L",
-       [](FakeSystem& s) { s.When(OpKind::kRead, Answer::kFailed, "USER.BBS"); },
-       4, {"nicktool: USER.BBS: read at byte 0: Input/output error"}},
-      {"a path too short for a backup name", "X -CS", {}, 5,
+       4,
+       {"nicktool: DROP/USER.BBS: not used: others may change DROP"}},
+      {"a listing's failed read",
+       "USER.BBS -L",
+       [](FakeSystem& s) {
+         s.When(OpKind::kRead, Answer::kFailed, "USER.BBS");
+       },
+       4,
+       {"nicktool: USER.BBS: read at byte 0: " + Text(EIO)}},
+      {"a path too short for a backup name",
+       "X -CS",
+       {},
+       5,
        {"nicktool: X: no backup name can be made from it"}},
-      {"a clearing's failed write", "USER.BBS -CS",
+      {"a clearing's failed write",
+       "USER.BBS -CS",
        [](FakeSystem& s) {
          s.When(OpKind::kWrite, Answer::kFailed, "USER.BBS", ENOSPC);
        },
        6,
        {"nicktool: USER.BBS: write at byte " +
-        std::to_string(kRecord + kAliasOffset) +
-        ": No space left on device"}},
-      {"a clearing with no backup", "USER.BBS -CS",
+        std::to_string(kRecord + kAliasOffset) + ": " + Text(ENOSPC)}},
+      {"a clearing with no backup",
+       "USER.BBS -CS",
        [](FakeSystem& s) {
          s.When(OpKind::kCreate, Answer::kFailed, "", ENOSPC);
        },
-       7, {"nicktool: USER.BAK: backup not made: No space left on device"}},
+       7,
+       {"nicktool: USER.BAK: backup not made: " + Text(ENOSPC)}},
   });
 }
 
@@ -153,40 +186,51 @@ std::function<void(FakeSystem&)> ChangedBeforeItsEdit(
 
 TEST(RunOutcomeTest, WhatTheWalkAndTheBackupMetIsSaid) {
   ExpectOutcomes({
-      {"a size byte of 0 inside the file", "USER.BBS -L",
-       [](FakeSystem& s) { s.files["USER.BBS"].data[kRecord + kSizeOffset] = 0; },
+      {"a size byte of 0 inside the file",
+       "USER.BBS -L",
+       [](FakeSystem& s) {
+         s.files["USER.BBS"].data[kRecord + kSizeOffset] = 0;
+       },
        0,
        {"nicktool: USER.BBS: the walk stopped at record 2 (byte 180): its "
         "size byte is 0; 198 bytes after its size byte were not read"}},
-      {"a record changed before its edit", "USER.BBS -CS",
+      {"a record changed before its edit",
+       "USER.BBS -CS",
        ChangedBeforeItsEdit(
            [](std::string& data) { data[kRecord + kSizeOffset] = 2; }),
-       4, {"nicktool: USER.BBS: the record at byte 180 changed during the run"}},
-      {"another run making the backup", "USER.BBS -CS",
-       [](FakeSystem& s) {
-         s.Refuse(OpKind::kLock, ".nicktool-USER.BAK.tmp");
-       },
-       3, {"nicktool: USER.BAK: another run is making it"}},
-      {"the backup's new name not made durable", "USER.BBS -CS",
+       4,
+       {"nicktool: USER.BBS: the record at byte 180 changed during the run"}},
+      {"another run making the backup",
+       "USER.BBS -CS",
+       [](FakeSystem& s) { s.Refuse(OpKind::kLock, ".nicktool-USER.BAK.tmp"); },
+       3,
+       {"nicktool: USER.BAK: another run is making it"}},
+      {"the backup's new name not made durable",
+       "USER.BBS -CS",
        [](FakeSystem& s) {
          s.Refuse(OpKind::kDirSync);
          s.Refuse(OpKind::kSyncFs);
        },
-       5, {"nicktool: USER.BAK: backup not made: Permission denied"}},
-      {"a copy others may write", "USER.BBS --restore COPY.BBS",
+       5,
+       {"nicktool: USER.BAK: backup not made: " + Text(EACCES)}},
+      {"a copy others may write",
+       "USER.BBS --restore COPY.BBS",
        [](FakeSystem& s) {
          s.files["COPY.BBS"] = FakeSystem::OwnedFile(
              FakeSystem::kUser, FakeSystem::kGroup, 0666, SampleUserFile());
        },
-       4, {"nicktool: COPY.BBS: not used: others may write it"}},
-      {"a directory whose access list cannot be read", "BBS/USER.BBS -CS",
+       4,
+       {"nicktool: COPY.BBS: not used: others may write it"}},
+      {"a directory whose access list cannot be read",
+       "BBS/USER.BBS -CS",
        [](FakeSystem& s) {
          s.files["BBS/USER.BBS"] = s.files["USER.BBS"];
          s.When(OpKind::kReadAcl, Answer::kFailed, "BBS", EOPNOTSUPP);
        },
        4,
        {"nicktool: BBS/USER.BBS: not used: who may change BBS cannot be "
-        "told: Operation not supported"}},
+        "told: " +
+        Text(EOPNOTSUPP)}},
   });
 }
 

@@ -9,14 +9,15 @@ namespace nicktool {
 // The numbers, as the manual's EXIT STATUS lists them. A run ended by a
 // signal has none of these: it ends by that signal.
 enum class ExitStatus : int {
-  kDone = 0,            // done as asked; also usage, help and version
-  kCalledOff = 1,       // -C called off in the abort window
-  kNotUnderstood = 2,   // command line not understood, not implemented
-  kInUse = 3,           // another run is editing the file or its backup
-  kNotFound = 4,        // user file or copy not found or refused
-  kRunFailure = 5,      // a run-time failure report
-  kFailedWriting = 6,   // the failure trap after a write was attempted
-  kNoFreshBackup = 7,   // done, but a clearing ran without a fresh backup
+  kDone = 0,           // done as asked; also usage, help and version
+  kCalledOff = 1,      // -C called off in the abort window
+  kNotUnderstood = 2,  // command line not understood, not implemented
+  kInUse = 3,          // another run is editing the file or its backup
+  kNotFound = 4,       // user file or copy not found or refused
+  kRunFailure = 5,     // a run-time failure report, or memory ran out
+                       // before the run could print anything
+  kFailedWriting = 6,  // the failure trap after a write was attempted
+  kNoFreshBackup = 7,  // done, but a clearing ran without a fresh backup
 };
 
 // What a run met; each is set by the step that met it.

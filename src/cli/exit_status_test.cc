@@ -17,8 +17,10 @@ TEST(ExitStatus, EachFactAloneGivesItsNumber) {
     bool RunFacts::*fact;
     int status;
   } cases[] = {
-      {&RunFacts::called_off, 1},     {&RunFacts::not_understood, 2},
-      {&RunFacts::in_use, 3},         {&RunFacts::not_found, 4},
+      {&RunFacts::called_off, 1},
+      {&RunFacts::not_understood, 2},
+      {&RunFacts::in_use, 3},
+      {&RunFacts::not_found, 4},
       {&RunFacts::run_failure_report, 5},
       {&RunFacts::failed_after_write, 6},
       {&RunFacts::cleared_without_fresh_backup, 7},
@@ -37,7 +39,6 @@ TEST(ExitStatus, TheFirstRowThatAppliesWins) {
   write_and_backup.failed_after_write = true;
   write_and_backup.cleared_without_fresh_backup = true;
   EXPECT_EQ(ExitStatusFor(write_and_backup), ExitStatus::kFailedWriting);
-
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "console/console_rules.h"
 #include "console/console_writer.h"
 #include "console/run_failure.h"
+#include "core/leading_options.h"
 
 namespace nicktool {
 
@@ -33,6 +34,21 @@ void GiveBackReserveAndFail() {
   throw std::bad_alloc();
 }
 
+// Whether main's arguments begin with --exit-status, read without memory of
+// its own: for a run that ends before its system could be made.
+bool AsksExitStatus(int argc, char** argv) {
+  LeadingOptions leading;
+  for (int i = 1; i < argc && TakeLeadingOption(argv[i], &leading); ++i) {
+  }
+  return leading.exit_status;
+}
+
+// The status of a run that memory ran out for before it could print.
+int OutOfMemoryAtStart(int argc, char** argv) {
+  return AsksExitStatus(argc, argv) ? static_cast<int>(ExitStatus::kRunFailure)
+                                    : 0;
+}
+
 // The run on `given`, or on a system made from main's arguments when that
 // is null.
 int Run(const System* given, int argc, char** argv) {
@@ -41,7 +57,7 @@ int Run(const System* given, int argc, char** argv) {
   }
   // Without even that much there is no way to report anything: the run
   // ends at once, before it has printed or touched a thing.
-  if (g_memory_reserve == nullptr) return 0;
+  if (g_memory_reserve == nullptr) return OutOfMemoryAtStart(argc, argv);
   std::set_new_handler(GiveBackReserveAndFail);
   std::unique_ptr<Platform> platform;
   std::optional<System> made;
@@ -64,13 +80,13 @@ int Run(const System* given, int argc, char** argv) {
     out.emplace(*output);
     RunSteps(*system, *out, record);
   } catch (const std::bad_alloc&) {
+    record.facts.run_failure_report = true;
     if (out) {
       PrintRunFailure(*out, "Out of memory");
-      record.facts.run_failure_report = true;
       record.report_waits = true;
     }
   }
-  if (system == nullptr) return 0;
+  if (system == nullptr) return OutOfMemoryAtStart(argc, argv);
   if (out) out->Flush();
   // After the output the run gives anyway, and before the report's wait:
   // the lines that say why, unless a signal is ending the run.

@@ -53,8 +53,10 @@ TEST_P(OutOfMemoryTest, ReportsOrRunsButNeverAborts) {
 
   TempDir clean_dir;
   WriteFileBytes(clean_dir.Join("USER.BBS"), original);
-  const RunResult clean = RunProgramBinary(NicktoolBinary(), {"USER.BBS", code},
-                                           {.cwd = clean_dir.path()});
+  const RunResult clean = RunProgramBinary(
+      NicktoolBinary(), {"--exit-status", "USER.BBS", code},
+      {.cwd = clean_dir.path()});
+  ASSERT_EQ(clean.exit_status, 0);
   const std::string edited = ReadFileBytes(clean_dir.Join("USER.BBS"));
   const std::regex report(RunFailureReportPattern("Out of memory"));
 
@@ -69,7 +71,8 @@ TEST_P(OutOfMemoryTest, ReportsOrRunsButNeverAborts) {
     const RunResult result = RunProgramBinary(
         "/bin/sh",
         {"-c",
-         "\"$0\" --as=\"$1\" \"$2\" \"$3\" \"$4\"; echo \"status=$?\" >&2",
+         "\"$0\" --as=\"$1\" \"$2\" --exit-status \"$3\" \"$4\"; "
+         "echo \"status=$?\" >&2",
          prlimit, std::to_string(limit), NicktoolBinary(), "USER.BBS", code},
         {.cwd = dir.path()});
     ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -86,18 +89,20 @@ TEST_P(OutOfMemoryTest, ReportsOrRunsButNeverAborts) {
       EXPECT_TRUE(after == original);
       continue;
     }
-    EXPECT_TRUE(result.err.ends_with("status=0\n")) << result.err;
-
+    // A whole run's status is 0; one that ran out of memory, 5.
     std::smatch found;
     if (result.out == clean.out) {
       ++whole;
       EXPECT_TRUE(after == edited);
+      EXPECT_TRUE(result.err.ends_with("status=0\n")) << result.err;
     } else if (std::regex_search(result.out, found, report)) {
       ++reported;
       EXPECT_EQ(found.suffix().str(), "") << result.out;
       EXPECT_TRUE(clean.out.starts_with(found.prefix().str())) << result.out;
+      EXPECT_TRUE(result.err.ends_with("status=5\n")) << result.err;
     } else {
       EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(result.err.ends_with("status=5\n")) << result.err;
     }
     // Each record as it was or as the whole run leaves it.
     ASSERT_EQ(after.size(), original.size());
