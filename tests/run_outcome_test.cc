@@ -43,7 +43,9 @@ std::unique_ptr<FakeSystem> Board(const Case& c, const std::string& command) {
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  for (const std::string& line : lines) {
+    text += line + std::string(NativeLineEnd());
+  }
   return text;
 }
 
@@ -255,7 +257,8 @@ TEST(RunOutcomeTest, TheLinesComeBeforeTheReportsWaitForAKey) {
   for (size_t piece = 0; piece < s.output_pieces.size(); ++piece) {
     if (prompt < taken + s.output_pieces[piece]) {
       EXPECT_EQ(error_at_piece.at(piece),
-                "nicktool: X: no backup name can be made from it\n");
+                "nicktool: X: no backup name can be made from it" +
+                    std::string(NativeLineEnd()));
       break;
     }
     taken += s.output_pieces[piece];
