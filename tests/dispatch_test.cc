@@ -233,6 +233,26 @@ TEST_P(DispatchTest, InProcess) {
   EXPECT_EQ(system.finish_calls, 1);
 }
 
+// The two leading options change nothing on standard output, and the tail
+// after them is read as the whole command line.
+TEST_P(DispatchTest, InProcessAfterTheLeadingOptions) {
+  for (const std::vector<std::string>& leading :
+       {std::vector<std::string>{"--explain"},
+        std::vector<std::string>{"--EXIT-STATUS", "--Explain"}}) {
+    FakeSystem system;
+    std::vector<std::string> args = leading;
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const RawCommandLine line = CommandLineFromArguments(args);
+    system.command_line = line.text;
+    system.whole_path = line.whole_path;
+    EXPECT_TRUE(line.leading.explain);
+    EXPECT_EQ(line.leading.exit_status, leading.size() == 2);
+    RunProgram(system);
+    EXPECT_EQ(system.output, Expected(GetParam())) << leading[0];
+    EXPECT_EQ(system.writes.size(), 0u);
+  }
+}
+
 TEST_P(DispatchTest, RealBinary) {
   TempDir dir;
   RunOptions options;
@@ -243,6 +263,16 @@ TEST_P(DispatchTest, RealBinary) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, Expected(GetParam()));
   EXPECT_EQ(result.err, "");
+}
+
+TEST_P(DispatchTest, RealBinaryAfterTheLeadingOptions) {
+  TempDir dir;
+  std::vector<std::string> args = {"--exit-status", "--explain"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const RunResult result =
+      RunProgramBinary(NicktoolBinary(), args, {.cwd = dir.path()});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, Expected(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DispatchTest, testing::ValuesIn(Cases()),
