@@ -289,7 +289,8 @@ void RunSteps(const System& system, ConsoleWriter& out, RunRecord& record) {
     return;
   }
   RunState run{system, out, *dispatched.invocation, record};
-  for (const Step step : StepsFor(dispatched.invocation->option).All()) {
+  const Steps steps = StepsFor(dispatched.invocation->option);
+  for (const Step step : steps.All()) {
     if (step(run) == Next::kEnd) return;
   }
 }
