@@ -86,7 +86,9 @@ TEST(FailureCausesTest, TheWalkHandsUpTheCallThatFoundNothing) {
        },
        Cause{IoOp::kReadAccessList, EOPNOTSUPP, "BBS/USER.BBS"}},
       // Found nothing by the walk's own look: no call failed.
-      {"a directory at the end", "BBS", {},
+      {"a directory at the end",
+       "BBS",
+       {},
        Cause{IoOp::kOpen, 0, "BBS", -1, IoFault::kWrongKind}},
       {"a name a shared directory does not list", "TMP/NOPE.BBS",
        [](FakeSystem& s) {

@@ -141,8 +141,8 @@ class Walk {
   std::optional<IoError> failure_;
 };
 
-std::nullopt_t Walk::Refuse(Refusal::Kind kind, std::string where,
-                            Culprit who, std::optional<IoError> cause) {
+std::nullopt_t Walk::Refuse(Refusal::Kind kind, std::string where, Culprit who,
+                            std::optional<IoError> cause) {
   refusal_ = Refusal{kind, std::move(where), who};
   failure_ = std::move(cause);
   return std::nullopt;

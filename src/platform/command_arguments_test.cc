@@ -71,8 +71,8 @@ TEST(TakeLeadingOptionWords, TakesWholeWordsAndTheBlankAfterEach) {
     bool explain, exit_status;
   } kCases[] = {
       {"--explain USER.BBS -L", "USER.BBS -L", true, false},
-      {"  --exit-status  --EXPLAIN \"my bbs\\U\" -L", "\"my bbs\\U\" -L",
-       true, true},
+      {"  --exit-status  --EXPLAIN \"my bbs\\U\" -L", "\"my bbs\\U\" -L", true,
+       true},
       {"--explain", "", true, false},
       {"--explainUSER.BBS", "--explainUSER.BBS", false, false},
       {"USER.BBS --explain", "USER.BBS --explain", false, false},

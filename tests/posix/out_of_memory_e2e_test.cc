@@ -53,9 +53,9 @@ TEST_P(OutOfMemoryTest, ReportsOrRunsButNeverAborts) {
 
   TempDir clean_dir;
   WriteFileBytes(clean_dir.Join("USER.BBS"), original);
-  const RunResult clean = RunProgramBinary(
-      NicktoolBinary(), {"--exit-status", "USER.BBS", code},
-      {.cwd = clean_dir.path()});
+  const RunResult clean =
+      RunProgramBinary(NicktoolBinary(), {"--exit-status", "USER.BBS", code},
+                       {.cwd = clean_dir.path()});
   ASSERT_EQ(clean.exit_status, 0);
   const std::string edited = ReadFileBytes(clean_dir.Join("USER.BBS"));
   const std::regex report(RunFailureReportPattern("Out of memory"));

@@ -15,12 +15,12 @@ namespace {
 
 // The word each kind is written with, in the order of OpKind.
 constexpr const char* kWords[] = {
-    "start",     "names",     "lookup",   "dirinfo",  "opendir",   "open",
-    "create",    "rename",    "remove",   "dirsync",  "entry",     "openname",
-    "entryinfo", "readlink",  "asdir",    "asfile",   "ownname",   "mount",
-    "read",      "write",     "size",     "truncate", "sync",      "info",
-    "lock",      "owner",     "group",    "mode",     "acl",       "matchacl",
-    "readacl",   "setacl",    "reserve",  "syncfs",   "copyrange", "close",
+    "start",     "names",    "lookup",  "dirinfo",  "opendir",   "open",
+    "create",    "rename",   "remove",  "dirsync",  "entry",     "openname",
+    "entryinfo", "readlink", "asdir",   "asfile",   "ownname",   "mount",
+    "read",      "write",    "size",    "truncate", "sync",      "info",
+    "lock",      "owner",    "group",   "mode",     "acl",       "matchacl",
+    "readacl",   "setacl",   "reserve", "syncfs",   "copyrange", "close",
 };
 
 static_assert(std::size(kWords) == static_cast<size_t>(OpKind::kClose) + 1);

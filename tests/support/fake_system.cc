@@ -8,7 +8,6 @@
 #include <set>
 
 #include "platform/command_arguments.h"
-
 #include "support/fake_files.h"
 
 namespace nicktool {
