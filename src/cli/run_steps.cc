@@ -234,13 +234,14 @@ struct Steps {
   std::array<Step, kMostSteps> list{};
   size_t count = 0;
 
-  void Add(Step step) { list[count++] = step; }
+  // Past kMostSteps, an index out of bounds: no constant (below) is made.
+  constexpr void Add(Step step) { list.at(count++) = step; }
   std::span<const Step> All() const { return {list.data(), count}; }
 };
 
 // The steps of a run, as the option's row asks for them: the guards each do
 // their job when called, and which of them run is decided here alone.
-Steps StepsFor(const OptionRow& row) {
+constexpr Steps StepsFor(const OptionRow& row) {
   const bool writes = WritesUserFile(row);
   Steps steps;
   if (row.opens_abort_window) steps.Add(HoldSingleKeys);
@@ -257,6 +258,15 @@ Steps StepsFor(const OptionRow& row) {
   steps.Add(row.restores ? RestoreFromCopy : ScanUserFile);
   return steps;
 }
+
+// Every row's steps fit the list: made at compile time, where a step too
+// many fails the build.
+constexpr bool AllStepsFit() {
+  for (const OptionRow& row : kOptionTable) (void)StepsFor(row);
+  (void)StepsFor(kRestoreOption);
+  return true;
+}
+static_assert(AllStepsFit());
 
 }  // namespace
 
