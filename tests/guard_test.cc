@@ -292,14 +292,16 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
     }
     EXPECT_EQ(fake.open_handles, 0);
     // A copy that cannot be given the user file's owner stays the running
-    // user's; one that cannot be given its group or its access list is
-    // made with fewer rights; one that cannot be locked (a file system
-    // without the lock) is made unlocked. Any other failure leaves no copy.
+    // user's; one that cannot be given its group or its access list (the
+    // user file's unread, or the copy's not set) is made with fewer rights;
+    // one that cannot be locked (a file system without the lock) is made
+    // unlocked. Any other failure leaves no copy.
     const struct {
       OpKind step;
       unsigned mode;
     } kStillCopied[] = {{OpKind::kOwner, 0664},
                         {OpKind::kGroup, 0604},
+                        {OpKind::kReadAcl, 0600},
                         {OpKind::kCopyAcl, 0600},
                         {OpKind::kLock, 0664}};
     // A mount that cannot be read is judged as on no /proc: the copy's own
@@ -321,7 +323,7 @@ TEST(BackupRunTest, FailedCopyIsSilentAndLeavesTheOldBackup) {
       EXPECT_EQ(fake.files["USER.BAK"].data, "earlier backup");
     }
   }
-  EXPECT_EQ(still_copied, 4);
+  EXPECT_EQ(still_copied, 5);
 }
 
 TEST(BackupRunTest, MissingUserFileGivesTheNotFoundMessageWithNoCopy) {

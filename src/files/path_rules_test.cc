@@ -97,7 +97,7 @@ class CaseBlindDirectory final : public Directory {
   Result<std::unique_ptr<File>> OpenFile(std::string_view, OpenMode) override {
     return Refused();
   }
-  Result<std::unique_ptr<File>> CreateNew(std::string_view) override {
+  Result<std::unique_ptr<BackupFile>> CreateNew(std::string_view) override {
     return Refused();
   }
   Result<std::unique_ptr<Entry>> OpenEntry(std::string_view) override {

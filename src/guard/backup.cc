@@ -71,7 +71,7 @@ size_t LastNameLength(FileSystem& files, std::string_view typed) {
 
 // Copies the whole of `from` into `to` from its first byte on, over
 // whatever `to` held there; `*progress` says how far it came.
-DataCopy CopyWhole(Process& process, File& from, File& to,
+DataCopy CopyWhole(Process& process, File& from, BackupFile& to,
                    std::span<char> buffer, Interruption interruption,
                    CopyProgress* progress) {
   int64_t& offset = progress->copied;
@@ -173,10 +173,9 @@ BackupResult CopyIntoExisting(FileSystem& files, const KeyWait& wait,
       (there.owner != source.owner && there.owner != files.CurrentUser())) {
     return {true, there.error};
   }
-  Result<std::unique_ptr<File>> reopened =
-      entry->OpenAsFile(OpenMode::kReadWrite);
+  Result<std::unique_ptr<BackupFile>> reopened = entry->OpenAsBackupFile();
   if (!reopened.ok()) return {true, std::move(reopened.error())};
-  const std::unique_ptr<File> backup = std::move(*reopened);
+  const std::unique_ptr<BackupFile> backup = std::move(*reopened);
   if (Status ready = backup->PrepareForWrites(); !ready.ok()) {
     return {true, std::move(ready.error())};
   }
@@ -241,7 +240,8 @@ BackupResult CopyAndCommit(FileSystem& files, const KeyWait& wait,
                             source, buffer);
   }
   const std::string temporary_name = TemporaryNameOf(derived);
-  Result<std::unique_ptr<File>> made = directory.CreateNew(temporary_name);
+  Result<std::unique_ptr<BackupFile>> made =
+      directory.CreateNew(temporary_name);
   if (made.Is(IoFault::kRefused)) {
     return CopyIntoExisting(files, wait, out, directory, target, user_file,
                             source, buffer);

@@ -77,7 +77,7 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file,
   return access;
 }
 
-Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
+Status NarrowAccess(FileSystem& files, FoundFile& user_file, BackupFile& copy) {
   const EntryInfo now = copy.Info();
   if (now.kind == EntryKind::kMissing) {
     return now.error.value_or(IoError{.op = IoOp::kLookAt});
@@ -103,8 +103,12 @@ Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
     list_set = copy.SetAccessList(access.list, mode).ok();
     if (!list_set) mode &= 0700;
   } else {
+    // The user file's list as its system keeps it, read from the handle
+    // held.
+    const Result<StoredAccessList> stored =
+        user_file.file->ReadStoredAccessList();
     const Result<AccessListCopy> copied =
-        copy.CopyAccessListFrom(*user_file.file);
+        stored.ok() ? copy.CopyAccessList(*stored) : stored.error();
     list_set = copied == AccessListCopy::kCopied;
     if (!copied.ok()) mode &= 0700;
   }
@@ -112,12 +116,14 @@ Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy) {
   return copy.SetMode(mode);
 }
 
-bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
-                        const EntryInfo& there) {
+bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file,
+                        BackupFile& backup, const EntryInfo& there) {
   const Permissions& file = user_file.permissions;
   if (file.owner < 0) {  // no numbered owners: the list says it all
-    const Result<AccessListMatch> list =
-        backup.MatchAccessList(*user_file.file);
+    const Result<StoredAccessList> stored =
+        user_file.file->ReadStoredAccessList();
+    if (!stored.ok()) return false;
+    const Result<AccessListMatch> list = backup.MatchAccessList(*stored);
     return list == AccessListMatch::kNone || list == AccessListMatch::kSame;
   }
   const BackupAccess access =

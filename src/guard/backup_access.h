@@ -48,7 +48,7 @@ BackupAccess WidestBackupAccess(FileSystem& files, const FoundFile& user_file,
 // keeps rights), and those bits. What the copy has already is not set
 // again. Fails, with the error of the call that failed, when the copy
 // cannot be made so private.
-Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy);
+Status NarrowAccess(FileSystem& files, FoundFile& user_file, BackupFile& copy);
 
 // Whether the existing file `backup` (its handle said `there`) is already
 // no more open than a new backup of its owner and group would be: owned by
@@ -56,8 +56,8 @@ Status NarrowAccess(FileSystem& files, FoundFile& user_file, File& copy);
 // of its own with each class's bits no wider than WidestBackupAccess gives
 // that class, or exactly that list with bits no wider. Nothing is changed:
 // a reader that opened it before keeps what it had.
-bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file, File& backup,
-                        const EntryInfo& there);
+bool NoWiderThanAllowed(FileSystem& files, FoundFile& user_file,
+                        BackupFile& backup, const EntryInfo& there);
 
 }  // namespace nicktool
 

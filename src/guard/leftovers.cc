@@ -57,8 +57,8 @@ void EmptyWhereAllowed(Entry& entry, const Judge& judge) {
        there.owner != judge.user_info.owner)) {
     return;
   }
-  const std::unique_ptr<File> writer =
-      entry.OpenAsFile(OpenMode::kReadWrite).value_or(nullptr);
+  const std::unique_ptr<BackupFile> writer =
+      entry.OpenAsBackupFile().value_or(nullptr);
   if (writer == nullptr) return;
   if (writer->PrepareForWrites() &&
       NoWiderThanAllowed(judge.files, judge.user_file, *writer, there)) {

@@ -15,7 +15,7 @@ void EmptyFile(File& file) {
 }
 
 TemporaryFile::TemporaryFile(Directory& directory, std::string name,
-                             std::unique_ptr<File> file)
+                             std::unique_ptr<BackupFile> file)
     : directory_(directory), name_(std::move(name)), file_(std::move(file)) {}
 
 TemporaryFile::~TemporaryFile() {

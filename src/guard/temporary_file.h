@@ -41,13 +41,13 @@ class TemporaryFile final {
   // Holds `file` (null: nothing is held, and nothing done), the directory
   // outliving this.
   TemporaryFile(Directory& directory, std::string name,
-                std::unique_ptr<File> file);
+                std::unique_ptr<BackupFile> file);
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
 
   // The file held; only until a Commit that renamed it.
-  File& file() { return *file_; }
+  BackupFile& file() { return *file_; }
 
   // Syncs the file, makes sure its name is still this file (device and
   // inode, not followed), renames it over `target` (a name in the same
@@ -70,8 +70,9 @@ class TemporaryFile final {
  private:
   Directory& directory_;
   std::string name_;
-  std::unique_ptr<File> file_;  // null once committed or when none was held
-  bool name_lost_ = false;      // another file was found under `name_`
+  // Null once committed or when none was held.
+  std::unique_ptr<BackupFile> file_;
+  bool name_lost_ = false;  // another file was found under `name_`
   std::optional<IoError> failure_;
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backup_file.h"
 #include "platform/file.h"
 
 namespace nicktool {
@@ -95,6 +96,11 @@ class Entry {
   // from a handle at all (no /proc/self/fd): the caller may only open it by
   // name, where that is safe; the system's error when access is refused.
   virtual Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) = 0;
+
+  // The same file opened for reading and writing as OpenAsFile opens it,
+  // as a file the backup writes in place (platform/backup_file.h), with
+  // OpenAsFile's failures.
+  virtual Result<std::unique_ptr<BackupFile>> OpenAsBackupFile() = 0;
 };
 
 // An open directory, held by a handle: names are looked up in the directory
@@ -158,8 +164,10 @@ class Directory {
   // of it may still be had from its entry (OpenEntry, Entry::OpenAsFile).
   // kRefused where the directory or its file system does not let this
   // user make a file there (no write right, read-only); any other failure
-  // (a full disk, a lost directory) is the system's error.
-  virtual Result<std::unique_ptr<File>> CreateNew(std::string_view name) = 0;
+  // (a full disk, a lost directory) is the system's error. The new file is
+  // one the backup writes (platform/backup_file.h).
+  virtual Result<std::unique_ptr<BackupFile>> CreateNew(
+      std::string_view name) = 0;
 
   // Renames `from` over `to`, both names in this directory; whatever `to`
   // named (a file or a link) is replaced in one step. Fails when refused

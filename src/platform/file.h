@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // An open file as the system hands it over: the handle the walk and the
-// backup read, write, sync and lock, with what the system says of it.
+// backup read, write, sync and lock, with what the system says of it. What
+// only the file a backup writes is given (its owner, mode and access list
+// set, its space set aside, a copy into it) is in platform/backup_file.h.
 #ifndef NICKTOOL_PLATFORM_FILE_H_
 #define NICKTOOL_PLATFORM_FILE_H_
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,19 +94,25 @@ struct AccessListRead {
   std::vector<AccessEntry> entries;
 };
 
-// What copying an access list did.
-enum class AccessListCopy {
-  kCopied,  // the target has the source's list
-  kNone,    // the source has none (or the volume keeps none); the target is
-            // left with none of its own
+// A file's access list in its system's own form, read whole from the
+// handle, for giving another file of the same system exactly that list, or
+// comparing one with it (platform/backup_file.h): the bytes the system
+// keeps (the access-list attribute on Linux, the discretionary list on
+// Windows); empty where the file has none (or its volume keeps none).
+struct StoredAccessList {
+  std::string bytes;
 };
 
-// How a file's access list stands beside another file's.
-enum class AccessListMatch {
-  kNone,   // it has none of its own (or the volume keeps none): its
-           // permission bits say it all
-  kSame,   // it has exactly the other file's
-  kOther,  // it has another
+// What a system's own copy between two open files needs of the file it
+// copies from (BackupFile::CopyRangeFrom): which system opened it (a tag
+// of that system's own: the address of an object only it has) and the
+// number it knows the open file by (a POSIX descriptor, the fake's
+// identity). A system copies from none but its own files: from any other,
+// or where `system` is null (a system that copies between no two files),
+// the copy goes through the program's buffer instead.
+struct CopySource {
+  const void* system = nullptr;
+  int64_t number = -1;
 };
 
 // An open file, read and written at byte offsets (0 is the first byte).
@@ -161,47 +170,17 @@ class File {
   // elsewhere, where writes the file does not allow still fail afterwards.
   virtual Status PrepareForWrites() { return {}; }
 
-  // Permission primitives for a file being made; each fails where the
-  // system refused. A system without numbered owners or permission bits
-  // accepts every call and does nothing.
-  virtual Status SetOwner(int64_t owner) = 0;
-  virtual Status SetGroup(int64_t group) = 0;
-  virtual Status SetMode(uint32_t mode) = 0;
-  // Gives this file the access control list of `source` (a file of the
-  // same system), or, where `source` has none, removes any this file has.
-  // Fails where the source has one and this file could not be given it.
-  virtual Result<AccessListCopy> CopyAccessListFrom(File& source) = 0;
-
   // This file's access list, read from the handle. The default, for a
   // system without POSIX lists (Windows, whose files have no numbered
   // owners): kNone.
   virtual Result<AccessListRead> ReadAccessList() { return AccessListRead{}; }
 
-  // Gives this file the access list `entries` (as ReadAccessList gives
-  // them; empty for none, removing any it has) with the permission bits
-  // `mode` (the owner's, the mask and others'), in one step. Fails where
-  // the system refused; the file keeps what it had, or a list no wider than
-  // both. The default, for a system without POSIX lists: kNotOffered.
-  virtual Status SetAccessList(const std::vector<AccessEntry>& /*entries*/,
-                               uint32_t /*mode*/) {
-    return IoError{.op = IoOp::kSetAccessList, .fault = IoFault::kNotOffered};
-  }
-
-  // How this file's access list stands beside `source`'s (a file of the
-  // same system); fails where either cannot be read. The default:
-  // kNotOffered.
-  virtual Result<AccessListMatch> MatchAccessList(File& /*source*/) {
-    return IoError{.op = IoOp::kReadAccessList, .fault = IoFault::kNotOffered};
-  }
-
-  // Sets disk space aside for the first `length` bytes without changing
-  // the file's length or content (fallocate with FALLOC_FL_KEEP_SIZE on
-  // Linux, the allocation size on Windows). kNotOffered where the file
-  // system sets no space aside this way (writes go on without); any other
-  // failure: there is not that much space, or the request failed. The
-  // default: kNotOffered.
-  virtual Status Reserve(int64_t /*length*/) {
-    return IoError{.op = IoOp::kReserve, .fault = IoFault::kNotOffered};
+  // This file's access list as its system stores it (StoredAccessList),
+  // read from the handle: on Windows its discretionary list. Fails where
+  // one is there and cannot be read (on Linux an NFSv4 list among the
+  // reasons). The default, for a system that keeps no lists: none.
+  virtual Result<StoredAccessList> ReadStoredAccessList() {
+    return StoredAccessList{};
   }
 
   // Makes everything written on this file's whole file system durable (as
@@ -212,13 +191,9 @@ class File {
     return IoError{.op = IoOp::kSyncFileSystem, .fault = IoFault::kNotOffered};
   }
 
-  // Has the system copy up to `n` bytes of `source` (a file of the same
-  // system) from `offset` to the same offset of this file. Answers the
-  // bytes copied, 0 at the end of `source`; kEndedBySignal as ReadAt, and
-  // kNotOffered where the system cannot copy between these two files (the
-  // caller copies through a buffer).
-  virtual Result<int64_t> CopyRangeFrom(File& source, int64_t offset,
-                                        int64_t n) = 0;
+  // What the system's own copy needs to copy from this file (CopySource).
+  // The default, for a system that copies between no two files: nothing.
+  virtual CopySource AsCopySource() const { return {}; }
 
   // Closes the file; fails when the system reported a failure, and the
   // file is closed either way: no further call may be made.

@@ -110,6 +110,15 @@ class [[nodiscard]] Result final {
       : held_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(IoError error)  // NOLINT(google-explicit-constructor)
       : held_(std::in_place_index<1>, std::move(error)) {}
+  // From the result of a call whose value makes a T (a handle of a kind
+  // that is also a T, say).
+  template <typename U>
+  requires(!std::is_same_v<U, T> && std::is_constructible_v<T, U&&>)
+      Result(Result<U>&& other)  // NOLINT(google-explicit-constructor)
+      : held_(other.ok() ? std::variant<T, IoError>(std::in_place_index<0>,
+                                                    std::move(other.value()))
+                         : std::variant<T, IoError>(std::in_place_index<1>,
+                                                    other.error())) {}
 
   bool ok() const { return held_.index() == 0; }
   explicit operator bool() const { return ok(); }

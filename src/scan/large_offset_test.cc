@@ -84,15 +84,6 @@ class SparseUserFile final : public File {
     return info;
   }
   Status LockForEditing() override { return {}; }
-  Status SetOwner(int64_t) override { return {}; }
-  Status SetGroup(int64_t) override { return {}; }
-  Status SetMode(uint32_t) override { return {}; }
-  Result<AccessListCopy> CopyAccessListFrom(File&) override {
-    return AccessListCopy::kNone;
-  }
-  Result<int64_t> CopyRangeFrom(File&, int64_t, int64_t) override {
-    return IoError{.op = IoOp::kCopy, .fault = IoFault::kNotOffered};
-  }
   Status Close() override { return {}; }
 
   std::vector<Write> writes;

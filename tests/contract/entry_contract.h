@@ -66,6 +66,15 @@ TYPED_TEST_P(EntryContract, AnEntryIsHeldAsWhatItIsWithoutFollowing) {
       EXPECT_EQ((*reopened)->Info().id, info.id);
       EXPECT_EQ(ReadThrough(**reopened), "12345");
     }
+    // Reopened as the file a backup writes in place, the same way.
+    Result<std::unique_ptr<BackupFile>> backup = entry.OpenAsBackupFile();
+    ASSERT_EQ(backup.ok(), c.kind == EntryKind::kRegular);
+    if (backup.ok()) {
+      EXPECT_EQ((*backup)->Info().id, info.id);
+      EXPECT_EQ(ReadThrough(**backup), "12345");
+    } else {
+      EXPECT_EQ(backup.error().fault, IoFault::kWrongKind);
+    }
     Result<std::unique_ptr<Directory>> opened = entry.OpenAsDirectory();
     ASSERT_EQ(opened.ok(), c.kind == EntryKind::kDirectory);
     if (opened.ok()) {

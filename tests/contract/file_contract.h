@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The contract of an open file: reads, writes, sizes and syncs; the
-// editing lock; access lists copied and matched; a reservation; a copy
-// between files; a new file's owner, group and mode; a short write and a
+// editing lock; and of the file a backup writes: access lists copied and
+// matched, a reservation, a copy between files (never from a file of
+// another kind), a new file's owner, group and mode; a short write and a
 // full disk, with the error the system gave; and offsets past 4 GiB.
 #ifndef NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 #define NICKTOOL_TESTS_CONTRACT_FILE_CONTRACT_H_
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "contract/contract_stage.h"
@@ -15,6 +18,36 @@ namespace nicktool {
 
 template <typename Stage>
 class FileContract : public StageTest<Stage> {};
+
+// A file of some other kind than the stage's, that holds `bytes` and tells
+// `source` as its CopySource: a number of the stage's own files under
+// another system's tag, or no system at all.
+class OtherKindOfFile final : public File {
+ public:
+  OtherKindOfFile(std::string bytes, CopySource source)
+      : bytes_(std::move(bytes)), source_(source) {}
+  Result<int64_t> ReadAt(int64_t offset, char* buf, int64_t n) override {
+    const int64_t size = static_cast<int64_t>(bytes_.size());
+    const int64_t got = std::clamp<int64_t>(size - offset, 0, n);
+    std::copy_n(bytes_.data() + std::min(offset, size), got, buf);
+    return got;
+  }
+  Status WriteAt(int64_t, const char*, int64_t) override { return Refused(); }
+  Result<int64_t> Size() override {
+    return static_cast<int64_t>(bytes_.size());
+  }
+  Status Truncate(int64_t) override { return Refused(); }
+  Status Sync() override { return {}; }
+  EntryInfo Info() override { return {.kind = EntryKind::kRegular}; }
+  Status LockForEditing() override { return Refused(); }
+  CopySource AsCopySource() const override { return source_; }
+  Status Close() override { return {}; }
+
+ private:
+  static IoError Refused() { return IoError{.op = IoOp::kWrite}; }
+  std::string bytes_;
+  CopySource source_;
+};
 
 TYPED_TEST_SUITE_P(FileContract);
 
@@ -121,19 +154,30 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
   Result<std::unique_ptr<File>> plain =
       directory->OpenFile("PLAIN", OpenMode::kReadOnly);
-  Result<std::unique_ptr<File>> copy = directory->CreateNew("COPY");
+  Result<std::unique_ptr<BackupFile>> copy = directory->CreateNew("COPY");
   ASSERT_TRUE(user.ok());
   ASSERT_TRUE(plain.ok());
   ASSERT_TRUE(copy.ok());
-  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kNone);
-  EXPECT_EQ((*copy)->CopyAccessListFrom(**user), AccessListCopy::kCopied);
-  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kSame);
+  // Each source's list as its system keeps it, read from its handle.
+  const Result<StoredAccessList> user_list = (*user)->ReadStoredAccessList();
+  const Result<StoredAccessList> no_list = (*plain)->ReadStoredAccessList();
+  ASSERT_TRUE(user_list.ok());
+  ASSERT_TRUE(no_list.ok());
+  EXPECT_NE(user_list->bytes, "");
+  EXPECT_EQ(no_list->bytes, "");
+  EXPECT_EQ((*copy)->MatchAccessList(*user_list), AccessListMatch::kNone);
+  EXPECT_EQ((*copy)->CopyAccessList(*user_list), AccessListCopy::kCopied);
+  EXPECT_EQ((*copy)->MatchAccessList(*user_list), AccessListMatch::kSame);
   // The list's mask comes with it, in the group bits.
   EXPECT_EQ((*copy)->Info().mode & 070, (*user)->Info().mode & 070);
-  EXPECT_EQ((*user)->MatchAccessList(**plain), AccessListMatch::kOther);
+  EXPECT_EQ((*copy)->MatchAccessList(*no_list), AccessListMatch::kOther);
   // From a source without one, the copy's own list is taken off.
-  EXPECT_EQ((*copy)->CopyAccessListFrom(**plain), AccessListCopy::kNone);
-  EXPECT_EQ((*copy)->MatchAccessList(**user), AccessListMatch::kNone);
+  EXPECT_EQ((*copy)->CopyAccessList(*no_list), AccessListCopy::kNone);
+  EXPECT_EQ((*copy)->MatchAccessList(*user_list), AccessListMatch::kNone);
+  // Bytes that are no list of this system are never taken for one.
+  const StoredAccessList foreign{std::string(12, '\xff')};
+  EXPECT_FALSE((*copy)->CopyAccessList(foreign).ok());
+  EXPECT_EQ((*copy)->MatchAccessList(*user_list), AccessListMatch::kNone);
 }
 
 TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
@@ -171,7 +215,7 @@ TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none->state, AccessListRead::State::kNone);
 
-  Result<std::unique_ptr<File>> copy = directory->CreateNew("NARROWED");
+  Result<std::unique_ptr<BackupFile>> copy = directory->CreateNew("NARROWED");
   ASSERT_TRUE(copy.ok());
   const std::vector<AccessEntry> narrowed = {{AccessTag::kNamedUser, 0, 65534},
                                              {AccessTag::kOwningGroup, 4, -1}};
@@ -193,8 +237,8 @@ TYPED_TEST_P(FileContract, AReservationKeepsLengthAndContent) {
   auto& s = this->stage_;
   s.MakeFile("USER.BAK", "old");
   const auto directory = s.Open();
-  Result<std::unique_ptr<File>> file =
-      (*directory->OpenEntry("USER.BAK"))->OpenAsFile(OpenMode::kReadWrite);
+  Result<std::unique_ptr<BackupFile>> file =
+      (*directory->OpenEntry("USER.BAK"))->OpenAsBackupFile();
   ASSERT_TRUE(file.ok());
   EXPECT_TRUE((*file)->PrepareForWrites());
   const Status reserved = (*file)->Reserve(100000);
@@ -214,7 +258,7 @@ TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
   const auto directory = s.Open();
   Result<std::unique_ptr<File>> from =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
-  Result<std::unique_ptr<File>> to = directory->CreateNew("COPY");
+  Result<std::unique_ptr<BackupFile>> to = directory->CreateNew("COPY");
   ASSERT_TRUE(from.ok());
   ASSERT_TRUE(to.ok());
   constexpr int64_t kPiece = 4096;
@@ -244,12 +288,36 @@ TYPED_TEST_P(FileContract, ACopyBetweenFilesIsWholeOrNotOffered) {
   EXPECT_EQ(s.Bytes("COPY"), content);
 }
 
+TYPED_TEST_P(FileContract, NoCopyIsMadeFromAFileOfAnotherKind) {
+  auto& s = this->stage_;
+  s.MakeFile("USER.BBS", "the stage's own records");
+  const auto directory = s.Open();
+  Result<std::unique_ptr<File>> own =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
+  Result<std::unique_ptr<BackupFile>> to = directory->CreateNew("COPY");
+  ASSERT_TRUE(own.ok());
+  ASSERT_TRUE(to.ok());
+  // The number the stage's own file goes by, told under another tag, and
+  // no tag at all: neither is taken for the stage's own file.
+  static constexpr char kOtherSystem = 0;
+  const int64_t number = (*own)->AsCopySource().number;
+  for (const CopySource told :
+       {CopySource{.system = &kOtherSystem, .number = number},
+        CopySource{.system = nullptr, .number = number}}) {
+    OtherKindOfFile other("another kind's bytes", told);
+    EXPECT_TRUE((*to)->CopyRangeFrom(other, 0, 4096).Is(IoFault::kNotOffered));
+  }
+  EXPECT_EQ((*to)->Size(), 0);
+  EXPECT_TRUE((*to)->Close());
+  EXPECT_EQ(s.Bytes("COPY"), "");
+}
+
 TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "records");
   const auto directory = s.Open();
   const EntryInfo user = directory->Lookup("USER.BBS", Follow::kNoFollow);
-  Result<std::unique_ptr<File>> copy = directory->CreateNew("COPY");
+  Result<std::unique_ptr<BackupFile>> copy = directory->CreateNew("COPY");
   ASSERT_TRUE(copy.ok());
   // The running user's own owner and group are always given; a system
   // without numbered owners or bits accepts each call and keeps none.
@@ -337,6 +405,7 @@ REGISTER_TYPED_TEST_SUITE_P(
     TheEditingLockIsHeldByOneHandleUntilItCloses,
     AnAccessListIsCopiedAndMatched, AnAccessListIsReadAsEntriesAndSetInOneStep,
     AReservationKeepsLengthAndContent, ACopyBetweenFilesIsWholeOrNotOffered,
+    NoCopyIsMadeFromAFileOfAnotherKind,
     ANewFileTakesTheOwnerGroupAndModeItIsGiven, AShortWriteAnswersWhatItPut,
     AFullDiskIsToldAsTheSystemTellsIt, OffsetsPastFourGibibytesHold);
 

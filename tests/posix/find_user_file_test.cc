@@ -17,12 +17,10 @@
 namespace nicktool {
 namespace {
 
-// The real system, made once for the test program.
+// The real file system.
 FileSystem& RealSystem() {
-  static char name[] = "nicktool";
-  static char* argv[] = {name, nullptr};
-  static PosixSystem system(1, argv);
-  return system;
+  static PosixFileSystem files;
+  return files;
 }
 
 // What the file found for `typed` holds, and its name in its directory;

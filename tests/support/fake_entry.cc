@@ -99,6 +99,20 @@ class FakeEntry final : public Entry {
   }
 
   Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override {
+    Result<uint64_t> file = Reopen(mode);
+    if (!file.ok()) return std::move(file.error());
+    return MakeFakeFileHandle(system_, full_, *file, mode, true);
+  }
+
+  Result<std::unique_ptr<BackupFile>> OpenAsBackupFile() override {
+    Result<uint64_t> file = Reopen(OpenMode::kReadWrite);
+    if (!file.ok()) return std::move(file.error());
+    return MakeFakeBackupHandle(system_, full_, *file, true);
+  }
+
+ private:
+  // The held regular file reopened as OpenAsFile reopens it: its identity.
+  Result<uint64_t> Reopen(OpenMode mode) {
     const Answer answer =
         system_.Step({.kind = OpKind::kAsFile,
                       .name = full_,
@@ -121,10 +135,9 @@ class FakeEntry final : public Entry {
     if (FakeOpenRefused(system_, *names.front(), mode)) {
       return IoError{.op = IoOp::kOpen, .code = EACCES};
     }
-    return MakeFakeFileHandle(system_, full_, id_, mode, true);
+    return id_;
   }
 
- private:
   // What is held is not of the kind asked for: nothing is opened.
   static IoError NotHeldKind() {
     return IoError{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};

@@ -35,6 +35,11 @@ std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
                                          uint64_t id, OpenMode mode,
                                          bool records);
 
+// The same, of a file the backup writes, opened for reading and writing.
+std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeSystem& system,
+                                                 std::string name, uint64_t id,
+                                                 bool records);
+
 // True where `file` cannot be opened in `mode` by the running user of
 // `system`: it is read-only and written to, or it is private (no bits for
 // its group or others) to another user and the running user is not the

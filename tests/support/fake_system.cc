@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The in-memory System used by the tests: its stage, its entries by name
-// and identity, the keyboard and the clock.
+// The in-memory System used by the tests: its facets put together, its
+// stage, and its entries by name and identity.
 #include "support/fake_system.h"
 
 #include <algorithm>
@@ -11,6 +11,16 @@
 #include "support/fake_files.h"
 
 namespace nicktool {
+
+FakeSystem::FakeSystem()
+    : FakeKeyboard(*this, *this), FakeProcess(*this, *this) {
+  before_piece = [this](size_t piece) {
+    if (auto hook = at_output_piece.find(piece);
+        hook != at_output_piece.end()) {
+      hook->second(*this);
+    }
+  };
+}
 
 FakeSystem::FakeFile FakeSystem::DirectoryOf(int64_t owner,
                                              bool others_may_write) {
@@ -286,52 +296,6 @@ void FakeSystem::Orphan(const std::string& name) {
   if (names == 1) orphans_[id] = it->second;
 }
 
-void FakeSystem::Take(std::string_view bytes) {
-  if (auto hook = at_output_piece.find(output_pieces.size());
-      hook != at_output_piece.end()) {
-    hook->second(*this);
-  }
-  output.append(bytes);
-  output_pieces.push_back(bytes.size());
-}
-
-size_t FakeSystem::WriteAtOnce(std::string_view bytes) {
-  size_t taken = bytes.size();
-  if (room_at_once) {
-    taken = std::min(taken, *room_at_once);
-    *room_at_once -= taken;
-  }
-  if (taken > 0) Take(bytes.substr(0, taken));
-  return taken;
-}
-
-bool FakeSystem::BeginKeyPoll() {
-  if (stdin_redirected) return false;
-  const bool was_on = key_mode;
-  key_mode = true;
-  ++key_mode_entries;
-  return !was_on;
-}
-
-KeyPoll FakeSystem::PollKey(int64_t wait_ns) {
-  if (!output_at_first_poll) output_at_first_poll = output;
-  if (keys.empty() && any_key_waits > 0) return KeyPoll::kKey;
-  if (!keys.empty() && keys.front().at_ns <= now_ns + wait_ns) {
-    now_ns = std::max(now_ns, keys.front().at_ns);
-    const KeyPoll kind = keys.front().kind;
-    keys.pop_front();
-    return kind;
-  }
-  now_ns += wait_ns;
-  return KeyPoll::kNone;
-}
-
-void FakeSystem::DropTypedAhead() {
-  ++any_key_waits;
-  output_at_any_key_wait = output;
-  while (!keys.empty() && keys.front().at_ns <= now_ns) keys.pop_front();
-}
-
 Result<std::unique_ptr<Directory>> FakeSystem::OpenStart(
     std::string_view path, std::string_view* rest) {
   if (windows) return OpenWindowsStart(path, rest);
@@ -345,32 +309,11 @@ Result<std::unique_ptr<Directory>> FakeSystem::OpenStart(
   return MakeFakeDirectory(*this, absolute ? "/" : "");
 }
 
-bool FakeSystem::ResumedSinceLastAsked() {
-  if (stops.empty() || now_ns < stops.front().first) return false;
-  now_ns += stops.front().second;
-  stops.pop_front();
-  return true;
-}
-
-bool FakeSystem::TerminationPending() {
-  if (signal_at_ns >= 0 && now_ns >= signal_at_ns) signal_came = true;
-  return signal_came;
-}
-
 IoError FakeSystem::WaitForTermination() {
   if (signal_at_ns >= 0) now_ns = std::max(now_ns, signal_at_ns);
   if (!TerminationPending()) return Failure(IoOp::kRead, Answer::kFailed);
   return IoError{
       .op = IoOp::kRead, .fault = IoFault::kEndedBySignal, .code = EINTR};
-}
-
-void FakeSystem::EndByTermination() {
-  if (TerminationPending()) ended_by_termination = true;
-}
-
-void FakeSystem::Finish() {
-  ++finish_calls;
-  key_mode_at_finish = key_mode;
 }
 
 }  // namespace nicktool

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// An in-memory system for tests, every facet of the seam in one object:
-// files and directories held as named entries (with owners, modes, links
-// and access lists), scripted keys, a clock that moves only when told or
-// when the program waits, recorded output, a typed log of every file and
+// An in-memory system for tests: its file system, and the fake console,
+// keyboard, clock and process (fake_console.h, fake_process.h) bundled with
+// it in one object: files and directories held as named entries (with
+// owners, modes, links and access lists), a typed log of every file and
 // directory operation, and one knob that decides how each operation is
 // answered (made, failed, refused, cut short or left waiting).
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/fake_console.h"
 #include "support/fake_log.h"
+#include "support/fake_process.h"
 
 namespace nicktool {
 
@@ -29,11 +31,13 @@ enum class Reservation {
   kRefused,     // not that much space (ENOSPC)
 };
 
-class FakeSystem final : public Console,
-                         public Keyboard,
-                         public Clock,
-                         public FileSystem,
-                         public Process {
+// The file system's part is this class's own; the other facets are the
+// fakes it is made of, each of which a test may also use on its own.
+class FakeSystem final : public FakeClock,
+                         public FakeConsole,
+                         public FakeKeyboard,
+                         public FakeProcess,
+                         public FileSystem {
  public:
   // The running user, and the owner of every entry not given another.
   static constexpr int64_t kUser = 1000;
@@ -68,10 +72,6 @@ class FakeSystem final : public Console,
     // it in its directory; empty for none.
     std::string short_name;
   };
-  struct KeyEvent {
-    int64_t at_ns;  // the key arrives at this time on the fake clock
-    KeyPoll kind;   // kKey, or kEndOfInput for redirected input ending
-  };
   struct WriteRecord {
     std::string file;
     int64_t offset;
@@ -79,7 +79,9 @@ class FakeSystem final : public Console,
     int64_t step = 0;  // the 1-based number of its operation
   };
 
-  FakeSystem() = default;
+  // The facets made of one another: the keyboard waits on the clock and
+  // records the console's output, the process asks them both.
+  FakeSystem();
 
   // --- Setting the stage ---
   // The system answers as Windows does: a directory finds a name whatever
@@ -93,14 +95,8 @@ class FakeSystem final : public Console,
   std::string command_line;
   // The length of a path handed over whole at its start; 0 for none.
   size_t whole_path = 0;
-  bool stdout_redirected = true;
-  bool stdin_redirected = true;
-  int line_width = 80;
-  bool utf8 = true;
   int64_t current_user = kUser;
   std::map<std::string, FakeFile> files;
-  std::deque<KeyEvent> keys;
-  int64_t now_ns = 0;
   // The system copies between files itself (else the program's buffer
   // does).
   bool copy_offered = false;
@@ -156,22 +152,14 @@ class FakeSystem final : public Console,
   int64_t copy_piece_limit = 0;
 
   // --- The process ---
-  // The process is stopped at the first of these times on the fake clock
-  // and continued after the paired length of time: the clock moves on by
-  // that length, and the next ResumedSinceLastAsked() answers true.
-  std::deque<std::pair<int64_t, int64_t>> stops;
   // A termination signal comes as the operation of this 1-based number is
-  // made (it still completes), or once the clock reaches `signal_at_ns`;
-  // 0 and -1 for never.
+  // made (it still completes), as at `signal_at_ns` (FakeProcess); 0 for
+  // never.
   int64_t signal_at = 0;
-  int64_t signal_at_ns = -1;
   // Runs as the output piece of this 0-based number is written, before it
   // is taken: a reader that stalls the run there while the stage changes
   // (a board editing a record, say).
   std::map<size_t, std::function<void(FakeSystem&)>> at_output_piece;
-  // How many bytes in all the reader takes at once (WriteAtOnce), as a pipe
-  // with that much room that nobody reads; nothing for no limit.
-  std::optional<size_t> room_at_once;
 
   // --- A crash ---
   // The disk behind the stored files keeps each directory's entries (its
@@ -197,15 +185,6 @@ class FakeSystem final : public Console,
   std::map<std::string, FakeFile> CrashedFiles(Kept kept) const;
 
   // --- What the run did ---
-  std::string output;
-  // What the run wrote to standard error.
-  std::string error_output;
-  // The size of each piece the output was written in, in order.
-  std::vector<size_t> output_pieces;
-  // The output already written when the first key poll was made, and when
-  // the last wait for any key dropped the keys typed ahead.
-  std::optional<std::string> output_at_first_poll;
-  std::optional<std::string> output_at_any_key_wait;
   // Every file and directory operation, in order, as it was made (its
   // `step` its 1-based number); the questions tests ask of it are in
   // fake_log.h.
@@ -216,18 +195,6 @@ class FakeSystem final : public Console,
   int open_handles = 0;
   // Opens of a special entry (a device, a pipe): none should ever be made.
   int special_opens = 0;
-  bool key_mode = false;
-  int key_mode_entries = 0;
-  // How many times keys typed ahead were dropped: once in each wait for any
-  // key. A poll after that finds a key at once where none is scripted (the
-  // operator answers the prompt).
-  int any_key_waits = 0;
-  int finish_calls = 0;
-  // Whether the program left the keyboard in key mode when it finished.
-  bool key_mode_at_finish = false;
-  // The run ended by a pending termination signal (EndByTermination).
-  bool ended_by_termination = false;
-  bool signal_came = false;
 
   // A directory entry of `owner`, which others may write to or not.
   static FakeFile DirectoryOf(int64_t owner = kUser,
@@ -266,27 +233,7 @@ class FakeSystem final : public Console,
   // taken off the front.
   operator System();  // NOLINT(google-explicit-constructor)
 
-  bool StdoutRedirected() override { return stdout_redirected; }
-  int LineWidth() override { return line_width; }
-  GlyphForm Glyphs() override {
-    return utf8 ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
-  }
-  size_t Write(std::string_view bytes) override {
-    Take(bytes);
-    return bytes.size();
-  }
-  size_t WriteAtOnce(std::string_view bytes) override;
-  void WriteError(std::string_view bytes) override {
-    error_output.append(bytes);
-  }
-  bool StdinRedirected() override { return stdin_redirected; }
-  bool BeginKeyPoll() override;
-  void EndKeyPoll() override { key_mode = false; }
-  KeyPoll PollKey(int64_t wait_ns) override;
-  void DropTypedAhead() override;
-  int64_t NowNs() override { return now_ns; }
-  void Pause(int64_t ns) override { now_ns += ns; }
-  bool ResumedSinceLastAsked() override;
+  // The file system.
   size_t RootLength(std::string_view path) override;
   std::string SpelledAsOpened(std::string_view name, NamePlace place) override;
   bool NamesAsTyped(std::string_view path) override;
@@ -313,10 +260,6 @@ class FakeSystem final : public Console,
     }
     return std::nullopt;
   }
-  bool TerminationPending() override;
-  void EndByTermination() override;
-  void Finish() override;
-
   // --- For the fake's handles ---
   // The handle that holds the editing lock of each file, by its identity.
   std::map<uint64_t, const File*> editing_locks;
@@ -400,8 +343,6 @@ class FakeSystem final : public Console,
   // OpenStart of a Windows fake (fake_windows.cc).
   Result<std::unique_ptr<Directory>> OpenWindowsStart(std::string_view path,
                                                       std::string_view* rest);
-  // Takes one piece of output.
-  void Take(std::string_view bytes);
   // The disk from the first operation on; a copy of it made at the crash.
   std::optional<Disk> disk_;
   std::optional<Disk> crashed_;

@@ -148,6 +148,42 @@ Result<AccessListRead> ReadAccessListOf(int fd) {
   return AccessListRead{};
 }
 
+Result<StoredAccessList> ReadStoredAccessListOf(int fd) {
+  // A list is a few entries of 8 bytes; this holds hundreds.
+  char list[4096];
+  const ssize_t size = fgetxattr(fd, kAccessListAttribute, list, sizeof list);
+  if (size >= 0) {
+    return StoredAccessList{std::string(list, static_cast<size_t>(size))};
+  }
+  if (errno != ENODATA && errno != ENOTSUP) return Unreadable(errno);
+  if (fgetxattr(fd, kNfs4AccessListAttribute, nullptr, 0) >= 0) {
+    return Unreadable(EOPNOTSUPP);
+  }
+  return StoredAccessList{};
+}
+
+Result<AccessListCopy> WriteStoredAccessListOf(int fd,
+                                               const StoredAccessList& source) {
+  const auto failed = [](int code) {
+    return IoError{.op = IoOp::kCopyAccessList, .code = code};
+  };
+  if (source.bytes.empty()) {
+    if (fgetxattr(fd, kAccessListAttribute, nullptr, 0) < 0) {
+      if (errno == ENODATA || errno == ENOTSUP) return AccessListCopy::kNone;
+      return failed(errno);
+    }
+    if (fremovexattr(fd, kAccessListAttribute) != 0 && errno != ENODATA) {
+      return failed(errno);
+    }
+    return AccessListCopy::kNone;
+  }
+  if (fsetxattr(fd, kAccessListAttribute, source.bytes.data(),
+                source.bytes.size(), 0) != 0) {
+    return failed(errno);
+  }
+  return AccessListCopy::kCopied;
+}
+
 Status WriteAccessListOf(int fd, const std::vector<AccessEntry>& entries,
                          uint32_t mode) {
   const auto refused = [] {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backup_file.h"
 #include "platform/file.h"
 
 namespace nicktool {
@@ -34,6 +35,19 @@ std::string EncodeAccessList(const std::vector<AccessEntry>& entries,
 // and looks no name up. The error where neither works, or where the list
 // is there and cannot be read as a POSIX one (an NFSv4 list: EOPNOTSUPP).
 Result<AccessListRead> ReadAccessListOf(int fd);
+
+// The attribute's bytes of the file `fd` holds, read with fgetxattr (not
+// through an O_PATH descriptor); none where it has none. The error where
+// they cannot be read, or where the file has an NFSv4 list, which cannot be
+// carried over to a POSIX one (EOPNOTSUPP).
+Result<StoredAccessList> ReadStoredAccessListOf(int fd);
+
+// Gives the file `fd` the attribute's bytes `source` as they are (kernel
+// and file system check them), or where `source` is empty takes off any
+// list it has (a new file may have inherited its directory's default list).
+// Fails when refused.
+Result<AccessListCopy> WriteStoredAccessListOf(int fd,
+                                               const StoredAccessList& source);
 
 // Gives the file `fd` the list `entries` with the bits `mode` (none:
 // any list removed and the bits set). Fails when refused.

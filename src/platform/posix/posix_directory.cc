@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/posix_access_list.h"
+#include "platform/posix/posix_backup_file.h"
 #include "platform/posix/posix_entry.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_mounts.h"
@@ -103,7 +104,8 @@ Result<std::unique_ptr<File>> PosixDirectory::OpenFile(std::string_view name,
   return std::make_unique<PosixFile>(*fd);
 }
 
-Result<std::unique_ptr<File>> PosixDirectory::CreateNew(std::string_view name) {
+Result<std::unique_ptr<BackupFile>> PosixDirectory::CreateNew(
+    std::string_view name) {
   const CName path(name);
   int fd;
   // O_EXCL: whatever has the name, a link too, is left as it is.
@@ -112,7 +114,7 @@ Result<std::unique_ptr<File>> PosixDirectory::CreateNew(std::string_view name) {
                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                 0600);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) return std::make_unique<PosixFile>(fd);
+  if (fd >= 0) return std::make_unique<PosixBackupFile>(fd);
   IoError error = LastError(IoOp::kCreate, name);
   if (error.code == EEXIST) error.fault = IoFault::kExists;
   if (Refused(static_cast<int>(error.code))) error.fault = IoFault::kRefused;

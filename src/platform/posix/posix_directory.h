@@ -29,7 +29,7 @@ class PosixDirectory final : public Directory {
       std::string_view name) override;
   Result<std::unique_ptr<File>> OpenFile(std::string_view name,
                                          OpenMode mode) override;
-  Result<std::unique_ptr<File>> CreateNew(std::string_view name) override;
+  Result<std::unique_ptr<BackupFile>> CreateNew(std::string_view name) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status Remove(std::string_view name) override;
   Status Sync() override;

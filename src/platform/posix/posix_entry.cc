@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_backup_file.h"
 #include "platform/posix/posix_directory.h"
 #include "platform/posix/posix_mounts.h"
 
@@ -73,7 +74,7 @@ Result<std::unique_ptr<Directory>> PosixEntry::OpenAsDirectory() {
   return std::make_unique<PosixDirectory>(held);
 }
 
-Result<std::unique_ptr<File>> PosixEntry::OpenAsFile(OpenMode mode) {
+Result<int> PosixEntry::Reopen(OpenMode mode) {
   const IoError not_held{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   struct stat held;
   // Only a regular file is ever opened: a device or a pipe held here sees
@@ -97,7 +98,19 @@ Result<std::unique_ptr<File>> PosixEntry::OpenAsFile(OpenMode mode) {
   if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) < 0) {
     return LastError(IoOp::kOpen);
   }
-  return std::make_unique<PosixFile>(fd.Release());
+  return fd.Release();
+}
+
+Result<std::unique_ptr<File>> PosixEntry::OpenAsFile(OpenMode mode) {
+  const Result<int> fd = Reopen(mode);
+  if (!fd.ok()) return fd.error();
+  return std::make_unique<PosixFile>(*fd);
+}
+
+Result<std::unique_ptr<BackupFile>> PosixEntry::OpenAsBackupFile() {
+  const Result<int> fd = Reopen(OpenMode::kReadWrite);
+  if (!fd.ok()) return fd.error();
+  return std::make_unique<PosixBackupFile>(*fd);
 }
 
 }  // namespace nicktool

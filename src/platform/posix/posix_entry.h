@@ -32,11 +32,15 @@ class PosixEntry final : public Entry {
   // Reopens the held regular file through /proc/self/fd; the same file
   // comes back, checked by its identity.
   Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override;
+  Result<std::unique_ptr<BackupFile>> OpenAsBackupFile() override;
   // The name it was opened by: a POSIX directory finds an entry by no
   // other.
   Result<std::string> OwnName() override { return name_; }
 
  private:
+  // The held regular file reopened (OpenAsFile): its descriptor.
+  Result<int> Reopen(OpenMode mode);
+
   Descriptor fd_;
   std::string name_;
 };

@@ -1,76 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Files on a POSIX system, through descriptors: reads and writes at
-// offsets, the editing lock, permissions; and the pieces the directories
-// share with them (a name as the calls take it, what a stat says).
+// offsets, lengths, syncs, the editing lock and what the file's descriptor
+// says of it. The file a backup writes is posix_backup_file.h's.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_FILE_H_
 
-#include <limits.h>
-#include <sys/stat.h>
+#include <cstdint>
 
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/system.h"
+#include "platform/file.h"
+#include "platform/posix/posix_descriptor.h"
 
 namespace nicktool {
 
-// An open descriptor, closed when it goes out of scope.
-class Descriptor final {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { (void)Reset(); }
-  int get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now; 0, or the error number close reported.
-  int Reset();
+// The tag of the POSIX layer's CopySource: its number is a descriptor.
+inline constexpr char kPosixCopySource = 0;
 
- private:
-  int fd_;
-};
-
-// A name in a directory as the system calls take it, held without taking
-// memory (a name longer than any the system allows is made empty, which
-// names nothing). Never failing here matters where a temporary file exists
-// and must be renamed or removed.
-class CName final {
- public:
-  explicit CName(std::string_view name) {
-    if (name.size() < sizeof text_) {
-      name.copy(text_, name.size());
-      text_[name.size()] = '\0';
-    }
-  }
-  const char* c_str() const { return text_; }
-
- private:
-  char text_[NAME_MAX + 1] = {};
-};
-
-// The error of the call `op` (on `path`, for a directory's call) that
-// failed just now, as errno tells it.
-IoError LastError(IoOp op, std::string_view path = {});
-
-// What a stat of an entry or a descriptor says, for the seam.
-EntryInfo InfoOf(const struct stat& st);
-
-// What fstat says of `fd`; kMissing, with the error, where it fails.
-EntryInfo InfoOfDescriptor(int fd);
-
-// Opens `name` in `dir` without blocking on a pipe or a device, and keeps
-// it only when it is a regular file (else kWrongKind); then reads and
-// writes block again. Answers the descriptor.
-Result<int> OpenRegularAt(int dir, std::string_view name, int flags);
-
-class PosixFile final : public File {
+class PosixFile : public virtual File {
  public:
   // Asked before a call interrupted by a signal (EINTR) is made again: true
   // ends the call with kEndedBySignal instead.
@@ -90,24 +35,21 @@ class PosixFile final : public File {
   Status Sync() override;
   EntryInfo Info() override;
   Status LockForEditing() override;
-  Status SetOwner(int64_t owner) override;
-  Status SetGroup(int64_t group) override;
-  Status SetMode(uint32_t mode) override;
-  Result<AccessListCopy> CopyAccessListFrom(File& source) override;
   Result<AccessListRead> ReadAccessList() override;
-  Status SetAccessList(const std::vector<AccessEntry>& entries,
-                       uint32_t mode) override;
-  // Compares the entries a list adds to the permission bits (the owning
-  // group's, and each named user's and group's); the owner's, the mask
-  // and others' are the permission bits themselves.
-  Result<AccessListMatch> MatchAccessList(File& source) override;
-  Status Reserve(int64_t length) override;
+  // The access-list attribute's bytes.
+  Result<StoredAccessList> ReadStoredAccessList() override;
   Status SyncFileSystem() override;
-  Result<int64_t> CopyRangeFrom(File& source, int64_t offset,
-                                int64_t n) override;
+  // The descriptor, for copy_file_range.
+  CopySource AsCopySource() const override {
+    return {.system = &kPosixCopySource, .number = fd_.get()};
+  }
   Status Close() override;
 
   int fd() const { return fd_.get(); }
+
+ protected:
+  // Whether a call interrupted by a signal is to end (see EndingPending).
+  bool Ending() const { return ending_pending_(); }
 
  private:
   Descriptor fd_;

@@ -37,6 +37,15 @@ std::unique_ptr<PosixDirectory> OpenDir(const std::string& path) {
   return std::make_unique<PosixDirectory>(fd);
 }
 
+// The existing file `name` of `directory` as the file a backup writes in
+// place; null where it cannot be opened so.
+std::unique_ptr<BackupFile> OpenBackup(Directory& directory,
+                                       const std::string& name) {
+  Result<std::unique_ptr<Entry>> entry = directory.OpenEntry(name);
+  if (!entry.ok()) return nullptr;
+  return (*entry)->OpenAsBackupFile().value_or(nullptr);
+}
+
 struct stat LinkStat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
@@ -175,12 +184,13 @@ TEST_F(PosixFileAccessListTest, CopiesTheSourcesList) {
   const auto directory = OpenDir(dir_.path());
   std::unique_ptr<File> source =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
-  std::unique_ptr<File> copy =
-      directory->OpenFile("COPY", OpenMode::kReadWrite).value_or(nullptr);
+  std::unique_ptr<BackupFile> copy = OpenBackup(*directory, "COPY");
   ASSERT_NE(source, nullptr);
   ASSERT_NE(copy, nullptr);
 
-  EXPECT_EQ(copy->CopyAccessListFrom(*source), AccessListCopy::kCopied);
+  const Result<StoredAccessList> list_bytes = source->ReadStoredAccessList();
+  ASSERT_TRUE(list_bytes.ok());
+  EXPECT_EQ(copy->CopyAccessList(*list_bytes), AccessListCopy::kCopied);
   const std::string list = AccessList(dir_.Join("COPY"));
   EXPECT_NE(list.find("user:65534:r--"), std::string::npos) << list;
   EXPECT_NE(list.find("group:65534:rw-"), std::string::npos) << list;
@@ -200,11 +210,14 @@ TEST_F(PosixFileAccessListTest, TakesAnInheritedListOffWhereTheSourceHasNone) {
   std::unique_ptr<File> source =
       top->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(source, nullptr);
-  Result<std::unique_ptr<File>> made = OpenDir(shared)->CreateNew("COPY");
+  Result<std::unique_ptr<BackupFile>> made = OpenDir(shared)->CreateNew("COPY");
   ASSERT_TRUE(made.ok());
   ASSERT_NE(AccessList(shared + "/COPY").find("user:65534"), std::string::npos);
 
-  EXPECT_EQ((*made)->CopyAccessListFrom(*source), AccessListCopy::kNone);
+  const Result<StoredAccessList> none = source->ReadStoredAccessList();
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->bytes, "");
+  EXPECT_EQ((*made)->CopyAccessList(*none), AccessListCopy::kNone);
   const std::string list = AccessList(shared + "/COPY");
   EXPECT_EQ(list.find("user:65534"), std::string::npos) << list;
   EXPECT_EQ(list.find("mask::"), std::string::npos) << list;
@@ -234,6 +247,8 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
   std::unique_ptr<File> source =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(source, nullptr);
+  const Result<StoredAccessList> user_list = source->ReadStoredAccessList();
+  ASSERT_TRUE(user_list.ok());
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::string backup = dir_.Join("USER.BAK");
@@ -241,10 +256,9 @@ TEST_F(PosixFileAccessListTest, MatchesOnlyTheSameNamedEntries) {
     WriteFileBytes(backup, "older");
     Shell("setfacl -m " + std::string(c.list) + " " + Quoted(backup), &status);
     ASSERT_EQ(status, 0);
-    std::unique_ptr<File> file =
-        directory->OpenFile("USER.BAK", OpenMode::kReadWrite).value_or(nullptr);
+    std::unique_ptr<BackupFile> file = OpenBackup(*directory, "USER.BAK");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->MatchAccessList(*source), c.match);
+    EXPECT_EQ(file->MatchAccessList(*user_list), c.match);
   }
 }
 
@@ -252,8 +266,7 @@ TEST(PosixFileReserve, TheReservedSpaceIsOnDisk) {
   TempDir dir;
   WriteFileBytes(dir.Join("USER.BAK"), "old");
   const auto directory = OpenDir(dir.path());
-  std::unique_ptr<File> file =
-      directory->OpenFile("USER.BAK", OpenMode::kReadWrite).value_or(nullptr);
+  std::unique_ptr<BackupFile> file = OpenBackup(*directory, "USER.BAK");
   ASSERT_NE(file, nullptr);
   if (!file->Reserve(100000)) {
     GTEST_SKIP() << "this file system sets no space aside (fallocate)";

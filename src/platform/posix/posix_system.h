@@ -1,64 +1,45 @@
 // SPDX-License-Identifier: MIT
-// The real system of a POSIX machine, every facet of it: the terminal,
-// files, clock and signals.
+// The real system of a POSIX machine, facet by facet: the clock, the file
+// system, the process and its signals, each a class of its own beside the
+// terminal (posix_terminal.h), and the platform object that holds one of
+// each for the run.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_SYSTEM_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_terminal_state.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
-class PosixSystem final : public Platform,
-                          public Console,
-                          public Keyboard,
-                          public Clock,
-                          public FileSystem,
-                          public Process {
+// The monotonic clock, nanosleep, and the continues after a stop that
+// `state` (which outlives this) counts.
+class PosixClock final : public Clock {
  public:
-  // Takes the command line from `argv`, reads the terminal's state,
-  // ignores, for the rest of the run, the signals that must not stop it
-  // halfway through its work, and defers hang-up and termination signals to
-  // the program's next look at them (posix_signals.h). MakeSystem has opened
-  // any closed standard stream on /dev/null before.
-  PosixSystem(int argc, char** argv);
-  ~PosixSystem() override;
+  explicit PosixClock(const PosixTerminalState& state)
+      : state_(state), resumes_seen_(state.resumes()) {}
 
-  System Facets() override {
-    return {*this, *this, *this, *this, *this, command_line_};
-  }
-
-  // Console: standard output.
-  bool StdoutRedirected() override { return terminal_.stdout_redirected(); }
-  int LineWidth() override { return terminal_.width(); }
-  GlyphForm Glyphs() override {
-    return utf8_ ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
-  }
-  size_t Write(std::string_view bytes) override;
-  size_t WriteAtOnce(std::string_view bytes) override;
-  void WriteError(std::string_view bytes) override;
-
-  // Keyboard: the terminal on standard input.
-  bool StdinRedirected() override { return terminal_.stdin_redirected(); }
-  bool BeginKeyPoll() override { return terminal_.EnterKeyMode(); }
-  void EndKeyPoll() override { terminal_.LeaveKeyMode(); }
-  KeyPoll PollKey(int64_t wait_ns) override {
-    return terminal_.PollKey(wait_ns);
-  }
-  void DropTypedAhead() override { terminal_.DropTypedAhead(); }
-
-  // Clock: the monotonic clock, nanosleep and SIGCONT.
   int64_t NowNs() override;
   void Pause(int64_t ns) override;
-  bool ResumedSinceLastAsked() override {
-    return terminal_.ResumedSinceLastAsked();
-  }
+  // Since the last call, or since this clock was made.
+  bool ResumedSinceLastAsked() override;
 
-  // FileSystem.
+ private:
+  const PosixTerminalState& state_;
+  int resumes_seen_;
+};
+
+// Files through descriptors (posix_directory.h) and the account database.
+class PosixFileSystem final : public FileSystem {
+ public:
   Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
                                                std::string_view* rest) override;
   size_t RootLength(std::string_view path) override {
@@ -69,16 +50,42 @@ class PosixSystem final : public Platform,
   std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
   std::optional<std::string> UserName(int64_t user) override;
   std::optional<std::string> GroupName(int64_t group) override;
+};
 
-  // Process: the deferred signals.
+// The deferred termination signals (posix_signals.h); the end puts the
+// terminal's settings back through `state`, which outlives this.
+class PosixProcess final : public Process {
+ public:
+  explicit PosixProcess(PosixTerminalState& state) : state_(state) {}
+
   bool TerminationPending() override;
   void EndByTermination() override;
   void Finish() override;
 
  private:
+  PosixTerminalState& state_;
+};
+
+class PosixSystem final : public Platform {
+ public:
+  // Takes the command line from `argv`, reads the terminal's state,
+  // ignores, for the rest of the run, the signals that must not stop it
+  // halfway through its work, and defers hang-up and termination signals to
+  // the program's next look at them (posix_signals.h). MakeSystem has opened
+  // any closed standard stream on /dev/null before.
+  PosixSystem(int argc, char** argv);
+
+  System Facets() override {
+    return {terminal_, terminal_, clock_, files_, process_, command_line_};
+  }
+
+ private:
   RawCommandLine command_line_;
+  PosixTerminalState terminal_state_;
   PosixTerminal terminal_;
-  bool utf8_ = false;
+  PosixClock clock_;
+  PosixFileSystem files_;
+  PosixProcess process_;
 };
 
 }  // namespace nicktool

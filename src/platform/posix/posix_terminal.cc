@@ -1,48 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Terminal handling with termios. The single-key settings are set again when
-// the run is resumed after a stop (the shell has put the terminal back into
-// line mode by then); the saved ones are put back on every way out.
+// The POSIX terminal: writes to standard output and standard error, and
+// single keys read with termios and poll. The single-key settings are put
+// back on every way out (posix_terminal_state.h).
 #include "platform/posix/posix_terminal.h"
 
+#include <langinfo.h>
+#include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/posix/posix_signals.h"
 
 namespace nicktool {
 
 namespace {
-
-// What the SIGCONT handler needs: whether the single-key mode is on, and
-// its settings.
-volatile sig_atomic_t g_restore_pending = 0;
-struct termios g_key_mode_for_signal {};
-
-// How many times the process was continued after a stop.
-volatile sig_atomic_t g_resumes = 0;
-
-void ResumeKeyMode(int) {
-  const int saved_errno = errno;
-  g_resumes = g_resumes + 1;
-  if (g_restore_pending) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode_for_signal);
-  }
-  errno = saved_errno;
-}
-
-// The termination signals are deferred (posix_signals.h) and the terminal
-// is restored by the run's own end; SIGCONT sets single keys again and is
-// counted, so that the abort window can start again after a stop.
-void CatchTerminalSignals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = ResumeKeyMode;
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGCONT, &action, nullptr);
-}
 
 int ReadWidth(int fd) {
   struct winsize size {};
@@ -68,46 +46,73 @@ short WaitForInput(int64_t wait_ns) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal()
-    : stdin_redirected_(!isatty(STDIN_FILENO)),
+PosixTerminal::PosixTerminal(PosixTerminalState& state)
+    : state_(state),
+      stdin_redirected_(!isatty(STDIN_FILENO)),
       stdout_redirected_(!isatty(STDOUT_FILENO)) {
-  // Redirected output keeps 80 columns, so a saved listing does not depend
-  // on the window it was started from.
   const int width = stdout_redirected_ ? 0 : ReadWidth(STDOUT_FILENO);
   if (width > 0) width_ = width;
-  CatchTerminalSignals();
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
 }
 
-PosixTerminal::~PosixTerminal() { LeaveKeyMode(); }
-
-bool PosixTerminal::ResumedSinceLastAsked() {
-  const sig_atomic_t now = g_resumes;
-  const bool resumed = now != resumes_seen_;
-  resumes_seen_ = now;
-  return resumed;
+size_t PosixTerminal::Write(std::string_view bytes) {
+  // One write call: the console writer hands on its output in pieces of
+  // many kilobytes, which a descriptor mostly takes whole. One cut short
+  // (by a signal, while the reader was waited on) is handed back short, so
+  // the caller looks at the signal before it goes on.
+  const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
+  if (wrote < 0 && errno == EINTR) return 0;
+  // Nobody is reading; the work goes on regardless.
+  if (wrote <= 0) return bytes.size();
+  return static_cast<size_t>(wrote);
 }
 
-bool PosixTerminal::EnterKeyMode() {
-  if (stdin_redirected_ || key_mode_on()) return false;
-  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
-  struct termios raw = saved_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  g_key_mode_for_signal = raw;
-  g_restore_pending = 1;
-  key_mode_ = true;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+size_t PosixTerminal::WriteAtOnce(std::string_view bytes) {
+  // What the reader can take without a wait goes, a pipe's atomic amount
+  // at a time, for as long as the descriptor says it takes more.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    struct pollfd out {};
+    out.fd = STDOUT_FILENO;
+    out.events = POLLOUT;
+    if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return done;
+    const ssize_t wrote =
+        write(STDOUT_FILENO, bytes.data() + done,
+              std::min<size_t>(bytes.size() - done, PIPE_BUF));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return bytes.size();
+    done += static_cast<size_t>(wrote);
+  }
+  return done;
+}
+
+void PosixTerminal::WriteError(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR && PendingTerminationSignal() == 0) {
+      continue;
+    }
+    if (wrote <= 0) return;  // nobody is reading, or a signal ends the run
+    bytes.remove_prefix(static_cast<size_t>(wrote));
+  }
+}
+
+bool PosixTerminal::BeginKeyPoll() {
+  if (stdin_redirected_ || state_.switched()) return false;
+  struct termios saved {};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  struct termios keys = saved;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  keys.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  keys.c_cc[VMIN] = 0;
+  keys.c_cc[VTIME] = 0;
+  state_.SwitchTo(saved, keys);
   return true;
 }
 
-void PosixTerminal::LeaveKeyMode() {
-  if (!key_mode_on()) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  key_mode_ = false;
-  g_restore_pending = 0;
-}
+void PosixTerminal::EndKeyPoll() { state_.PutBack(); }
 
 void PosixTerminal::ConsumeRestOfKey() {
   // The bytes of one key's sequence arrive together; wait a moment for

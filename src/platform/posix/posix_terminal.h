@@ -1,60 +1,57 @@
 // SPDX-License-Identifier: MIT
-// The terminal side of a POSIX system: telling terminals from redirection,
-// the line width, and reading single keys without echo.
+// The terminal of a POSIX system, its Console and its Keyboard: standard
+// output (redirected or not, its width, the locale's glyphs) and standard
+// input read one key at a time without echo.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 
-#include <termios.h>
-
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "platform/posix/posix_terminal_state.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
-class PosixTerminal final {
+class PosixTerminal final : public Console, public Keyboard {
  public:
-  // Looks at standard input and output once.
-  PosixTerminal();
-  PosixTerminal(const PosixTerminal&) = delete;
-  PosixTerminal& operator=(const PosixTerminal&) = delete;
-  // Puts the terminal's settings back if they are still changed.
-  ~PosixTerminal();
+  // Looks at standard input and output and at the locale once; switches
+  // and puts back the terminal's settings through `state`, which outlives
+  // this.
+  explicit PosixTerminal(PosixTerminalState& state);
 
-  bool stdin_redirected() const { return stdin_redirected_; }
-  bool stdout_redirected() const { return stdout_redirected_; }
-  // The width of the terminal on standard output; 80 when standard output
-  // is redirected or its width cannot be read.
-  int width() const { return width_; }
+  // Console: standard output. The width of a terminal there; 80 where it is
+  // redirected (so a saved listing does not depend on the window it was
+  // started from) or its width cannot be read.
+  bool StdoutRedirected() override { return stdout_redirected_; }
+  int LineWidth() override { return width_; }
+  // UTF-8 where the locale's character set is, else plain ASCII.
+  GlyphForm Glyphs() override {
+    return utf8_ ? GlyphForm::kUtf8 : GlyphForm::kQuestionMark;
+  }
+  size_t Write(std::string_view bytes) override;
+  size_t WriteAtOnce(std::string_view bytes) override;
+  void WriteError(std::string_view bytes) override;
 
-  // Single-key input, no echo, no signal keys: on a terminal only. Does
-  // nothing when the mode is already on. True when it switched the mode on.
-  bool EnterKeyMode();
-  // Restores the settings saved by EnterKeyMode(); safe to call any time.
-  void LeaveKeyMode();
-  // The single-key mode is on: from EnterKeyMode() on a terminal until
-  // LeaveKeyMode(). The saved settings are then the ones to restore.
-  bool key_mode_on() const { return key_mode_; }
-
-  // See Clock::ResumedSinceLastAsked.
-  bool ResumedSinceLastAsked();
-
-  // See Keyboard::PollKey.
-  KeyPoll PollKey(int64_t wait_ns);
-  // See Keyboard::DropTypedAhead: on a terminal only.
-  void DropTypedAhead();
+  // Keyboard: the terminal on standard input, or what it is redirected
+  // from. Single keys: no echo, no signal keys, on a terminal only.
+  bool StdinRedirected() override { return stdin_redirected_; }
+  bool BeginKeyPoll() override;
+  void EndKeyPoll() override;
+  KeyPoll PollKey(int64_t wait_ns) override;
+  // On a terminal only.
+  void DropTypedAhead() override;
 
  private:
-  // The count of continues after a stop last reported.
-  int resumes_seen_ = 0;
   // After the first byte of a key, takes the rest of its sequence.
   void ConsumeRestOfKey();
 
+  PosixTerminalState& state_;
   bool stdin_redirected_;
   bool stdout_redirected_;
   int width_ = 80;
-  bool key_mode_ = false;
-  struct termios saved_ {};
+  bool utf8_ = false;
 };
 
 }  // namespace nicktool
