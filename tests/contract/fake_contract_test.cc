@@ -3,14 +3,18 @@
 // its stage set by hand, another user taken by its running-user knob, a
 // short write by its short-write knob. It answers as a case-sensitive
 // POSIX system does, and in its Windows mode as Windows does (names found
-// whatever their letter case, long names given short ones).
+// whatever their letter case, long names given short ones). The facets'
+// contract on the fake console, keyboard and clock, each on its own.
 #include <cerrno>
 #include <functional>
 
 #include "contract/directory_contract.h"
 #include "contract/entry_contract.h"
+#include "contract/facet_contract.h"
 #include "contract/file_contract.h"
+#include "support/fake_console.h"
 #include "support/fake_files.h"
+#include "support/fake_process.h"
 #include "support/fake_system.h"
 
 namespace nicktool {
@@ -127,6 +131,36 @@ class FakeWindowsStage : public FakeStage {
   }
 };
 
+// The fake console, keyboard and clock, made of one another only.
+class FakeFacetStage {
+ public:
+  static constexpr bool kTakesPartAtOnce = true;
+  static constexpr int64_t kPauseSlackNs = 0;
+  static constexpr bool kStops = true;
+
+  Console& console() { return console_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Clock& clock() { return clock_; }
+  void FillOutput() { console_.room_at_once = 1000; }
+  std::string TakeOutput() {
+    std::string got = console_.output.substr(taken_);
+    taken_ = console_.output.size();
+    console_.room_at_once.reset();
+    return got;
+  }
+  void Type(char) { keyboard_.keys.push_back({clock_.now_ns, KeyPoll::kKey}); }
+  void EndInput() {
+    keyboard_.keys.push_back({clock_.now_ns, KeyPoll::kEndOfInput});
+  }
+  void StopAndContinue() { clock_.stops.push_back({clock_.now_ns, 1'000'000}); }
+
+ private:
+  FakeClock clock_;
+  FakeConsole console_;
+  FakeKeyboard keyboard_{clock_, console_};
+  size_t taken_ = 0;
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, EntryContract, FakeStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, DirectoryContract, FakeStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FileContract, FakeStage);
@@ -134,6 +168,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, EntryContract, FakeWindowsStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, DirectoryContract,
                                FakeWindowsStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(FakeWindows, FileContract, FakeWindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, FacetContract, FakeFacetStage);
 
 }  // namespace
 }  // namespace nicktool

@@ -38,7 +38,11 @@ class OtherKindOfFile final : public File {
   }
   Status Truncate(int64_t) override { return Refused(); }
   Status Sync() override { return {}; }
-  EntryInfo Info() override { return {.kind = EntryKind::kRegular}; }
+  EntryInfo Info() override {
+    EntryInfo info;
+    info.kind = EntryKind::kRegular;
+    return info;
+  }
   Status LockForEditing() override { return Refused(); }
   CopySource AsCopySource() const override { return source_; }
   Status Close() override { return {}; }

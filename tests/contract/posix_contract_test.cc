@@ -2,7 +2,9 @@
 // The file contract on the POSIX layer: a scratch directory on the real
 // file system, another user taken by a child process that gives up the
 // superuser's rights (the tests run as root in CI), a short write made by a
-// file-size limit, a full disk by a tmpfs of a few pages.
+// file-size limit, a full disk by a tmpfs of a few pages. The facets'
+// contract on the POSIX terminal and clock, over pipes of the stage's own
+// for standard input, output and error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,13 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <string>
 
 #include "contract/directory_contract.h"
 #include "contract/entry_contract.h"
+#include "contract/facet_contract.h"
 #include "contract/file_contract.h"
 #include "platform/posix/posix_directory.h"
+#include "platform/posix/posix_system.h"
+#include "platform/posix/posix_terminal.h"
 #include "support/access_lists.h"
 #include "support/fuse_server.h"
 #include "support/subprocess.h"
@@ -173,9 +180,87 @@ class PosixStage {
   std::string why_not_;
 };
 
+// A pipe, both ends closed when it goes.
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    read_end = Descriptor(fds[0]);
+    write_end = Descriptor(fds[1]);
+  }
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+// Sets or clears O_NONBLOCK on `fd`.
+void SetNonBlocking(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  ASSERT_GE(flags, 0);
+  ASSERT_EQ(fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK),
+            0);
+}
+
+// The terminal and the clock, on pipes: the output's reader takes only
+// what is in the pipe, which holds some 64 KiB.
+class PosixFacetStage {
+ public:
+  static constexpr bool kTakesPartAtOnce = true;
+  static constexpr int64_t kPauseSlackNs = 0;
+  static constexpr bool kStops = true;
+
+  PosixFacetStage() { SetNonBlocking(output_.read_end.get(), true); }
+
+  Console& console() { return terminal_; }
+  Keyboard& keyboard() { return terminal_; }
+  Clock& clock() { return clock_; }
+  // Full to the last byte, then one page read back: the pipe then takes a
+  // page more at once, or nothing (a system that counts it otherwise).
+  void FillOutput() {
+    const int out = output_.write_end.get();
+    SetNonBlocking(out, true);
+    const std::string page(4096, '#');
+    while (write(out, page.data(), page.size()) > 0) filler_ += page.size();
+    while (write(out, "#", 1) == 1) ++filler_;
+    SetNonBlocking(out, false);
+    char back[4096];
+    const ssize_t got = read(output_.read_end.get(), back, sizeof back);
+    if (got > 0) filler_ -= static_cast<size_t>(got);
+  }
+  std::string TakeOutput() {
+    std::string all;
+    char piece[4096];
+    ssize_t got;
+    while ((got = read(output_.read_end.get(), piece, sizeof piece)) > 0) {
+      all.append(piece, static_cast<size_t>(got));
+    }
+    const size_t filler = std::min(filler_, all.size());
+    filler_ = 0;
+    return all.substr(filler);
+  }
+  void Type(char byte) {
+    EXPECT_EQ(write(input_.write_end.get(), &byte, 1), 1);
+  }
+  void EndInput() { EXPECT_EQ(input_.write_end.Reset(), 0); }
+  // SIGCONT, as the shell sends it to continue a stopped run.
+  void StopAndContinue() { EXPECT_EQ(raise(SIGCONT), 0); }
+
+ private:
+  Pipe input_;
+  Pipe output_;
+  Pipe error_;
+  size_t filler_ = 0;
+  PosixTerminalState state_;
+  PosixTerminal terminal_{state_,
+                          {.input = input_.read_end.get(),
+                           .output = output_.write_end.get(),
+                           .error = error_.write_end.get()}};
+  PosixClock clock_{state_};
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, EntryContract, PosixStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DirectoryContract, PosixStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FileContract, PosixStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Posix, FacetContract, PosixFacetStage);
 
 }  // namespace
 }  // namespace nicktool

@@ -18,7 +18,7 @@ TEST(ConsoleOutput, EveryByteShowsAsOneGlyphAndNoneAsAControlCode) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   {
-    ConsoleWriter out(system);
+    ConsoleWriter out(system.Facets().console);
     out.WriteRaw(all);
     out.Flush();
   }

@@ -30,11 +30,11 @@ int ReadWidth(int fd) {
   return 0;
 }
 
-// Waits up to `wait_ns` for standard input; returns poll's revents, 0 when
-// nothing came.
-short WaitForInput(int64_t wait_ns) {
+}  // namespace
+
+short PosixTerminal::WaitForInput(int64_t wait_ns) {
   struct pollfd fd {};
-  fd.fd = STDIN_FILENO;
+  fd.fd = streams_.input;
   fd.events = POLLIN;
   struct timespec timeout {};
   timeout.tv_sec = static_cast<time_t>(wait_ns / 1'000'000'000);
@@ -44,13 +44,12 @@ short WaitForInput(int64_t wait_ns) {
   return fd.revents;
 }
 
-}  // namespace
-
-PosixTerminal::PosixTerminal(PosixTerminalState& state)
+PosixTerminal::PosixTerminal(PosixTerminalState& state, PosixStreams streams)
     : state_(state),
-      stdin_redirected_(!isatty(STDIN_FILENO)),
-      stdout_redirected_(!isatty(STDOUT_FILENO)) {
-  const int width = stdout_redirected_ ? 0 : ReadWidth(STDOUT_FILENO);
+      streams_(streams),
+      stdin_redirected_(!isatty(streams.input)),
+      stdout_redirected_(!isatty(streams.output)) {
+  const int width = stdout_redirected_ ? 0 : ReadWidth(streams.output);
   if (width > 0) width_ = width;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -62,7 +61,7 @@ size_t PosixTerminal::Write(std::string_view bytes) {
   // many kilobytes, which a descriptor mostly takes whole. One cut short
   // (by a signal, while the reader was waited on) is handed back short, so
   // the caller looks at the signal before it goes on.
-  const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
+  const ssize_t wrote = write(streams_.output, bytes.data(), bytes.size());
   if (wrote < 0 && errno == EINTR) return 0;
   // Nobody is reading; the work goes on regardless.
   if (wrote <= 0) return bytes.size();
@@ -75,11 +74,11 @@ size_t PosixTerminal::WriteAtOnce(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     struct pollfd out {};
-    out.fd = STDOUT_FILENO;
+    out.fd = streams_.output;
     out.events = POLLOUT;
     if (poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return done;
     const ssize_t wrote =
-        write(STDOUT_FILENO, bytes.data() + done,
+        write(streams_.output, bytes.data() + done,
               std::min<size_t>(bytes.size() - done, PIPE_BUF));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return bytes.size();
@@ -90,7 +89,7 @@ size_t PosixTerminal::WriteAtOnce(std::string_view bytes) {
 
 void PosixTerminal::WriteError(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = write(STDERR_FILENO, bytes.data(), bytes.size());
+    const ssize_t wrote = write(streams_.error, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR && PendingTerminationSignal() == 0) {
       continue;
     }
@@ -102,13 +101,13 @@ void PosixTerminal::WriteError(std::string_view bytes) {
 bool PosixTerminal::BeginKeyPoll() {
   if (stdin_redirected_ || state_.switched()) return false;
   struct termios saved {};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  if (tcgetattr(streams_.input, &saved) != 0) return false;
   struct termios keys = saved;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   keys.c_iflag &= ~static_cast<tcflag_t>(IXON);
   keys.c_cc[VMIN] = 0;
   keys.c_cc[VTIME] = 0;
-  state_.SwitchTo(saved, keys);
+  state_.SwitchTo(streams_.input, saved, keys);
   return true;
 }
 
@@ -119,9 +118,9 @@ void PosixTerminal::ConsumeRestOfKey() {
   // stragglers, then drop whatever is left.
   char byte;
   while ((WaitForInput(30'000'000) & POLLIN) != 0 &&
-         read(STDIN_FILENO, &byte, 1) == 1) {
+         read(streams_.input, &byte, 1) == 1) {
   }
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcflush(streams_.input, TCIFLUSH);
 }
 
 KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
@@ -135,7 +134,7 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
   char byte;
   ssize_t got;
   do {
-    got = read(STDIN_FILENO, &byte, 1);
+    got = read(streams_.input, &byte, 1);
   } while (got < 0 && errno == EINTR);
   if (got == 1) {
     if (!stdin_redirected_) ConsumeRestOfKey();
@@ -150,7 +149,7 @@ KeyPoll PosixTerminal::PollKey(int64_t wait_ns) {
 }
 
 void PosixTerminal::DropTypedAhead() {
-  if (!stdin_redirected_) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (!stdin_redirected_) tcflush(streams_.input, TCIFLUSH);
 }
 
 }  // namespace nicktool

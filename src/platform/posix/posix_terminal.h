@@ -9,17 +9,27 @@
 #include <cstdint>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "platform/posix/posix_terminal_state.h"
 #include "platform/system.h"
 
 namespace nicktool {
 
+// The descriptors a terminal reads keys from and writes to: the standard
+// ones, but in tests.
+struct PosixStreams {
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+  int error = STDERR_FILENO;
+};
+
 class PosixTerminal final : public Console, public Keyboard {
  public:
-  // Looks at standard input and output and at the locale once; switches
-  // and puts back the terminal's settings through `state`, which outlives
-  // this.
-  explicit PosixTerminal(PosixTerminalState& state);
+  // Looks at `streams` (which stay open while this is used) and at the
+  // locale once; switches and puts back the input terminal's settings
+  // through `state`, which outlives this.
+  explicit PosixTerminal(PosixTerminalState& state, PosixStreams streams = {});
 
   // Console: standard output. The width of a terminal there; 80 where it is
   // redirected (so a saved listing does not depend on the window it was
@@ -47,7 +57,11 @@ class PosixTerminal final : public Console, public Keyboard {
   // After the first byte of a key, takes the rest of its sequence.
   void ConsumeRestOfKey();
 
+  // Waits up to `wait_ns` for input; poll's revents, 0 when nothing came.
+  short WaitForInput(int64_t wait_ns);
+
   PosixTerminalState& state_;
+  PosixStreams streams_;
   bool stdin_redirected_;
   bool stdout_redirected_;
   int width_ = 80;

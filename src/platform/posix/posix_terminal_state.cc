@@ -13,9 +13,10 @@ namespace nicktool {
 namespace {
 
 // What the SIGCONT handler needs: whether the single-key settings are on,
-// and what they are.
+// what they are, and the terminal they are for.
 volatile sig_atomic_t g_restore_pending = 0;
 struct termios g_key_mode_for_signal {};
+volatile sig_atomic_t g_key_mode_fd = STDIN_FILENO;
 
 // How many times the process was continued after a stop.
 volatile sig_atomic_t g_resumes = 0;
@@ -24,7 +25,7 @@ void ResumeKeyMode(int) {
   const int saved_errno = errno;
   g_resumes = g_resumes + 1;
   if (g_restore_pending) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode_for_signal);
+    tcsetattr(g_key_mode_fd, TCSANOW, &g_key_mode_for_signal);
   }
   errno = saved_errno;
 }
@@ -44,18 +45,20 @@ PosixTerminalState::PosixTerminalState() {
 
 PosixTerminalState::~PosixTerminalState() { PutBack(); }
 
-void PosixTerminalState::SwitchTo(const struct termios& saved,
+void PosixTerminalState::SwitchTo(int fd, const struct termios& saved,
                                   const struct termios& keys) {
+  fd_ = fd;
   saved_ = saved;
   g_key_mode_for_signal = keys;
+  g_key_mode_fd = fd;
   g_restore_pending = 1;
   switched_ = true;
-  tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  tcsetattr(fd, TCSANOW, &keys);
 }
 
 void PosixTerminalState::PutBack() {
   if (!switched_) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  tcsetattr(fd_, TCSANOW, &saved_);
   switched_ = false;
   g_restore_pending = 0;
 }

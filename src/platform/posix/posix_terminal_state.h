@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What the POSIX terminal, clock and process share: standard input's
-// terminal settings while single keys are on, and the ones to put back,
-// set again when the run is continued after a stop; and how many times it
-// was continued so.
+// What the POSIX terminal, clock and process share: the input terminal's
+// settings while single keys are on, and the ones to put back, set again
+// when the run is continued after a stop; and how many times it was
+// continued so.
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_STATE_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_STATE_H_
 
@@ -22,9 +22,10 @@ class PosixTerminalState final {
   // Puts the saved settings back if they are still switched.
   ~PosixTerminalState();
 
-  // Switches standard input to `keys` now, keeping `saved` to put back;
-  // `keys` is set again after every stop until PutBack().
-  void SwitchTo(const struct termios& saved, const struct termios& keys);
+  // Switches the terminal on `fd` to `keys` now, keeping `saved` to put
+  // back; `keys` is set again after every stop until PutBack().
+  void SwitchTo(int fd, const struct termios& saved,
+                const struct termios& keys);
   // Puts back the settings SwitchTo() saved, where it switched them; safe
   // to call any time.
   void PutBack();
@@ -36,6 +37,7 @@ class PosixTerminalState final {
 
  private:
   bool switched_ = false;
+  int fd_ = -1;
   struct termios saved_ {};
 };
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Console handling over ConsoleApi.
+// The Windows console and keyboard over ConsoleApi.
 #include "platform/windows/console.h"
 
 #include <algorithm>
 #include <optional>
+
+#include "platform/windows/control_events.h"
 
 namespace nicktool {
 
@@ -11,10 +13,6 @@ namespace {
 
 constexpr DWORD kKeyModeOff =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
-
-bool Present(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
 
 bool IsModifier(WORD key) {
   switch (key) {
@@ -39,10 +37,6 @@ bool IsModifier(WORD key) {
   }
 }
 
-DWORD Milliseconds(int64_t ns) {
-  return static_cast<DWORD>(std::clamp<int64_t>(ns / 1'000'000, 0, 60'000));
-}
-
 }  // namespace
 
 bool IsKeyPress(const INPUT_RECORD& record) {
@@ -58,53 +52,24 @@ bool IsKeyPress(const INPUT_RECORD& record) {
   return key.wVirtualKeyCode != 0 && !IsModifier(key.wVirtualKeyCode);
 }
 
-WindowsConsole::WindowsConsole(ConsoleApi& api)
-    : api_(api),
-      input_(api.StdHandle(STD_INPUT_HANDLE)),
-      output_(api.StdHandle(STD_OUTPUT_HANDLE)),
-      error_(api.StdHandle(STD_ERROR_HANDLE)) {
-  DWORD mode;
-  input_is_console_ = Present(input_) && api_.GetMode(input_, &mode);
-  output_is_console_ = Present(output_) && api_.GetMode(output_, &mode);
-  error_is_console_ = Present(error_) && api_.GetMode(error_, &mode);
-  // A number that names no open handle now could name a file this run opens
-  // later (the user file): it is taken as no handle at all.
-  if (!input_is_console_ && Present(input_) && !api_.IsOpen(input_)) {
-    input_ = nullptr;
-  }
-  if (!output_is_console_ && Present(output_) && !api_.IsOpen(output_)) {
-    output_ = nullptr;
-  }
-  if (!error_is_console_ && Present(error_) && !api_.IsOpen(error_)) {
-    error_ = nullptr;
-  }
-  if (Present(input_) && !input_is_console_) {
-    input_type_ = api_.FileType(input_);
-  }
-  if (output_is_console_) {
-    const int width = api_.WindowWidth(output_);
-    if (width > 0) width_ = width;
-  }
-}
-
-WindowsConsole::~WindowsConsole() { LeaveKeyMode(); }
-
-void WindowsConsole::Write(std::string_view bytes) {
-  WriteTo(output_, output_is_console_, bytes);
+size_t WindowsConsole::Write(std::string_view bytes) {
+  WriteTo(handles_.output(), handles_.output_is_console(), bytes);
+  return bytes.size();
 }
 
 void WindowsConsole::WriteError(std::string_view bytes) {
-  WriteTo(error_, error_is_console_, bytes);
+  WriteTo(handles_.error(), handles_.error_is_console(), bytes);
 }
 
 void WindowsConsole::WriteTo(HANDLE handle, bool is_console,
                              std::string_view bytes) {
-  if (!Present(handle) || bytes.empty()) return;
+  if (handle == nullptr || bytes.empty()) return;
+  ConsoleApi& api = handles_.api();
   if (is_console) {
     wide_.clear();
     decoder_.Convert(bytes, &wide_);
     if (!wide_.empty()) {
-      api_.WriteText(handle, wide_.data(), static_cast<DWORD>(wide_.size()));
+      api.WriteText(handle, wide_.data(), static_cast<DWORD>(wide_.size()));
     }
     return;
   }
@@ -112,7 +77,7 @@ void WindowsConsole::WriteTo(HANDLE handle, bool is_console,
     const DWORD chunk =
         static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD written = 0;
-    if (!api_.WriteBytes(handle, bytes.data(), chunk, &written) ||
+    if (!api.WriteBytes(handle, bytes.data(), chunk, &written) ||
         written == 0) {
       return;  // nobody is reading; the work goes on regardless
     }
@@ -120,49 +85,52 @@ void WindowsConsole::WriteTo(HANDLE handle, bool is_console,
   }
 }
 
-bool WindowsConsole::EnterKeyMode() {
-  if (!input_is_console_ || key_mode_) return false;
-  if (!api_.GetMode(input_, &saved_mode_)) return false;
-  key_mode_ = true;
-  api_.SetMode(input_, saved_mode_ & ~kKeyModeOff);
+bool WindowsConsole::BeginKeyPoll() {
+  if (!handles_.input_is_console() || handles_.switched()) return false;
+  DWORD mode = 0;
+  if (!handles_.api().GetMode(handles_.input(), &mode)) return false;
+  handles_.SwitchedFrom(mode);
+  handles_.api().SetMode(handles_.input(), mode & ~kKeyModeOff);
   return true;
 }
 
-void WindowsConsole::LeaveKeyMode() {
-  if (!key_mode_) return;
-  api_.SetMode(input_, saved_mode_);
-  key_mode_ = false;
-}
+void WindowsConsole::EndKeyPoll() { handles_.PutBackInputMode(); }
 
 std::optional<bool> WindowsConsole::TakeKeyPresses() {
   INPUT_RECORD records[16];
   DWORD got = 0;
-  if (!api_.ReadInput(input_, records, 16, &got)) return std::nullopt;
+  if (!handles_.api().ReadInput(handles_.input(), records, 16, &got)) {
+    return std::nullopt;
+  }
   return std::any_of(records, records + got, IsKeyPress);
 }
 
 KeyPoll WindowsConsole::PollRedirected(DWORD wait_ms) {
+  ConsoleApi& api = handles_.api();
+  const HANDLE input = handles_.input();
   char byte;
   DWORD got = 0;
-  if (input_type_ == FILE_TYPE_PIPE) {
+  if (handles_.input_type() == FILE_TYPE_PIPE) {
     DWORD available = 0;
-    if (!api_.BytesWaiting(input_, &available)) return KeyPoll::kEndOfInput;
+    if (!api.BytesWaiting(input, &available)) return KeyPoll::kEndOfInput;
     if (available == 0) {
-      api_.Pause(wait_ms);
+      api.Pause(wait_ms);
       return KeyPoll::kNone;
     }
   }
-  if (!api_.ReadBytes(input_, &byte, 1, &got) || got == 0) {
+  if (!api.ReadBytes(input, &byte, 1, &got) || got == 0) {
     return KeyPoll::kEndOfInput;
   }
   return KeyPoll::kKey;
 }
 
 KeyPoll WindowsConsole::PollKey(int64_t wait_ns) {
-  if (!Present(input_)) return KeyPoll::kEndOfInput;
-  const DWORD wait_ms = Milliseconds(wait_ns);
-  if (!input_is_console_) return PollRedirected(wait_ms);
-  switch (api_.WaitForInput(input_, wait_ms)) {
+  if (EndRequested() || handles_.input() == nullptr) {
+    return KeyPoll::kEndOfInput;
+  }
+  const DWORD wait_ms = WaitMilliseconds(wait_ns);
+  if (!handles_.input_is_console()) return PollRedirected(wait_ms);
+  switch (handles_.api().WaitForInput(handles_.input(), wait_ms)) {
     case InputWait::kTimedOut:
       return KeyPoll::kNone;
     case InputWait::kNoAnswer:
@@ -176,9 +144,7 @@ KeyPoll WindowsConsole::PollKey(int64_t wait_ns) {
 }
 
 void WindowsConsole::DropTypedAhead() {
-  if (input_is_console_) api_.DiscardInput(input_);
+  if (handles_.input_is_console()) handles_.api().DiscardInput(handles_.input());
 }
-
-void WindowsConsole::Pause(int64_t ns) { api_.Pause(Milliseconds(ns)); }
 
 }  // namespace nicktool

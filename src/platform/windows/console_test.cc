@@ -22,6 +22,14 @@ namespace {
 constexpr DWORD kKeyModeOff =
     ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
+// The console and keyboard as a run holds them: over the handles found
+// through `api`.
+struct ScriptedConsole {
+  explicit ScriptedConsole(ConsoleApi& api) : handles(api), console(handles) {}
+  ConsoleHandles handles;
+  WindowsConsole console;
+};
+
 TEST(WindowsConsole, AConsoleIsWhereGetConsoleModeSucceeds) {
   const struct {
     const char* name;
@@ -41,17 +49,19 @@ TEST(WindowsConsole, AConsoleIsWhereGetConsoleModeSucceeds) {
     api.input_console = c.in_console;
     api.output_present = c.out_present;
     api.output_console = c.out_console;
-    WindowsConsole console(api);
-    EXPECT_EQ(console.stdin_redirected(), c.in_redirected);
-    EXPECT_EQ(console.stdout_redirected(), c.out_redirected);
-    EXPECT_EQ(console.width(), c.width);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
+    EXPECT_EQ(console.StdinRedirected(), c.in_redirected);
+    EXPECT_EQ(console.StdoutRedirected(), c.out_redirected);
+    EXPECT_EQ(console.LineWidth(), c.width);
   }
 }
 
 TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
   {
     FakeConsoleApi api;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     // The PC's bytes: byte 1 (after its NUL, cut from it between two
     // pieces) is U+263A, 0xB1 U+2592; the line end stays a line end.
     console.Write(std::string("A\xB1\0", 3));
@@ -62,7 +72,8 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
   {
     FakeConsoleApi api;
     api.output_console = false;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     console.Write(std::string("x\xE1\x01\r\n", 5));
     EXPECT_EQ(api.file_bytes, std::string("x\xE1\x01\r\n", 5));
     EXPECT_EQ(api.console_text, L"");
@@ -71,7 +82,8 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
     FakeConsoleApi api;
     api.output_present = false;
     api.output_console = false;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     console.Write("lost");
     EXPECT_EQ(api.file_bytes, "");
     EXPECT_EQ(api.console_text, L"");
@@ -81,7 +93,8 @@ TEST(WindowsConsole, WritesUtf16ToTheConsoleAndBytesElsewhere) {
 TEST(WindowsConsole, StandardErrorIsWrittenThroughItsOwnHandle) {
   {
     FakeConsoleApi api;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     console.WriteError("why\r\n");
     EXPECT_EQ(api.error_bytes, "why\r\n");
     EXPECT_EQ(api.file_bytes, "");
@@ -90,7 +103,8 @@ TEST(WindowsConsole, StandardErrorIsWrittenThroughItsOwnHandle) {
   {
     FakeConsoleApi api;
     api.error_console = true;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     console.WriteError("\xB1\r\n");
     EXPECT_EQ(api.error_text, L"\u2592\r\n");
     EXPECT_EQ(api.console_text, L"");
@@ -99,7 +113,8 @@ TEST(WindowsConsole, StandardErrorIsWrittenThroughItsOwnHandle) {
     // A stale number on standard error takes nothing either.
     FakeConsoleApi api;
     api.error_open = false;
-    WindowsConsole console(api);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
     console.WriteError("lost");
     EXPECT_EQ(api.error_bytes, "");
     EXPECT_EQ(api.stray_bytes, "");
@@ -131,10 +146,11 @@ TEST(WindowsConsole, AStaleHandleNumberIsNoHandleAtAll) {
     api.output_open = c.output_open;
     api.input_type = c.input_type;
     api.pipe_bytes = "y";
-    WindowsConsole console(api);
-    EXPECT_TRUE(console.stdin_redirected());
-    EXPECT_TRUE(console.stdout_redirected());
-    EXPECT_EQ(console.width(), 80);
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
+    EXPECT_TRUE(console.StdinRedirected());
+    EXPECT_TRUE(console.StdoutRedirected());
+    EXPECT_EQ(console.LineWidth(), 80);
     console.Write("listing");
     EXPECT_EQ(api.file_bytes, c.writes ? "listing" : "");
     EXPECT_EQ(api.stray_bytes, "");
@@ -180,14 +196,15 @@ TEST(WindowsConsole, KeyModeTurnsOffProcessingEchoAndLinesAndIsRestored) {
   FakeConsoleApi api;
   const DWORD before = api.input_mode;
   {
-    WindowsConsole console(api);
-    console.EnterKeyMode();
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
+    console.BeginKeyPoll();
     EXPECT_EQ(api.input_mode, before & ~kKeyModeOff);
     EXPECT_EQ(api.input_mode & ENABLE_MOUSE_INPUT, DWORD{ENABLE_MOUSE_INPUT});
-    console.EnterKeyMode();  // a second call keeps the first saved mode
-    console.LeaveKeyMode();
+    console.BeginKeyPoll();  // a second call keeps the first saved mode
+    console.EndKeyPoll();
     EXPECT_EQ(api.input_mode, before);
-    console.EnterKeyMode();
+    console.BeginKeyPoll();
   }  // the destructor restores it too
   EXPECT_EQ(api.input_mode, before);
   EXPECT_EQ(api.log.size(), 4u);  // two changes, two restores
@@ -195,7 +212,8 @@ TEST(WindowsConsole, KeyModeTurnsOffProcessingEchoAndLinesAndIsRestored) {
 
 TEST(WindowsConsole, PollsConsoleKeysUntilOneCounts) {
   FakeConsoleApi api;
-  WindowsConsole console(api);
+  ScriptedConsole scripted(api);
+  WindowsConsole& console = scripted.console;
   EXPECT_EQ(console.PollKey(5'000'000), KeyPoll::kNone);
   EXPECT_EQ(api.log.back(), "wait 5");
   api.records = {KeyRecord(true, VK_SHIFT, 0), KeyRecord(false, 'A', L'a')};
@@ -234,8 +252,9 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
     api.input_type = c.type;
     api.pipe_bytes = c.bytes;
     api.pipe_broken = c.broken;
-    WindowsConsole console(api);
-    console.EnterKeyMode();  // does nothing off the console
+    ScriptedConsole scripted(api);
+    WindowsConsole& console = scripted.console;
+    console.BeginKeyPoll();  // does nothing off the console
     EXPECT_EQ(console.PollKey(5'000'000), c.first);
     EXPECT_EQ(console.PollKey(5'000'000), c.second);
     for (const std::string& call : api.log)
@@ -252,7 +271,8 @@ TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
     // as a console that stops answering does.
     api.empty_wait = InputWait::kNoAnswer;
     WindowsSystem system(L"nicktool.exe", api);
-    WaitForAnyKey({system, system, system});
+    const System facets = system.Facets();
+    WaitForAnyKey({facets.keyboard, facets.clock, facets.process});
     ASSERT_EQ(api.log.size(), 5u);
     EXPECT_EQ(api.log[1], "pause 200");
     EXPECT_EQ(api.log[2], "discard");
@@ -262,7 +282,9 @@ TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
   FakeConsoleApi redirected;
   redirected.input_console = false;
   WindowsSystem no_wait(L"nicktool.exe", redirected);
-  WaitForAnyKey({no_wait, no_wait, no_wait});
+  const System no_wait_facets = no_wait.Facets();
+  WaitForAnyKey({no_wait_facets.keyboard, no_wait_facets.clock,
+                 no_wait_facets.process});
   EXPECT_TRUE(redirected.log.empty());
   ResetControlEventsForTest();
 }
@@ -284,9 +306,9 @@ TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
     }
     EXPECT_TRUE(handled.get()) << event;
   }
-  EXPECT_FALSE(system.TerminationPending());
+  EXPECT_FALSE(system.Facets().process.TerminationPending());
   api.records = {KeyRecord(true, 'A', L'a')};
-  EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kKey);
+  EXPECT_EQ(system.Facets().keyboard.PollKey(5'000'000), KeyPoll::kKey);
   ResetControlEventsForTest();
 }
 
@@ -302,12 +324,12 @@ TEST(ControlEvents, ACloseOrAShutdownIsHeldUntilReleased) {
       HandleControlEvent(event);
       returned = true;
     });
-    while (!system.TerminationPending()) std::this_thread::yield();
+    while (!system.Facets().process.TerminationPending()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned);  // held while the run finishes its work
     // A closing console ends the abort window as the end of input does.
     api.records = {KeyRecord(true, 'A', L'a')};
-    EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
+    EXPECT_EQ(system.Facets().keyboard.PollKey(5'000'000), KeyPoll::kEndOfInput);
     ReleaseControlEvents();
     windows_thread.join();
     EXPECT_TRUE(returned);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Windows directories: a handle held on each, and every name in it reached
 // by the held directory's path; opens that never create but for the
-// temporary file, and where a path starts.
+// temporary file (disk_file.h).
 #include "platform/windows/directory.h"
 
 // clang-format off
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/temporary_name.h"
+#include "platform/windows/disk_file.h"
 #include "platform/windows/entry.h"
 #include "platform/windows/moved_aside.h"
-#include "platform/windows/private_access.h"
 #include "platform/windows/text_codec.h"
 #include "platform/windows/windows_paths.h"
 
@@ -27,49 +27,10 @@ namespace {
 // removed while held.
 constexpr DWORD kShareDirectory = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// `path` made whole and plain ("." and ".." taken out, as Windows does);
-// `path` itself when that fails.
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  const DWORD used = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (used == 0 || used >= size) return path;
-  full.resize(used);
-  return full;
-}
-
 // `path` with `name` after it, one separator between.
 std::wstring Join(const std::wstring& path, const std::wstring& name) {
   if (path.empty() || path.back() == L'\\') return path + name;
   return path + L'\\' + name;
-}
-
-// Whether `handle`, opened by the call `op` on `name`, is open on a disk
-// file: not a directory, a device, a pipe or the console (kWrongKind), and,
-// unless `reparse_allowed`, not a reparse point itself; the open's error
-// where it failed.
-Status IsDiskFile(const UniqueHandle& handle, bool reparse_allowed, IoOp op,
-                  std::string_view name) {
-  if (!handle.valid()) return LastError(op, name);
-  const IoError wrong_kind{
-      .op = op, .fault = IoFault::kWrongKind, .path = std::string(name)};
-  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return wrong_kind;
-  BY_HANDLE_FILE_INFORMATION info;
-  DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
-  if (!reparse_allowed) refused |= FILE_ATTRIBUTE_REPARSE_POINT;
-  if (!GetFileInformationByHandle(handle.get(), &info)) {
-    return LastError(op, name);
-  }
-  if ((info.dwFileAttributes & refused) != 0) return wrong_kind;
-  return {};
-}
-
-// Access refused: the directory or its file system will not have a new
-// file there, though a file in it may still be writable.
-bool Refused(DWORD error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
-         error == ERROR_NOT_SUPPORTED;
 }
 
 }  // namespace
@@ -150,34 +111,16 @@ Result<std::unique_ptr<File>> WindowsDirectory::OpenFile(std::string_view name,
                                                          OpenMode /*mode*/) {
   const std::wstring path = Child(name);
   if (path.empty()) return BadName(IoOp::kOpen, name);
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  Status disk = IsDiskFile(file, /*reparse_allowed=*/true, IoOp::kOpen, name);
-  if (!disk.ok()) return std::move(disk.error());
-  return std::make_unique<WindowsFile>(std::move(file), false);
+  Result<UniqueHandle> file = OpenDiskFileAt(path, Follow::kFollow, name);
+  if (!file.ok()) return std::move(file.error());
+  return std::make_unique<WindowsFile>(std::move(*file), false);
 }
 
-Result<std::unique_ptr<File>> WindowsDirectory::CreateNew(
+Result<std::unique_ptr<BackupFile>> WindowsDirectory::CreateNew(
     std::string_view name) {
   const std::wstring path = Child(name);
   if (path.empty()) return BadName(IoOp::kCreate, name);
-  PrivateAccess access;
-  // Shared with reading and deletion only: nobody else writes it while it
-  // is open, and its access list keeps other users out; another run may
-  // still reopen it from its entry to ask for its lock. WRITE_DAC: it is
-  // given the user file's access list.
-  UniqueHandle file(CreateFileW(
-      path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
-      FILE_SHARE_READ | FILE_SHARE_DELETE, access.attributes(), CREATE_NEW,
-      FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.valid()) return std::make_unique<WindowsFile>(std::move(file), true);
-  IoError error = LastError(IoOp::kCreate, name);
-  if (error.code == ERROR_FILE_EXISTS || error.code == ERROR_ALREADY_EXISTS) {
-    error.fault = IoFault::kExists;
-  } else if (Refused(static_cast<DWORD>(error.code))) {
-    error.fault = IoFault::kRefused;
-  }
-  return error;
+  return CreateDiskFileAt(path, name);
 }
 
 Status WindowsDirectory::Rename(std::string_view from, std::string_view to) {
@@ -234,12 +177,9 @@ Result<std::unique_ptr<File>> WindowsDirectory::OpenFileByName(
     std::string_view name, OpenMode /*mode*/) {
   const std::wstring path = Child(name);
   if (path.empty()) return BadName(IoOp::kOpen, name);
-  UniqueHandle file(CreateFileW(
-      path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  Status disk = IsDiskFile(file, /*reparse_allowed=*/false, IoOp::kOpen, name);
-  if (!disk.ok()) return std::move(disk.error());
-  return std::make_unique<WindowsFile>(std::move(file), false);
+  Result<UniqueHandle> file = OpenDiskFileAt(path, Follow::kNoFollow, name);
+  if (!file.ok()) return std::move(file.error());
+  return std::make_unique<WindowsFile>(std::move(*file), false);
 }
 
 Result<std::unique_ptr<WindowsDirectory>> OpenDirectoryAt(
@@ -265,28 +205,6 @@ Result<std::unique_ptr<WindowsDirectory>> OpenDirectoryAt(
     return IoError{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   }
   return std::make_unique<WindowsDirectory>(std::move(handle), path);
-}
-
-Result<std::unique_ptr<Directory>> OpenStartDirectory(std::string_view path,
-                                                      std::string_view* rest) {
-  *rest = path.substr(WindowsRootLength(path));
-  const WindowsStart start = WindowsStartOf(path);
-  if (start.path.empty()) {
-    return IoError{.op = IoOp::kOpenStart,
-                   .code = ERROR_BAD_PATHNAME,
-                   .path = std::string(path)};
-  }
-  // Held in "\\?\" form from here on: the names appended to it are then
-  // taken as they are, so a name on the way keeps its trailing dots and
-  // blanks, and only the path's last name is spelled as Windows would.
-  Result<std::unique_ptr<WindowsDirectory>> opened = OpenDirectoryAt(
-      start.relative ? ExtendedPath(FullPath(start.path)) : start.path);
-  if (!opened.ok()) {
-    opened.error().op = IoOp::kOpenStart;
-    opened.error().path = std::string(path);
-    return std::move(opened.error());
-  }
-  return std::move(*opened);
 }
 
 }  // namespace nicktool

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Directories on Windows, held by handles: the names in them are reached
 // by the held directory's path, since Windows opens no name relative to a
-// handle; and where a path starts.
+// handle.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_DIRECTORY_H_
 #define NICKTOOL_PLATFORM_WINDOWS_DIRECTORY_H_
 
@@ -45,7 +45,8 @@ class WindowsDirectory final : public Directory {
                                          OpenMode mode) override;
   // Shared with reading and deletion only, with an access list that lets
   // only the running user in.
-  Result<std::unique_ptr<File>> CreateNew(std::string_view name) override;
+  Result<std::unique_ptr<BackupFile>> CreateNew(
+      std::string_view name) override;
   // Windows replaces no file that is open, even one that shares deletion:
   // such a `to` is first moved aside to MovedAsideNameOf(to), which is taken
   // away by DiscardMovedAside once `from` has taken its place (removed at
@@ -75,16 +76,6 @@ class WindowsDirectory final : public Directory {
   UniqueHandle handle_;
   std::wstring path_;
 };
-
-// The directory `path` (separated by '/') starts from, and in `*rest` what
-// follows it: a drive's root ("C:/"), a drive's current directory ("C:"),
-// a share ("//server/share/"), a device path's drive, share or device
-// ("//?/C:/", "//?/UNC/server/share/"), the current drive's root ("/x"), or
-// else the current directory (see WindowsRootLength). Held by its "\\?\"
-// path. Fails when it cannot be opened (ERROR_BAD_PATHNAME where the root
-// names no place).
-Result<std::unique_ptr<Directory>> OpenStartDirectory(std::string_view path,
-                                                      std::string_view* rest);
 
 // Opens the directory at the full path `path` as a WindowsDirectory; fails
 // when it is not a directory (kWrongKind) or cannot be opened.

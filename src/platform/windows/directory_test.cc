@@ -25,12 +25,14 @@ TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
   auto user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   auto backup = (*directory->OpenEntry("USER.BAK"))
-                    ->OpenAsFile(OpenMode::kReadWrite)
+                    ->OpenAsBackupFile()
                     .value_or(nullptr);
   ASSERT_NE(user, nullptr);
   ASSERT_NE(backup, nullptr);
   // Both inherit the directory's list: the same entries.
-  const Result<AccessListMatch> match = backup->MatchAccessList(*user);
+  const Result<StoredAccessList> list = user->ReadStoredAccessList();
+  ASSERT_TRUE(list.ok());
+  const Result<AccessListMatch> match = backup->MatchAccessList(*list);
   ASSERT_TRUE(match.ok());
   EXPECT_NE(*match, AccessListMatch::kOther);
 }

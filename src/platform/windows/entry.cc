@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/windows/backup_file.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/file.h"
 #include "platform/windows/text_codec.h"
@@ -162,7 +163,7 @@ Result<std::string> WindowsEntry::OwnName() {
   return WideToCp437(cut == path.npos ? path : path.substr(cut + 1));
 }
 
-Result<std::unique_ptr<File>> WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
+Result<UniqueHandle> WindowsEntry::Reopen() {
   const IoError not_held{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   const EntryInfo held = Info();
   if (held.kind == EntryKind::kMissing) {
@@ -177,7 +178,19 @@ Result<std::unique_ptr<File>> WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
       HandleInfo(file.get(), Follow::kNoFollow).id != held.id) {
     return not_held;
   }
-  return std::make_unique<WindowsFile>(std::move(file), false);
+  return file;
+}
+
+Result<std::unique_ptr<File>> WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
+  Result<UniqueHandle> file = Reopen();
+  if (!file.ok()) return std::move(file.error());
+  return std::make_unique<WindowsFile>(std::move(*file), false);
+}
+
+Result<std::unique_ptr<BackupFile>> WindowsEntry::OpenAsBackupFile() {
+  Result<UniqueHandle> file = Reopen();
+  if (!file.ok()) return std::move(file.error());
+  return std::make_unique<WindowsBackupFile>(std::move(*file), false);
 }
 
 }  // namespace nicktool

@@ -36,8 +36,14 @@ class WindowsEntry final : public Entry {
   // Reopened from the handle for reading (the writes are prepared by
   // WindowsFile::PrepareForWrites); only a disk file, never a device.
   Result<std::unique_ptr<File>> OpenAsFile(OpenMode mode) override;
+  // The same, as the file a backup writes in place; its writes too are
+  // prepared by PrepareForWrites.
+  Result<std::unique_ptr<BackupFile>> OpenAsBackupFile() override;
 
  private:
+  // The held disk file reopened for reading: its handle.
+  Result<UniqueHandle> Reopen();
+
   UniqueHandle handle_;
   std::wstring path_;
 };

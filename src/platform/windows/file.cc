@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Windows files: positioned reads and writes through OVERLAPPED offsets,
 // the editing lock on a byte past any data, the reopen for writing, and
-// the access list copied from handle to handle.
+// the discretionary access list read whole.
 #include "platform/windows/file.h"
 
 // clang-format off
@@ -175,124 +175,30 @@ Status WindowsFile::PrepareForWrites() {
   return {};
 }
 
-Result<AccessListCopy> WindowsFile::CopyAccessListFrom(File& source) {
-  const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
+bool KeepsNoAccessLists(HANDLE handle) {
   DWORD volume_flags = 0;
-  if (GetVolumeInformationByHandleW(from, nullptr, 0, nullptr, nullptr,
-                                    &volume_flags, nullptr, 0) &&
-      (volume_flags & FILE_PERSISTENT_ACLS) == 0) {
-    return AccessListCopy::kNone;  // a FAT volume, say
-  }
+  return GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr,
+                                       &volume_flags, nullptr, 0) &&
+         (volume_flags & FILE_PERSISTENT_ACLS) == 0;
+}
+
+Result<StoredAccessList> WindowsFile::ReadStoredAccessList() {
+  if (KeepsNoAccessLists(held())) return StoredAccessList{};
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   // The security calls answer their error themselves.
   if (const DWORD code =
-          GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+          GetSecurityInfo(held(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                           nullptr, nullptr, &dacl, nullptr, &descriptor);
       code != ERROR_SUCCESS) {
-    return IoError{.op = IoOp::kCopyAccessList, .code = code};
-  }
-  Result<AccessListCopy> copied = AccessListCopy::kNone;
-  // No list on the source lets everyone in: this file's own list, whatever
-  // it is, is no wider.
-  if (dacl != nullptr) {
-    const DWORD code = SetSecurityInfo(
-        handle_.get(), SE_FILE_OBJECT,
-        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, dacl, nullptr);
-    if (code == ERROR_SUCCESS) {
-      copied = AccessListCopy::kCopied;
-    } else {
-      copied = IoError{.op = IoOp::kCopyAccessList, .code = code};
-    }
-  }
-  LocalFree(descriptor);
-  return copied;
-}
-
-namespace {
-
-// The discretionary list of `handle` into `*dacl` (null for none), kept
-// alive by `*descriptor` (freed by the caller with LocalFree). Fails when
-// it cannot be read.
-Status ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
-  *dacl = nullptr;
-  *descriptor = nullptr;
-  const DWORD code =
-      GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                      nullptr, nullptr, dacl, nullptr, descriptor);
-  if (code != ERROR_SUCCESS) {
     return IoError{.op = IoOp::kReadAccessList, .code = code};
   }
-  return {};
-}
-
-// Whether two lists hold the same entries: type, rights and account, and
-// flags other than the one saying an entry was inherited.
-bool SameEntries(PACL a, PACL b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  if (a->AceCount != b->AceCount) return false;
-  for (DWORD i = 0; i < a->AceCount; ++i) {
-    void* one = nullptr;
-    void* two = nullptr;
-    if (!GetAce(a, i, &one) || !GetAce(b, i, &two)) return false;
-    const auto* x = static_cast<const ACE_HEADER*>(one);
-    const auto* y = static_cast<const ACE_HEADER*>(two);
-    if (x->AceType != y->AceType ||
-        (x->AceFlags & ~INHERITED_ACE) != (y->AceFlags & ~INHERITED_ACE) ||
-        x->AceSize != y->AceSize) {
-      return false;
-    }
-    // Every entry type holds its rights and account after the header.
-    if (memcmp(x + 1, y + 1, x->AceSize - sizeof(ACE_HEADER)) != 0) {
-      return false;
-    }
+  StoredAccessList stored;
+  if (dacl != nullptr) {
+    stored.bytes.assign(reinterpret_cast<const char*>(dacl), dacl->AclSize);
   }
-  return true;
-}
-
-}  // namespace
-
-Result<AccessListMatch> WindowsFile::MatchAccessList(File& source) {
-  DWORD volume_flags = 0;
-  if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr,
-                                    &volume_flags, nullptr, 0) &&
-      (volume_flags & FILE_PERSISTENT_ACLS) == 0) {
-    return AccessListMatch::kNone;
-  }
-  const HANDLE from = static_cast<WindowsFile&>(source).handle_.get();
-  PACL mine = nullptr, theirs = nullptr;
-  PSECURITY_DESCRIPTOR my_descriptor = nullptr, their_descriptor = nullptr;
-  Status read = ReadDacl(handle_.get(), &mine, &my_descriptor);
-  if (read.ok()) read = ReadDacl(from, &theirs, &their_descriptor);
-  Result<AccessListMatch> match = AccessListMatch::kOther;
-  if (!read.ok()) {
-    match = std::move(read.error());
-  } else if (SameEntries(mine, theirs)) {
-    match = AccessListMatch::kSame;
-  }
-  LocalFree(my_descriptor);
-  LocalFree(their_descriptor);
-  return match;
-}
-
-Status WindowsFile::Reserve(int64_t length) {
-  const Result<int64_t> size = Size();
-  if (!size.ok()) return size.error();
-  if (length <= *size) return {};
-  FILE_ALLOCATION_INFO allocation{};
-  allocation.AllocationSize.QuadPart = length;
-  if (SetFileInformationByHandle(io(), FileAllocationInfo, &allocation,
-                                 sizeof allocation)) {
-    return {};
-  }
-  IoError error = LastError(IoOp::kReserve);
-  if (error.code == ERROR_CALL_NOT_IMPLEMENTED ||
-      error.code == ERROR_NOT_SUPPORTED ||
-      error.code == ERROR_INVALID_FUNCTION) {
-    error.fault = IoFault::kNotOffered;
-  }
-  return error;
+  LocalFree(descriptor);
+  return stored;
 }
 
 Status WindowsFile::Close() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Files on Windows, through handles: reads and writes at 64-bit offsets,
-// the editing lock, access lists; and what a handle says of its file.
+// the editing lock, the access list read; and what a handle says of its
+// file. The file a backup writes is backup_file.h's.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 #define NICKTOOL_PLATFORM_WINDOWS_FILE_H_
 
@@ -28,11 +29,15 @@ IoError LastError(IoOp op, std::string_view path = {});
 // without following it). kMissing, with the error, where it cannot be read.
 EntryInfo HandleInfo(HANDLE handle, Follow follow);
 
+// Whether the volume `handle`'s file lies on keeps no access lists (a FAT
+// volume, say); false where it keeps them or the volume cannot be asked.
+bool KeepsNoAccessLists(HANDLE handle);
+
 // An open disk file. A user file is opened for reading only, sharing
 // reading, writing and deletion, so that a board's own opens of it (and
 // the replacement of another name of it) still succeed while this run
 // holds it; PrepareForWrites() asks for writing just before the scan.
-class WindowsFile final : public File {
+class WindowsFile : public virtual File {
  public:
   // Takes ownership of `handle`, an open disk file; `writable` says whether
   // it was opened for writing. Never fails.
@@ -54,39 +59,23 @@ class WindowsFile final : public File {
   // reopen is refused the file stays read-only, writes fail, and so does
   // this.
   Status PrepareForWrites() override;
-  // Windows numbers no owners and keeps no permission bits: accepted, and
-  // nothing done.
-  Status SetOwner(int64_t) override { return {}; }
-  Status SetGroup(int64_t) override { return {}; }
-  Status SetMode(uint32_t) override { return {}; }
-  // The source's discretionary access list, protected from inheritance.
-  // kNone where the source's volume keeps no access lists or the source has
-  // none; this file then keeps its own, which is never wider than no list
-  // at all.
-  Result<AccessListCopy> CopyAccessListFrom(File& source) override;
-  // kSame where the two discretionary lists grant and deny the same rights
-  // to the same accounts in the same order (whether an entry was inherited
-  // aside); kNone only on a volume that keeps no lists. No list at all
-  // lets everyone in, so it is kOther unless the source has none either.
-  Result<AccessListMatch> MatchAccessList(File& source) override;
-  // The allocation size: only ever grown, since a smaller one would cut
-  // the file.
-  Status Reserve(int64_t length) override;
+  // The discretionary list's bytes; none where the list is null (which
+  // lets everyone in) or the volume keeps no lists.
+  Result<StoredAccessList> ReadStoredAccessList() override;
   // The file's own buffers: Windows has no sync of a whole volume for a
   // program that is not an administrator.
   Status SyncFileSystem() override { return Sync(); }
-  // Windows offers no copy between two open handles: kNotOffered.
-  Result<int64_t> CopyRangeFrom(File&, int64_t, int64_t) override {
-    return IoError{.op = IoOp::kCopy, .fault = IoFault::kNotOffered};
-  }
   Status Close() override;
 
- private:
-  // The handle reads and writes go through.
+ protected:
+  // The handle opened first, which holds the lock; and the one reads and
+  // writes go through.
+  HANDLE held() const { return handle_.get(); }
   HANDLE io() const {
     return reopened_.valid() ? reopened_.get() : handle_.get();
   }
 
+ private:
   UniqueHandle handle_;    // the handle opened first, holding the lock
   UniqueHandle reopened_;  // for reading and writing, after PrepareForWrites
   bool writable_ = false;  // some handle was opened for writing

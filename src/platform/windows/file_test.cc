@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/text_codec.h"
+#include "platform/windows/windows_system.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -129,7 +130,7 @@ TEST(WindowsDirectory, OpensDirectoriesAndHoldsThemInPlace) {
   EXPECT_TRUE(MoveFileExW(from.c_str(), to.c_str(), 0));
 }
 
-TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
+TEST(WindowsFileSystem, FindsTheRootAPathStartsFrom) {
   wchar_t current[MAX_PATH + 1];
   ASSERT_GT(GetCurrentDirectoryW(MAX_PATH + 1, current), 2u);
   const std::wstring here(current);
@@ -155,7 +156,7 @@ TEST(OpenStartDirectory, FindsTheRootAPathStartsFrom) {
     SCOPED_TRACE(c.path);
     std::string_view rest = "unset";
     Result<std::unique_ptr<Directory>> start =
-        OpenStartDirectory(c.path, &rest);
+        WindowsFileSystem().OpenStart(c.path, &rest);
     if (c.start.empty()) {
       EXPECT_FALSE(start.ok());
       continue;
@@ -324,9 +325,11 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   auto user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
   ASSERT_NE(user, nullptr);
-  Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
+  Result<std::unique_ptr<BackupFile>> temp = directory->CreateNew("COPY");
   ASSERT_TRUE(temp.ok());
-  const Result<AccessListCopy> copied = (*temp)->CopyAccessListFrom(*user);
+  const Result<StoredAccessList> list = user->ReadStoredAccessList();
+  ASSERT_TRUE(list.ok());
+  const Result<AccessListCopy> copied = (*temp)->CopyAccessList(*list);
   EXPECT_TRUE(copied.ok());
   EXPECT_TRUE((*temp)->Close());
   if (!(copied == AccessListCopy::kCopied)) return;

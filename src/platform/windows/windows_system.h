@@ -1,89 +1,67 @@
 // SPDX-License-Identifier: MIT
-// The real system of a Windows machine, every facet of it: the raw command
-// line, the console or redirected handles, disk files and the tick count.
+// The real system of a Windows machine, facet by facet: the clock, the file
+// system and the process, each a class of its own beside the console
+// (console.h), and the platform object that holds one of each for the run
+// with the raw command line.
 #ifndef NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
 #define NICKTOOL_PLATFORM_WINDOWS_WINDOWS_SYSTEM_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
-#include "platform/windows/command_line.h"
 #include "platform/windows/console.h"
-#include "platform/windows/directory.h"
-#include "platform/windows/file.h"
-#include "platform/windows/windows_paths.h"
+#include "platform/windows/console_api.h"
+#include "platform/windows/console_handles.h"
+#include "platform/windows/windows_api.h"
 
 namespace nicktool {
 
-class WindowsSystem final : public Platform,
-                            public Console,
-                            public Keyboard,
-                            public Clock,
-                            public FileSystem,
-                            public Process {
+// The performance counter, and Sleep through `api` (which outlives this).
+class WindowsClock final : public Clock {
  public:
-  // Reads `command_line` (GetCommandLineW's text) and the console's state
-  // through `api`, and installs the control handler for the rest of the
-  // run.
-  WindowsSystem(std::wstring_view command_line, ConsoleApi& api);
-  ~WindowsSystem() override;
+  explicit WindowsClock(ConsoleApi& api);
 
-  System Facets() override {
-    return {*this, *this, *this, *this, *this, command_line_};
-  }
-
-  // Console: the console or a redirected handle.
-  bool StdoutRedirected() override { return console_.stdout_redirected(); }
-  int LineWidth() override { return console_.width(); }
-  // The console gets the PC's bytes from the console writer, which this
-  // system turns into UTF-16 for WriteConsoleW by the code-page-437 table,
-  // so every byte shows as its PC glyph whatever the console's code page.
-  GlyphForm Glyphs() override { return GlyphForm::kPcBytes; }
-  size_t Write(std::string_view bytes) override {
-    console_.Write(bytes);
-    return bytes.size();
-  }
-  // An anonymous pipe offers no write that returns at once: the plain one.
-  size_t WriteAtOnce(std::string_view bytes) override { return Write(bytes); }
-  void WriteError(std::string_view bytes) override {
-    console_.WriteError(bytes);
-  }
-
-  // Keyboard: console input, or a redirected handle.
-  bool StdinRedirected() override { return console_.stdin_redirected(); }
-  bool BeginKeyPoll() override { return console_.EnterKeyMode(); }
-  void EndKeyPoll() override { console_.LeaveKeyMode(); }
-  // A closing console ends the input: the abort window then ends the run
-  // without touching the user file.
-  KeyPoll PollKey(int64_t wait_ns) override;
-  void DropTypedAhead() override { console_.DropTypedAhead(); }
-
-  // Clock: the performance counter and Sleep.
   int64_t NowNs() override;
-  void Pause(int64_t ns) override { console_.Pause(ns); }
+  // Whole milliseconds, at most a minute at a time.
+  void Pause(int64_t ns) override;
   // A Windows console program is not stopped and continued.
   bool ResumedSinceLastAsked() override { return false; }
 
-  // FileSystem.
+ private:
+  ConsoleApi& api_;
+  LARGE_INTEGER frequency_{};
+};
+
+// Disk files by their paths (directory.h), typed paths rooted and spelled
+// by the Windows rules (windows_paths.h, platform/windows_names.h).
+class WindowsFileSystem final : public FileSystem {
+ public:
+  // A drive's root ("C:/"), a drive's current directory ("C:"), a share
+  // ("//server/share/"), a device path's drive, share or device ("//?/C:/",
+  // "//?/UNC/server/share/"), the current drive's root ("/x"), or else the
+  // current directory (see WindowsRootLength), held by its "\\?\" path.
+  // ERROR_BAD_PATHNAME where the root names no place.
   Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
                                                std::string_view* rest) override;
-  size_t RootLength(std::string_view path) override {
-    return WindowsRootLength(path);
-  }
-  std::string SpelledAsOpened(std::string_view name, NamePlace place) override {
-    return WindowsSpelling(name, place);
-  }
-  bool NamesAsTyped(std::string_view path) override {
-    return WindowsNamesAsTyped(path);
-  }
-  bool IsDeviceName(std::string_view name) override {
-    return IsWindowsDeviceName(name);
-  }
+  size_t RootLength(std::string_view path) override;
+  std::string SpelledAsOpened(std::string_view name, NamePlace place) override;
+  bool NamesAsTyped(std::string_view path) override;
+  bool IsDeviceName(std::string_view name) override;
   // Windows numbers no users: -1.
   int64_t CurrentUser() override { return -1; }
+};
 
-  // Process: a close or shutdown event of the console (a logoff is
-  // ignored).
+// A close or shutdown event of the console (control_events.h; a logoff is
+// ignored); the end puts console input's mode back through `handles`, which
+// outlive this.
+class WindowsProcess final : public Process {
+ public:
+  explicit WindowsProcess(ConsoleHandles& handles) : handles_(handles) {}
+
   bool TerminationPending() override;
   // After such an event the process ends here, with the exit code Windows
   // gives a console program closed that way.
@@ -91,9 +69,27 @@ class WindowsSystem final : public Platform,
   void Finish() override;
 
  private:
+  ConsoleHandles& handles_;
+};
+
+class WindowsSystem final : public Platform {
+ public:
+  // Reads `command_line` (GetCommandLineW's text) and the console's state
+  // through `api`, and installs the control handler for the rest of the
+  // run.
+  WindowsSystem(std::wstring_view command_line, ConsoleApi& api);
+
+  System Facets() override {
+    return {console_, console_, clock_, files_, process_, command_line_};
+  }
+
+ private:
   RawCommandLine command_line_;
+  ConsoleHandles handles_;
   WindowsConsole console_;
-  LARGE_INTEGER frequency_{};
+  WindowsClock clock_;
+  WindowsFileSystem files_;
+  WindowsProcess process_;
 };
 
 }  // namespace nicktool
