@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,10 +74,7 @@ void ChildProcess::ReadFor(int ms) {
   const int64_t end = MonotonicMs() + ms;
   for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
     if (!ReadOnce(static_cast<int>(left))) {
-      struct timespec pause {
-        0, static_cast<long>(left) * 1'000'000
-      };
-      nanosleep(&pause, nullptr);
+      SleepMs(static_cast<int>(left));
       return;
     }
   }

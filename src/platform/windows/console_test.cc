@@ -14,6 +14,7 @@
 
 #include "platform/windows/control_events.h"
 #include "platform/windows/windows_system.h"
+#include "support/monotonic_clock.h"
 #include "support/windows/control_events_reset.h"
 #include "support/windows/fake_console_api.h"
 
@@ -254,7 +255,7 @@ TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
                             DWORD{CTRL_LOGOFF_EVENT}}) {
     std::future<BOOL> handled =
         std::async(std::launch::async, HandleControlEvent, event);
-    if (handled.wait_for(std::chrono::seconds(10)) !=
+    if (handled.wait_for(std::chrono::milliseconds(kGuardMs)) !=
         std::future_status::ready) {
       ADD_FAILURE() << "event " << event << " was held";
       ReleaseControlEvents();
@@ -280,8 +281,10 @@ TEST(ControlEvents, ACloseOrAShutdownIsHeldUntilReleased) {
       returned = true;
     });
     while (!system.TerminationPending()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(returned);  // held while the run finishes its work
+    // Held while the run finishes its work: one that is not returns within
+    // this pause.
+    SleepMs(50);
+    EXPECT_FALSE(returned);
     // A closing console ends the abort window as the end of input does.
     api.records = {KeyRecord(true, 'A', L'a')};
     EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
@@ -307,7 +310,8 @@ TEST(ControlEvents, AClosingConsoleEndsAWaitOnTheConsoleInput) {
     waited.set_value(SystemConsoleApi().WaitForInput(no_input, INFINITE));
   });
   std::thread windows_thread([] { HandleControlEvent(CTRL_CLOSE_EVENT); });
-  if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+  if (result.wait_for(std::chrono::milliseconds(kGuardMs)) !=
+      std::future_status::ready) {
     ADD_FAILURE() << "the wait on the console input did not end";
     SetEvent(no_input);  // lets the waiter go
   }
