@@ -2,9 +2,11 @@
 // An in-memory system for tests, every facet of the seam in one object:
 // files and directories held as named entries (with owners, modes, links
 // and access lists), scripted keys, a clock that moves only when told or
-// when the program waits, recorded output, a typed log of every file and
-// directory operation, and one knob that decides how each operation is
-// answered (made, failed, refused, cut short or left waiting).
+// when the program waits, recorded output, a typed log of the handles' file
+// and directory operations (OpKind), and the settings that decide how each
+// is answered (made, failed, refused, cut short or left waiting), when a
+// signal comes, how much output a reader takes and where the system
+// crashes.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
@@ -206,9 +208,9 @@ class FakeSystem final : public Console,
   // the last wait for any key dropped the keys typed ahead.
   std::optional<std::string> output_at_first_poll;
   std::optional<std::string> output_at_any_key_wait;
-  // Every file and directory operation, in order, as it was made (its
-  // `step` its 1-based number); the questions tests ask of it are in
-  // fake_log.h.
+  // The file and directory operations of OpKind, in order, as they were
+  // made (each `step` its 1-based number); the questions tests ask of it
+  // are in fake_log.h.
   std::vector<Op> log;
   // Writes through the opens of an existing file (the user file), in
   // order; the backup's are not kept here.
