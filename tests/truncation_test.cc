@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "cli/texts.h"
 #include "cli/run.h"
 #include "console/console_writer.h"
 #include "core/user_record.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "guard/backup.h"
-#include "platform/letter_case.h"
+#include "core/text.h"
 
 namespace nicktool {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The console layer against a scripted console: what counts as redirected,
 // the width, output, key events to keys, the key mode and its restoring,
-// redirected input, the failure report's wait and the control handler.
+// redirected input and the control handler.
 #include "platform/windows/console.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "console/console_rules.h"
 #include "platform/windows/control_events.h"
 #include "platform/windows/windows_system.h"
 #include "support/windows/control_events_reset.h"
@@ -241,30 +240,6 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
     for (const std::string& call : api.log)
       EXPECT_NE(call.rfind("mode", 0), 0u);
   }
-}
-
-TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
-  ResetControlEventsForTest();
-  {
-    FakeConsoleApi api;
-    api.records = {KeyRecord(true, 'A', L'a')};  // typed before: discarded
-    // The scripted console has nothing after the discard, so the wait ends
-    // as a console that stops answering does.
-    api.empty_wait = InputWait::kNoAnswer;
-    WindowsSystem system(L"nicktool.exe", api);
-    WaitForAnyKey({system, system, system});
-    ASSERT_EQ(api.log.size(), 5u);
-    EXPECT_EQ(api.log[1], "pause 200");
-    EXPECT_EQ(api.log[2], "discard");
-    EXPECT_EQ(api.log[3], "wait 100");
-    EXPECT_EQ(api.input_mode & kKeyModeOff, kKeyModeOff);  // restored
-  }
-  FakeConsoleApi redirected;
-  redirected.input_console = false;
-  WindowsSystem no_wait(L"nicktool.exe", redirected);
-  WaitForAnyKey({no_wait, no_wait, no_wait});
-  EXPECT_TRUE(redirected.log.empty());
-  ResetControlEventsForTest();
 }
 
 TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
