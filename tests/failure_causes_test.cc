@@ -104,7 +104,8 @@ TEST(FailureCausesTest, TheWalkHandsUpTheCallThatFoundNothing) {
     FakeSystem system;
     StageBoard(system);
     if (c.stage) c.stage(system);
-    const FindResult found = FindUserFile(system, MakeCommandPath(c.typed), FileUse::kEditing);
+    const FindResult found =
+        FindUserFile(system, MakeCommandPath(c.typed), FileUse::kEditing);
     EXPECT_FALSE(found.file);
     ExpectCause(found.failure, c.cause);
   }

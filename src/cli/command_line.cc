@@ -87,7 +87,7 @@ Dispatched Dispatch(const CommandTail& command_tail, ConsoleWriter& out) {
   // Only the first blank splits, or the one after a path handed over
   // whole; nothing is trimmed after the split.
   const size_t whole_path = command_tail.whole_path();
-  const size_t blank = whole_path == 0 ? t.find(' ')
+  const size_t blank = whole_path == 0         ? t.find(' ')
                        : whole_path < t.size() ? whole_path
                                                : std::string_view::npos;
   size_t path_length = t.size();

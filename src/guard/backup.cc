@@ -308,8 +308,8 @@ std::optional<std::string> BackupCommand(std::string_view path,
 
 bool BackupRefused(FileSystem& files, ConsoleWriter& out,
                    const Invocation& invocation) {
-  const std::optional<std::string> command =
-      BackupCommand(invocation.user_file.shown, invocation.user_file.blanks_after);
+  const std::optional<std::string> command = BackupCommand(
+      invocation.user_file.shown, invocation.user_file.blanks_after);
   // A last name shorter than four characters would give a backup name in
   // another directory.
   if (!command ||

@@ -76,8 +76,8 @@ TEST(BackupRefusedTest, ALastNameOfFewerThanFourCharactersIsRefused) {
     SCOPED_TRACE(c.path);
     FakeSystem system;
     ConsoleWriter out(system);
-    const bool refused =
-        BackupRefused(system, out, Invocation{MakeCommandPath(c.path, 1), *clear});
+    const bool refused = BackupRefused(
+        system, out, Invocation{MakeCommandPath(c.path, 1), *clear});
     out.Flush();
     EXPECT_EQ(refused, c.refused);
     EXPECT_EQ(system.output.find("Illegal function call") != std::string::npos,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "guard/backup.h"
 #include "core/text.h"
+#include "guard/backup.h"
 
 namespace nicktool {
 

@@ -36,7 +36,8 @@ struct Stage {
   }
 
   TemporaryNameState Run() {
-    found = FindUserFile(fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
+    found =
+        FindUserFile(fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
     if (!found) return TemporaryNameState::kFree;
     EXPECT_TRUE(found->file->LockForEditing());

@@ -203,7 +203,8 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     const EntryInfo user_info = file->Info();
     if (user_info.kind != EntryKind::kRegular) throw FileFailure();
     copy_failed = true;
-    FindResult found = FindUserFile(files, invocation.copy, FileUse::kCopy, user_file);
+    FindResult found =
+        FindUserFile(files, invocation.copy, FileUse::kCopy, user_file);
     copy = std::move(found.file);
     if (found.refusal) {
       copy_refused = RefusalText(files, *found.refusal,

@@ -35,7 +35,8 @@ struct Found {
 
 std::optional<Found> Find(const std::string& typed) {
   std::optional<FoundFile> found =
-      FindUserFile(RealSystem(), MakeCommandPath(typed), FileUse::kReading).file;
+      FindUserFile(RealSystem(), MakeCommandPath(typed), FileUse::kReading)
+          .file;
   if (!found) return std::nullopt;
   std::string contents(256, '\0');
   const Result<int64_t> got = found->file->ReadAt(
