@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 #include "platform/windows_names.h"
 #include "support/fake_files.h"
 #include "support/fake_system.h"
