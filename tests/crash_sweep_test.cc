@@ -73,8 +73,10 @@ struct Stage {
   std::string (*records)() = SixRecords;
   // Adds to the files before the first run.
   void (*add)(FakeSystem&) = nullptr;
-  // Whether a clean run edits the user file.
-  bool edits = true;
+  // Whether a change of the directory's names can be made durable, by its
+  // own sync or the file system's; where not, the clearing options stop
+  // before their first edit.
+  bool names_durable = true;
 };
 
 const Stage kStages[] = {
@@ -132,7 +134,14 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.option << " " << c.stage->name;
 }
 
+constexpr const char* kWritingOptions[] = {"-C", "-CS", "-LSC", "-SW",
+                                           "--restore"};
+
 bool Restores(const Case& c) { return std::string(c.option) == "--restore"; }
+bool Clears(const Case& c) {
+  return std::string(c.option) == "-C" || std::string(c.option) == "-CS" ||
+         std::string(c.option) == "-LSC";
+}
 
 // `data` with the aliases that equal their names cleared, as -CS leaves
 // them: what --restore puts back from the copy.
@@ -161,7 +170,8 @@ StoredFiles StartOf(const Case& c) {
 struct Outcome {
   StoredFiles files;  // as the run left them
   std::vector<Op> log;
-  std::optional<FakeDisk> disk;  // as the crash left it
+  // As the crash left it, or as a crash after the run would.
+  std::optional<FakeDisk> disk;
 };
 
 // A run of the case's option on `files` with its stage, crashed at
@@ -176,9 +186,7 @@ Outcome RunCase(const Case& c, const StoredFiles& files, int64_t crash_at) {
   c.stage->set(system);
   system.crash_at = crash_at;
   (void)RunProgram(system);
-  Outcome outcome{system.files, system.log, std::nullopt};
-  if (crash_at > 0) outcome.disk.emplace(system.Crashed());
-  return outcome;
+  return {system.files, system.log, system.Crashed()};
 }
 
 // The stored files as one text, to tell states apart.
@@ -213,7 +221,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
   ASSERT_GT(total, 0);
   // The stage lets the run as far as its edits.
   ASSERT_EQ(run.UserDone() != run.UserBefore(),
-            c.stage->edits || !run.Clears());
+            c.stage->names_durable || !run.Clears());
 
   Reached reached;
   std::set<std::string> next_runs;  // the states a next run was made on
@@ -226,10 +234,21 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
     reached.torn += report.torn;
     reached.backup_aside += report.backup_aside;
     if (next_runs.insert(StateKey(left)).second) {
-      const Outcome next = RunCase(c, left, 0);
-      for (std::string& found :
-           CheckNextRun(run, left, next.files, c.stage->backs_up)) {
-        findings.push_back("after the next run, " + found);
+      for (const char* option : kWritingOptions) {
+        const Case again{option, c.stage};
+        const Outcome next = RunCase(again, left, 0);
+        const bool backs_up = Clears(again) && c.stage->backs_up;
+        const std::string after = std::string("after a run of ") + option;
+        for (std::string& found :
+             CheckNextRun(run, left, next.files, backs_up)) {
+          findings.push_back(after + ", " + found);
+        }
+        // A power cut once it has ended keeps only what it synced.
+        if (!c.stage->names_durable) continue;
+        for (std::string& found :
+             CheckNextRun(run, left, next.disk->Left({}), backs_up)) {
+          findings.push_back(after + " and a power cut, " + found);
+        }
       }
     }
     for (const std::string& found : findings) {
@@ -282,7 +301,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (const char* option : {"-C", "-CS", "-LSC", "-SW", "--restore"}) {
+  for (const char* option : kWritingOptions) {
     for (const Stage& stage : kStages) cases.push_back({option, &stage});
   }
   return cases;

@@ -236,7 +236,7 @@ std::vector<std::string> CheckNextRun(const CleanRun& run,
   }
   const auto user = after.find(run.user_file);
   const auto was = found.find(run.user_file);
-  if (run.Clears() && backs_up && user != after.end() && was != found.end() &&
+  if (backs_up && user != after.end() && was != found.end() &&
       user->second.data != was->second.data) {
     const auto backup = after.find(run.backup);
     if (backup == after.end() || backup->second.data != was->second.data) {

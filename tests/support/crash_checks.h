@@ -70,10 +70,11 @@ struct CrashReport {
 CrashReport CheckCrash(const CleanRun& run, const StoredFiles& left,
                        int64_t crash_at);
 
-// Checks what a clean run after the crash left, `after`, having found
-// `found`: no copy of the records at a name of the program's own (an
-// emptied one may stay), and, where it edits and `backs_up`, a backup equal
-// to the user file it found.
+// Checks what a clean run of a writing option after the crash left,
+// `after`, having found `found`: no copy of the records at a name of the
+// program's own (an emptied one may stay), and, where `backs_up` (a
+// clearing option on a stage that lets it make a backup) and the run
+// edited, a backup equal to the user file it found.
 std::vector<std::string> CheckNextRun(const CleanRun& run,
                                       const StoredFiles& found,
                                       const StoredFiles& after, bool backs_up);
