@@ -7,20 +7,17 @@
 // which must leave no copy of the records behind.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli/run.h"
-#include "core/user_record.h"
 #include "support/crash_checks.h"
 #include "support/crash_cuts.h"
+#include "support/crash_stages.h"
 #include "support/fake_disk.h"
 #include "support/fake_system.h"
-#include "support/user_files.h"
 
 // The share of the drawn subsets and joint cuts a build tries, in tenths:
 // every one natively, the first tenth in the slower builds.
@@ -31,99 +28,15 @@
 namespace nicktool {
 namespace {
 
-constexpr char kUserFile[] = "USER.BBS";
-constexpr char kBackupFile[] = "USER.BAK";
-constexpr char kTemporaryFile[] = ".nicktool-USER.BAK.tmp";
-constexpr char kEarlierBackup[] = "an earlier backup";
+using crash_stage::kBackupFile;
+using crash_stage::kTemporaryFile;
+using crash_stage::kUserFile;
+using crash_stage::Stage;
+
 constexpr int kDrawnSubsets = (64 * NICKTOOL_CRASH_SEED_TENTHS + 9) / 10;
 constexpr int kJointCuts = 2000 * NICKTOOL_CRASH_SEED_TENTHS / 10;
 // Findings past this many in one case are not told one by one.
 constexpr int kFindingsTold = 10;
-
-// Six records: aliases that match the name (0, 2), others (1, 4), none (3,
-// 5), so each option edits some records and leaves others.
-std::string SixRecords() {
-  return PatternedUserFile(
-      {.count = 6,
-       .same_every = 2,
-       .replaced = {{1, {"JOHN DOE", "JD"}}, {4, {"MARY SMITH", "MARY"}}}});
-}
-
-// Records of 240, 240, 220, 240 and 180 bytes, at 0, 240, 480, 700 and
-// 940: the swapped name of the third crosses the sector boundary at 512,
-// the cleared or restored alias of the last the one at 1024, each with
-// bytes on both sides that the write changes.
-std::string StraddlingRecords() {
-  return UserFileOf(
-      {{.name = "USER 0", .alias = "USER 0", .size = 12},
-       {.name = "JOHN DOE", .alias = "JD", .size = 12},
-       {.name = "MARY ELIZABETH SMITHERS-WORTHINGTON",
-        .alias = "MARY",
-        .size = 11},
-       {.name = "NOBODY", .alias = "", .size = 12},
-       {.name = "MARGARET THATCHER", .alias = "MARGARET THATCHER", .size = 9}});
-}
-
-// How the backup goes in a case, set on the stage of every run of it.
-struct Stage {
-  const char* name;
-  std::function<void(FakeSystem&)> set;
-  // Whether a run that edits has made a backup first.
-  bool backs_up = true;
-  std::string (*records)() = SixRecords;
-  // Adds to the files before the first run.
-  void (*add)(FakeSystem&) = nullptr;
-  // Whether a change of the directory's names can be made durable, by its
-  // own sync or the file system's; where not, the clearing options stop
-  // before their first edit.
-  bool names_durable = true;
-};
-
-const Stage kStages[] = {
-    {"Usual", [](FakeSystem&) {}},
-    // The directory refuses new files: the copy goes into USER.BAK itself.
-    {"InPlace", [](FakeSystem& s) { s.Refuse(OpKind::kCreate); }},
-    // ... where the older backup is open to more than the user file, so it
-    // gets no copy, silently.
-    {"InPlaceWider",
-     [](FakeSystem& s) {
-       s.Refuse(OpKind::kCreate);
-       if (auto it = s.files.find(kBackupFile); it != s.files.end()) {
-         it->second.mode = 0644;
-       }
-     },
-     false},
-    // A killed run's copy that cannot be removed (an append-only
-    // directory): emptied, and the copy goes into USER.BAK itself.
-    {"InPlaceBesideAStuckCopy",
-     [](FakeSystem& s) { s.Refuse(OpKind::kRemove); }, true, SixRecords,
-     [](FakeSystem& s) { s.AddFile(kTemporaryFile, SixRecords()); }},
-    // The directory's sync fails; the file system's sync stands in.
-    {"DirSyncRefused", [](FakeSystem& s) { s.Refuse(OpKind::kDirSync); }},
-    // Both fail: the new backup's name may not be on the disk, so the
-    // clearing options stop before their first edit.
-    {"NoSyncOfTheName",
-     [](FakeSystem& s) {
-       s.Refuse(OpKind::kDirSync);
-       s.Refuse(OpKind::kSyncFs);
-     },
-     true, SixRecords, nullptr, false},
-    // A directory that may be written and passed but not read (0300):
-    // neither its names nor its own sync can be had.
-    {"Unreadable",
-     [](FakeSystem& s) {
-       s.Refuse(OpKind::kNames);
-       s.Refuse(OpKind::kDirSync);
-     }},
-    {"Straddling", [](FakeSystem&) {}, true, StraddlingRecords},
-    // Windows, with the older backup held open by another program: it is
-    // moved aside before the copy takes its name.
-    {"WindowsHeldOpen",
-     [](FakeSystem& s) {
-       s.windows = true;
-       if (s.files.count(kBackupFile) != 0) ++s.open_files[s.IdOf(kBackupFile)];
-     }},
-};
 
 struct Case {
   const char* option;
@@ -143,35 +56,11 @@ bool Clears(const Case& c) {
          std::string(c.option) == "-LSC";
 }
 
-// `data` with the aliases that equal their names cleared, as -CS leaves
-// them: what --restore puts back from the copy.
-std::string ClearedOf(const std::string& data) {
-  std::string cleared = data;
-  for (size_t at = 0; at + kRecordHead <= data.size();) {
-    if (data.compare(at + kNameOffset, kAliasWidth, data, at + kAliasOffset,
-                     kAliasWidth) == 0) {
-      cleared.replace(at + kAliasOffset, kAliasWriteWidth, kAliasWriteWidth,
-                      '\0');
-    }
-    at += static_cast<unsigned char>(data[at + kSizeOffset]) * kSizeUnit;
-  }
-  return cleared;
-}
-
-StoredFiles StartOf(const Case& c) {
-  FakeSystem stage;
-  const std::string records = c.stage->records();
-  stage.AddFile(kUserFile, Restores(c) ? ClearedOf(records) : records);
-  stage.AddFile(kBackupFile, Restores(c) ? records : kEarlierBackup);
-  if (c.stage->add != nullptr) c.stage->add(stage);
-  return stage.files;
-}
-
 struct Outcome {
   StoredFiles files;  // as the run left them
   std::vector<Op> log;
   // As the crash left it, or as a crash after the run would.
-  std::optional<FakeDisk> disk;
+  FakeDisk disk;
 };
 
 // A run of the case's option on `files` with its stage, crashed at
@@ -213,7 +102,7 @@ class CrashSweep : public testing::TestWithParam<Case> {};
 
 TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
   const Case& c = GetParam();
-  const StoredFiles start = StartOf(c);
+  const StoredFiles start = crash_stage::FilesBefore(*c.stage, Restores(c));
   const Outcome clean = RunCase(c, start, 0);
   const CleanRun run{c.option, kUserFile,   kBackupFile,
                      start,    clean.files, clean.log};
@@ -246,7 +135,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
         // A power cut once it has ended keeps only what it synced.
         if (!c.stage->names_durable) continue;
         for (std::string& found :
-             CheckNextRun(run, left, next.disk->Left({}), backs_up)) {
+             CheckNextRun(run, left, next.disk.Left({}), backs_up)) {
           findings.push_back(after + " and a power cut, " + found);
         }
       }
@@ -262,7 +151,7 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
   std::vector<FakeDisk> disks;
   for (int64_t k = 1; k <= total + 1; ++k) {
     const Outcome crashed = RunCase(c, start, k);
-    const FakeDisk& disk = *crashed.disk;
+    const FakeDisk& disk = crashed.disk;
     check(disk.Killed(), k, "killed");
     reached.killed_beside_a_copy += disk.Killed().count(kTemporaryFile) != 0 &&
                                     start.count(kTemporaryFile) == 0;
@@ -288,12 +177,12 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
   if (run.Swaps()) {
     EXPECT_GT(reached.half_edited, 0);
   }
-  if (c.stage->records == StraddlingRecords) {
+  if (c.stage->straddles) {
     EXPECT_GT(reached.torn, 0);
   }
   if (StepOf(clean.log, OpKind::kRename, kTemporaryFile) > 0) {
     EXPECT_GT(reached.killed_beside_a_copy, 0);
-    if (c.stage->name == std::string("WindowsHeldOpen")) {
+    if (c.stage->moves_aside) {
       EXPECT_GT(reached.backup_aside, 0);
     }
   }
@@ -302,7 +191,9 @@ TEST_P(CrashSweep, EveryCrashLeavesWhatThePowerLossRulesAllow) {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (const char* option : kWritingOptions) {
-    for (const Stage& stage : kStages) cases.push_back({option, &stage});
+    for (const Stage& stage : crash_stage::Stages()) {
+      cases.push_back({option, &stage});
+    }
   }
   return cases;
 }

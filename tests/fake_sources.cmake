@@ -5,6 +5,7 @@
 set(NICKTOOL_FAKE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/support/scan_oracle.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_access_list.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_crash.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_disk.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_entry.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_files.cc

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The fake system's disk: each directory's names and each file's content as
 // of their last sync, the pieces written and the names changed since, and
-// the stored files a crash leaves of them; and the fake system's side of it.
+// the stored files a crash leaves of them.
 #include "support/fake_disk.h"
 
 #include <algorithm>
@@ -18,10 +18,6 @@ std::string ParentOf(const std::string& name) {
   return cut == 0 ? "/" : name.substr(0, cut);
 }
 
-bool IsRegular(const FakeSystem::FakeFile& file) {
-  return file.link.empty() && !file.directory && !file.special;
-}
-
 // `file` as a name on the disk holds it: its content is kept by identity.
 FakeSystem::FakeFile AsNamed(FakeSystem::FakeFile file) {
   file.data.clear();
@@ -36,10 +32,14 @@ void Apply(std::string& data, const std::string& bytes, int64_t offset) {
 
 }  // namespace
 
+bool FakeDisk::HoldsContent(const FakeSystem::FakeFile& file) {
+  return file.link.empty() && !file.directory && !file.special;
+}
+
 FakeDisk::FakeDisk(const Files& files) {
   for (const auto& [name, file] : files) {
     entries_[name] = AsNamed(file);
-    if (IsRegular(file)) contents_[file.id] = file.data;
+    if (HoldsContent(file)) contents_[file.id] = file.data;
   }
 }
 
@@ -100,7 +100,7 @@ void FakeDisk::FileSystemSynced(uint64_t volume, const Files& files) {
   for (const auto& [name, file] : files) {
     if (file.volume != volume) continue;
     entries_[name] = AsNamed(file);
-    if (IsRegular(file)) {
+    if (HoldsContent(file)) {
       contents_[file.id] = file.data;
       pieces_.erase(file.id);
     }
@@ -153,7 +153,7 @@ FakeDisk::Files FakeDisk::Left(const Kept& kept) const {
     }
   }
   for (auto& [name, file] : left) {
-    if (!IsRegular(file)) continue;
+    if (!HoldsContent(file)) continue;
     const auto content = contents_.find(file.id);
     file.data = content == contents_.end() ? "" : content->second;
     const auto pieces = pieces_.find(file.id);
@@ -170,62 +170,6 @@ FakeDisk::Files FakeDisk::Left(const Kept& kept) const {
     }
   }
   return left;
-}
-
-FakeSystem::FakeSystem() = default;
-FakeSystem::~FakeSystem() = default;
-
-void FakeSystem::StartDisk() {
-  uint64_t highest = 0;
-  for (auto& [name, file] : files) {
-    if (IsRegular(file)) IdOf(name);
-    highest = std::max(highest, file.id);
-  }
-  // Identities given from here on are new ones, whatever the stage gave.
-  next_id_ = std::max(next_id_, highest + 1);
-  disk_ = std::make_unique<FakeDisk>(files);
-}
-
-FakeDisk FakeSystem::Crashed() {
-  if (!disk_) StartDisk();
-  FakeDisk disk = *disk_;
-  disk.Crash(files);
-  return disk;
-}
-
-void FakeSystem::Wrote(uint64_t id, int64_t offset, std::string_view bytes) {
-  if (disk_) disk_->Wrote(id, offset, bytes);
-}
-
-void FakeSystem::Truncated(uint64_t id, int64_t length) {
-  if (disk_) disk_->Resized(id, length);
-}
-
-void FakeSystem::NamesChanged(const std::vector<std::string>& names) {
-  if (!disk_) return;
-  for (const std::string& name : names) IdOf(name);
-  disk_->NamesChanged(names, files);
-}
-
-void FakeSystem::FileSynced(uint64_t id) {
-  const std::string* data = DataOf(id);
-  if (disk_ && data != nullptr) disk_->FileSynced(id, *data);
-}
-
-void FakeSystem::DirectorySynced(const std::string& path) {
-  if (!disk_) return;
-  for (const auto& [name, file] : files) {
-    if (IsRegular(file)) IdOf(name);
-  }
-  disk_->DirectorySynced(path, files);
-}
-
-void FakeSystem::FileSystemSynced(uint64_t volume) {
-  if (!disk_) return;
-  for (const auto& [name, file] : files) {
-    if (IsRegular(file)) IdOf(name);
-  }
-  disk_->FileSystemSynced(volume, files);
 }
 
 }  // namespace nicktool

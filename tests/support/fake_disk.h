@@ -40,6 +40,10 @@ class FakeDisk {
     std::map<std::string, size_t> changes;
   };
 
+  // Whether the disk keeps content for `file`: a regular file, by its
+  // identity.
+  static bool HoldsContent(const FakeSystem::FakeFile& file);
+
   // A disk holding `files` as they are, every regular file given its
   // identity.
   explicit FakeDisk(const Files& files);

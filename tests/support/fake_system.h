@@ -386,6 +386,8 @@ class FakeSystem final : public Console,
  private:
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
+  // Gives every regular file its identity, as the disk keeps them by it.
+  void IdentifyFiles();
   // OpenStart of a Windows fake (fake_windows.cc).
   Result<std::unique_ptr<Directory>> OpenWindowsStart(std::string_view path,
                                                       std::string_view* rest);
