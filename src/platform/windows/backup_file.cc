@@ -27,13 +27,14 @@ class AclOf final {
       std::memcpy(words_.data(), stored.bytes.data(), stored.bytes.size());
     }
     const auto* acl = reinterpret_cast<const ACL*>(words_.data());
-    valid_ = stored.bytes.empty() ||
-             (stored.bytes.size() >= sizeof(ACL) &&
-              acl->AclSize <= stored.bytes.size() &&
-              IsValidAcl(const_cast<ACL*>(acl)));
+    valid_ = stored.bytes.empty() || (stored.bytes.size() >= sizeof(ACL) &&
+                                      acl->AclSize <= stored.bytes.size() &&
+                                      IsValidAcl(const_cast<ACL*>(acl)));
   }
   bool valid() const { return valid_; }
-  PACL get() { return words_.empty() ? nullptr : reinterpret_cast<PACL>(words_.data()); }
+  PACL get() {
+    return words_.empty() ? nullptr : reinterpret_cast<PACL>(words_.data());
+  }
 
  private:
   std::vector<DWORD> words_;
@@ -55,9 +56,11 @@ Status ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
   return {};
 }
 
+}  // namespace
+
 // Whether two lists hold the same entries: type, rights and account, and
 // flags other than the one saying an entry was inherited.
-bool SameEntries(PACL a, PACL b) {
+bool SameAccessEntries(PACL a, PACL b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->AceCount != b->AceCount) return false;
   for (DWORD i = 0; i < a->AceCount; ++i) {
@@ -78,8 +81,6 @@ bool SameEntries(PACL a, PACL b) {
   }
   return true;
 }
-
-}  // namespace
 
 Result<AccessListCopy> WindowsBackupFile::CopyAccessList(
     const StoredAccessList& source) {
@@ -113,7 +114,7 @@ Result<AccessListMatch> WindowsBackupFile::MatchAccessList(
   Result<AccessListMatch> match = AccessListMatch::kOther;
   if (!read.ok()) {
     match = std::move(read.error());
-  } else if (SameEntries(mine, theirs.get())) {
+  } else if (SameAccessEntries(mine, theirs.get())) {
     match = AccessListMatch::kSame;
   }
   LocalFree(descriptor);

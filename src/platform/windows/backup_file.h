@@ -15,6 +15,11 @@
 
 namespace nicktool {
 
+// Whether the discretionary lists `a` and `b` (null: none at all, which
+// lets everyone in) grant and deny the same rights to the same accounts in
+// the same order; whether an entry was inherited does not count.
+bool SameAccessEntries(PACL a, PACL b);
+
 class WindowsBackupFile final : public WindowsFile, public BackupFile {
  public:
   // Takes ownership of `handle` (see WindowsFile).
