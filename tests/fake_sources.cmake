@@ -6,9 +6,11 @@ set(NICKTOOL_FAKE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_access_list.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_console.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_crash.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_directory.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_disk.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_entry.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_files.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_handle.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_log.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_process.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_system.cc

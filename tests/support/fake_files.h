@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 #include "support/fake_system.h"
@@ -67,6 +68,19 @@ bool FakeOpenRefused(const FakeSystem& system, const FakeSystem::FakeFile& file,
 // The entry stored at `full` now, held as an Entry (fake_entry.cc): its
 // kind, link text and identity kept as they were at the open. Null when
 // there is none.
+// The kind of the stored entry `file`.
+EntryKind StoredKind(const FakeSystem::FakeFile& file);
+
+// What is stored at the name `full`, as a Directory's Lookup tells it;
+// `missing` where nothing is.
+EntryInfo StoredEntryInfo(FakeSystem& system, const std::string& full,
+                          IoError missing);
+
+// The names directly below the stored directory `path`, each with its short
+// name on a Windows fake (else none), as ReadListedNames lists them.
+std::vector<ListedName> ListStoredNames(const FakeSystem& system,
+                                        const std::string& path);
+
 std::unique_ptr<Entry> MakeFakeEntry(FakeSystem& system,
                                      const std::string& full);
 
