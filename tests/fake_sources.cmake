@@ -4,14 +4,16 @@
 # stands in for the platform layer: it links only that layer and core.
 set(NICKTOOL_FAKE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_access_list.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_backup_handle.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_console.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_crash.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_directory.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_disk.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_entry.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_file_system.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_files.cc
-    ${CMAKE_CURRENT_LIST_DIR}/support/fake_handle.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_log.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_process.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_store.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_system.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_windows.cc)

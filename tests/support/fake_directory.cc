@@ -17,7 +17,7 @@ namespace nicktool {
 
 class FakeDirectoryImpl final : public Directory {
  public:
-  FakeDirectoryImpl(FakeSystem& system, std::string path, uint64_t id = 0)
+  FakeDirectoryImpl(FakeFileSystem& system, std::string path, uint64_t id = 0)
       : system_(system), path_(std::move(path)), id_(id) {}
 
   Result<std::vector<std::string>> ReadNames() override {
@@ -64,7 +64,7 @@ class FakeDirectoryImpl final : public Directory {
         answer != Answer::kMade) {
       return system_.Failure(IoOp::kReadAccessList, answer);
     }
-    const FakeSystem::FakeFile* entry = system_.Entry(Path());
+    const FakeFileSystem::FakeFile* entry = system_.Entry(Path());
     if (entry == nullptr) {
       return IoError{.op = IoOp::kReadAccessList, .code = ENOENT};
     }
@@ -72,7 +72,7 @@ class FakeDirectoryImpl final : public Directory {
   }
 
   MountFacts Mount() override {
-    const FakeSystem::FakeFile* entry = system_.Entry(Path());
+    const FakeFileSystem::FakeFile* entry = system_.Entry(Path());
     return system_.MountOf(Path(), entry != nullptr ? entry->volume : 1);
   }
 
@@ -84,7 +84,7 @@ class FakeDirectoryImpl final : public Directory {
         answer != Answer::kMade) {
       return system_.Failure(IoOp::kOpen, answer, name);
     }
-    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    const FakeFileSystem::FakeFile* entry = system_.Entry(full);
     if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
     if (!entry->directory) return Error(IoOp::kOpen, ENOTDIR, name);
     return std::make_unique<FakeDirectoryImpl>(system_, full);
@@ -101,7 +101,7 @@ class FakeDirectoryImpl final : public Directory {
         answer != Answer::kMade) {
       return system_.Failure(IoOp::kOpen, answer, name);
     }
-    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    const FakeFileSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
     if (entry->directory || entry->special) return WrongKind(name);
@@ -124,7 +124,7 @@ class FakeDirectoryImpl final : public Directory {
     // A directory that is gone takes no file; a name taken (a link too)
     // stays as it is, before any refusal, as on a real system; a read-only
     // directory refuses a new one.
-    const FakeSystem::FakeFile* directory = system_.Entry(Path());
+    const FakeFileSystem::FakeFile* directory = system_.Entry(Path());
     if (directory == nullptr) return Error(IoOp::kCreate, ENOENT, name);
     if (system_.Entry(full) != nullptr) {
       IoError taken = Error(IoOp::kCreate, EEXIST, name);
@@ -136,7 +136,7 @@ class FakeDirectoryImpl final : public Directory {
       refused.fault = IoFault::kRefused;
       return refused;
     }
-    FakeSystem::FakeFile file;
+    FakeFileSystem::FakeFile file;
     file.mode = 0600;
     file.owner = system_.current_user;
     file.access_list = system_.inherited_access_list;
@@ -157,7 +157,7 @@ class FakeDirectoryImpl final : public Directory {
     if (system_.files.count(source) == 0) {
       return Error(IoOp::kRename, ENOENT, from);
     }
-    const FakeSystem::FakeFile* there = system_.Entry(target);
+    const FakeFileSystem::FakeFile* there = system_.Entry(target);
     if (there != nullptr && there->directory) {
       return Error(IoOp::kRename, EISDIR, from);
     }
@@ -221,7 +221,7 @@ class FakeDirectoryImpl final : public Directory {
       return system_.Failure(IoOp::kOpen, answer, name);
     }
     const std::string full = Named(name);
-    const FakeSystem::FakeFile* entry = system_.Entry(full);
+    const FakeFileSystem::FakeFile* entry = system_.Entry(full);
     if (entry != nullptr && entry->special) ++system_.special_opens;
     if (entry == nullptr) return Error(IoOp::kOpen, ENOENT, name);
     // O_NOFOLLOW on a link.
@@ -265,18 +265,18 @@ class FakeDirectoryImpl final : public Directory {
     return StoredEntryInfo(system_, full, Error(op, ENOENT, name));
   }
 
-  FakeSystem& system_;
+  FakeFileSystem& system_;
   std::string path_;
   uint64_t id_;
 };
 
-std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeSystem& system,
+std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeFileSystem& system,
                                                    std::string path,
                                                    uint64_t id) {
   return std::make_unique<FakeDirectoryImpl>(system, std::move(path), id);
 }
 
-std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,
+std::unique_ptr<Directory> MakeFakeDirectory(FakeFileSystem& system,
                                              std::string path) {
   return std::make_unique<FakeDirectoryImpl>(system, std::move(path));
 }

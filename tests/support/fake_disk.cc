@@ -19,7 +19,7 @@ std::string ParentOf(const std::string& name) {
 }
 
 // `file` as a name on the disk holds it: its content is kept by identity.
-FakeSystem::FakeFile AsNamed(FakeSystem::FakeFile file) {
+FakeStore::FakeFile AsNamed(FakeStore::FakeFile file) {
   file.data.clear();
   return file;
 }
@@ -32,7 +32,7 @@ void Apply(std::string& data, const std::string& bytes, int64_t offset) {
 
 }  // namespace
 
-bool FakeDisk::HoldsContent(const FakeSystem::FakeFile& file) {
+bool FakeDisk::HoldsContent(const FakeStore::FakeFile& file) {
   return file.link.empty() && !file.directory && !file.special;
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/fake_system.h"
+#include "support/fake_store.h"
 
 namespace nicktool {
 
@@ -27,7 +27,7 @@ namespace nicktool {
 // directory its names, one of a file system every file and name on it.
 class FakeDisk {
  public:
-  using Files = std::map<std::string, FakeSystem::FakeFile>;
+  using Files = std::map<std::string, FakeStore::FakeFile>;
   static constexpr int64_t kSector = 512;
 
   // What a power cut keeps of what was not synced.
@@ -42,7 +42,7 @@ class FakeDisk {
 
   // Whether the disk keeps content for `file`: a regular file, by its
   // identity.
-  static bool HoldsContent(const FakeSystem::FakeFile& file);
+  static bool HoldsContent(const FakeStore::FakeFile& file);
 
   // A disk holding `files` as they are, every regular file given its
   // identity.
@@ -88,7 +88,7 @@ class FakeDisk {
   // Stored names, each with what it named after the change (nothing for a
   // name removed).
   using NameChange =
-      std::vector<std::pair<std::string, std::optional<FakeSystem::FakeFile>>>;
+      std::vector<std::pair<std::string, std::optional<FakeStore::FakeFile>>>;
 
   // Every name as of its directory's last sync (its data unused).
   Files entries_;

@@ -28,8 +28,8 @@ std::string WalkableText(const std::string& link, const std::string& target) {
 
 class FakeEntry final : public Entry {
  public:
-  FakeEntry(FakeSystem& system, std::string full, FakeSystem::FakeFile held,
-            uint64_t id, bool stored)
+  FakeEntry(FakeFileSystem& system, std::string full,
+            FakeFileSystem::FakeFile held, uint64_t id, bool stored)
       : system_(system),
         full_(std::move(full)),
         held_(std::move(held)),
@@ -46,7 +46,7 @@ class FakeEntry final : public Entry {
     info.id = {held_.volume, id_};
     info.owner = held_.owner;
     info.group = held_.group;
-    FakeSystem::ModeFactsOf(held_.mode, &info);
+    FakeFileSystem::ModeFactsOf(held_.mode, &info);
     info.others_may_write = held_.others_may_write;
     info.links = 1;
     if (!held_.link.empty()) {
@@ -143,21 +143,21 @@ class FakeEntry final : public Entry {
     return IoError{.op = IoOp::kOpen, .fault = IoFault::kWrongKind};
   }
 
-  FakeSystem& system_;
+  FakeFileSystem& system_;
   std::string full_;
-  FakeSystem::FakeFile held_;
+  FakeFileSystem::FakeFile held_;
   uint64_t id_;
   bool stored_;
 };
 
 }  // namespace
 
-std::unique_ptr<Entry> MakeFakeEntry(FakeSystem& system,
+std::unique_ptr<Entry> MakeFakeEntry(FakeFileSystem& system,
                                      const std::string& full) {
-  const FakeSystem::FakeFile* entry = system.Entry(full);
+  const FakeFileSystem::FakeFile* entry = system.Entry(full);
   if (entry == nullptr) return nullptr;
   const bool stored = system.files.count(full) != 0;
-  const FakeSystem::FakeFile held = *entry;
+  const FakeFileSystem::FakeFile held = *entry;
   const uint64_t id = stored ? system.IdOf(full) : 0;
   return std::make_unique<FakeEntry>(system, full, held, id, stored);
 }

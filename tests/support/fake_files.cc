@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "support/fake_access_list.h"
+#include "support/fake_handle.h"
 
 namespace nicktool {
 
-bool FakeOpenRefused(const FakeSystem& system, const FakeSystem::FakeFile& file,
-                     OpenMode mode) {
+bool FakeOpenRefused(const FakeFileSystem& system,
+                     const FakeFileSystem::FakeFile& file, OpenMode mode) {
   if (file.read_only && mode != OpenMode::kReadOnly) return true;
   return system.current_user != 0 && file.owner != system.current_user &&
          (file.mode & 077) == 0;
@@ -33,11 +34,11 @@ std::string JoinStoredName(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-void MoveStoredName(FakeSystem& system, const std::string& dir,
+void MoveStoredName(FakeFileSystem& system, const std::string& dir,
                     const std::string& source, const std::string& target,
                     std::string_view to) {
   if (system.files.count(target) != 0) system.Orphan(target);
-  FakeSystem::FakeFile moved = system.files[source];
+  FakeFileSystem::FakeFile moved = system.files[source];
   system.files.erase(source);
   // What `to` found (by its short name, say) goes; the file moved takes
   // `to` as spelled.
@@ -49,15 +50,15 @@ void MoveStoredName(FakeSystem& system, const std::string& dir,
   if (system.windows) system.DirectorySynced(dir);
 }
 
-EntryKind StoredKind(const FakeSystem::FakeFile& file) {
+EntryKind StoredKind(const FakeFileSystem::FakeFile& file) {
   if (!file.link.empty()) return EntryKind::kSymlink;
   if (file.special) return EntryKind::kOther;
   return file.directory ? EntryKind::kDirectory : EntryKind::kRegular;
 }
 
-EntryInfo StoredEntryInfo(FakeSystem& system, const std::string& full,
+EntryInfo StoredEntryInfo(FakeFileSystem& system, const std::string& full,
                           IoError missing) {
-  const FakeSystem::FakeFile* entry = system.Entry(full);
+  const FakeFileSystem::FakeFile* entry = system.Entry(full);
   if (entry == nullptr) return MissingEntry(std::move(missing));
   EntryInfo info;
   info.kind = StoredKind(*entry);
@@ -65,12 +66,12 @@ EntryInfo StoredEntryInfo(FakeSystem& system, const std::string& full,
   info.links = entry->directory ? 1 : system.EntriesOf(info.id.index).size();
   info.owner = entry->owner;
   info.group = entry->group;
-  FakeSystem::ModeFactsOf(entry->mode, &info);
+  FakeFileSystem::ModeFactsOf(entry->mode, &info);
   info.others_may_write = entry->others_may_write;
   return info;
 }
 
-std::vector<ListedName> ListStoredNames(const FakeSystem& system,
+std::vector<ListedName> ListStoredNames(const FakeFileSystem& system,
                                         const std::string& path) {
   // Each name directly below `path`, with its short name where a Windows
   // fake finds one.
@@ -92,6 +93,13 @@ std::vector<ListedName> ListStoredNames(const FakeSystem& system,
     names.push_back({name, std::move(short_name)});
   }
   return names;
+}
+
+std::unique_ptr<File> MakeFakeFileHandle(FakeFileSystem& system,
+                                         std::string name, uint64_t id,
+                                         OpenMode mode, bool records) {
+  return std::make_unique<FakeHandle>(system, std::move(name), id, mode,
+                                      records);
 }
 
 }  // namespace nicktool

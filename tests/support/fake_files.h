@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "support/fake_system.h"
+#include "support/fake_file_system.h"
 
 namespace nicktool {
 
@@ -22,7 +22,7 @@ std::string JoinStoredName(const std::string& dir, std::string_view name);
 // `target`, the stored name `to` found there (or would be made): whatever
 // `target` named goes, and the entry moved takes `to` as spelled. One name
 // change of the directory, written through on a Windows fake.
-void MoveStoredName(FakeSystem& system, const std::string& dir,
+void MoveStoredName(FakeFileSystem& system, const std::string& dir,
                     const std::string& source, const std::string& target,
                     std::string_view to);
 
@@ -32,29 +32,29 @@ void MoveStoredName(FakeSystem& system, const std::string& dir,
 // one name) and removed, each a step of its own; where the second move
 // fails, `to` is moved back. Fails where either move does, the name aside
 // being taken among the reasons.
-Status RenameOverOpenFile(FakeSystem& system, const std::string& dir,
+Status RenameOverOpenFile(FakeFileSystem& system, const std::string& dir,
                           std::string_view from, std::string_view to);
 
 // The directory stored as `path` ("" for the current directory, "/" for
 // the root) of `system`.
-std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,
+std::unique_ptr<Directory> MakeFakeDirectory(FakeFileSystem& system,
                                              std::string path);
 
 // A handle of the stored directory entry `id` (found by its identity
 // wherever it is renamed to), or of the implied directory `path` when `id`
 // is 0.
-std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeSystem& system,
+std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeFileSystem& system,
                                                    std::string path,
                                                    uint64_t id);
 
 // An open handle of the file `id`, first opened under the stored name
 // `name`; writes through it are kept in `writes` where `records`.
-std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
-                                         uint64_t id, OpenMode mode,
-                                         bool records);
+std::unique_ptr<File> MakeFakeFileHandle(FakeFileSystem& system,
+                                         std::string name, uint64_t id,
+                                         OpenMode mode, bool records);
 
 // The same, of a file the backup writes, opened for reading and writing.
-std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeSystem& system,
+std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeFileSystem& system,
                                                  std::string name, uint64_t id,
                                                  bool records);
 
@@ -62,26 +62,26 @@ std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeSystem& system,
 // `system`: it is read-only and written to, or it is private (no bits for
 // its group or others) to another user and the running user is not the
 // superuser.
-bool FakeOpenRefused(const FakeSystem& system, const FakeSystem::FakeFile& file,
-                     OpenMode mode);
+bool FakeOpenRefused(const FakeFileSystem& system,
+                     const FakeFileSystem::FakeFile& file, OpenMode mode);
 
 // The entry stored at `full` now, held as an Entry (fake_entry.cc): its
 // kind, link text and identity kept as they were at the open. Null when
 // there is none.
 // The kind of the stored entry `file`.
-EntryKind StoredKind(const FakeSystem::FakeFile& file);
+EntryKind StoredKind(const FakeFileSystem::FakeFile& file);
 
 // What is stored at the name `full`, as a Directory's Lookup tells it;
 // `missing` where nothing is.
-EntryInfo StoredEntryInfo(FakeSystem& system, const std::string& full,
+EntryInfo StoredEntryInfo(FakeFileSystem& system, const std::string& full,
                           IoError missing);
 
 // The names directly below the stored directory `path`, each with its short
 // name on a Windows fake (else none), as ReadListedNames lists them.
-std::vector<ListedName> ListStoredNames(const FakeSystem& system,
+std::vector<ListedName> ListStoredNames(const FakeFileSystem& system,
                                         const std::string& path);
 
-std::unique_ptr<Entry> MakeFakeEntry(FakeSystem& system,
+std::unique_ptr<Entry> MakeFakeEntry(FakeFileSystem& system,
                                      const std::string& full);
 
 }  // namespace nicktool

@@ -2,8 +2,8 @@
 // The fake system's open file: read and written by identity, so that a
 // name replaced under a handle leaves the handle on the old file; each call
 // one operation of the fake's log, answered as the fake decides. The
-// backup's handle (fake_handle.cc) adds what only the file a backup writes
-// is given.
+// backup's handle (fake_backup_handle.cc) adds what only the file a backup
+// writes is given.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_HANDLE_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_HANDLE_H_
 
@@ -15,7 +15,7 @@
 
 #include "platform/file.h"
 #include "support/fake_access_list.h"
-#include "support/fake_system.h"
+#include "support/fake_file_system.h"
 
 namespace nicktool {
 
@@ -25,8 +25,8 @@ inline constexpr char kFakeCopySource = 0;
 class FakeHandle : public virtual File {
  public:
   // Writes through a handle that `records` them are kept in `writes`.
-  FakeHandle(FakeSystem& system, std::string name, uint64_t id, OpenMode mode,
-             bool records = false)
+  FakeHandle(FakeFileSystem& system, std::string name, uint64_t id,
+             OpenMode mode, bool records = false)
       : system_(system),
         name_(std::move(name)),
         id_(id),
@@ -153,7 +153,7 @@ class FakeHandle : public virtual File {
         answer != Answer::kMade) {
       return Failure(IoOp::kSyncFileSystem, answer);
     }
-    const std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
+    const std::vector<FakeFileSystem::FakeFile*> names = system_.EntriesOf(id_);
     system_.FileSystemSynced(names.empty() ? 1 : names.front()->volume);
     return {};
   }
@@ -209,12 +209,13 @@ class FakeHandle : public virtual File {
 
   std::string ListOf(uint64_t id) {
     std::string list;
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id)) list = f->access_list;
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id))
+      list = f->access_list;
     return list;
   }
 
   EntryInfo InfoOf() {
-    std::vector<FakeSystem::FakeFile*> names = system_.EntriesOf(id_);
+    std::vector<FakeFileSystem::FakeFile*> names = system_.EntriesOf(id_);
     EntryInfo info;
     info.kind = EntryKind::kRegular;
     info.id = {names.empty() ? 1 : names.front()->volume, id_};
@@ -222,7 +223,7 @@ class FakeHandle : public virtual File {
     return info;
   }
 
-  FakeSystem& system_;
+  FakeFileSystem& system_;
   std::string name_;
   uint64_t id_;
   OpenMode mode_;

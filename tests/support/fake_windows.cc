@@ -11,8 +11,8 @@
 #include "core/text.h"
 #include "platform/temporary_name.h"
 #include "platform/windows_names.h"
+#include "support/fake_file_system.h"
 #include "support/fake_files.h"
-#include "support/fake_system.h"
 
 namespace nicktool {
 
@@ -28,25 +28,26 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-size_t FakeSystem::RootLength(std::string_view path) {
+size_t FakeFileSystem::RootLength(std::string_view path) {
   if (windows) return WindowsRootLength(path);
   return !path.empty() && path.front() == '/' ? 1 : 0;
 }
 
-std::string FakeSystem::SpelledAsOpened(std::string_view name,
-                                        NamePlace place) {
+std::string FakeFileSystem::SpelledAsOpened(std::string_view name,
+                                            NamePlace place) {
   return windows ? WindowsSpelling(name, place) : std::string(name);
 }
 
-bool FakeSystem::NamesAsTyped(std::string_view path) {
+bool FakeFileSystem::NamesAsTyped(std::string_view path) {
   return windows && WindowsNamesAsTyped(path);
 }
 
-bool FakeSystem::IsDeviceName(std::string_view name) {
+bool FakeFileSystem::IsDeviceName(std::string_view name) {
   return windows && IsWindowsDeviceName(name);
 }
 
-std::string FakeSystem::Found(const std::string& dir, std::string_view name) {
+std::string FakeFileSystem::Found(const std::string& dir,
+                                  std::string_view name) {
   const std::string joined = JoinStoredName(dir, name);
   if (!windows || name == "." || name == ".." || Entry(joined) != nullptr) {
     return joined;
@@ -69,7 +70,7 @@ std::string FakeSystem::Found(const std::string& dir, std::string_view name) {
   return joined;
 }
 
-Status RenameOverOpenFile(FakeSystem& system, const std::string& dir,
+Status RenameOverOpenFile(FakeFileSystem& system, const std::string& dir,
                           std::string_view from, std::string_view to) {
   const std::string source = system.Found(dir, from);
   const std::string target = system.Found(dir, to);
@@ -113,7 +114,7 @@ Status RenameOverOpenFile(FakeSystem& system, const std::string& dir,
   return {};
 }
 
-Result<std::unique_ptr<Directory>> FakeSystem::OpenWindowsStart(
+Result<std::unique_ptr<Directory>> FakeFileSystem::OpenWindowsStart(
     std::string_view path, std::string_view* rest) {
   const std::string_view root = path.substr(0, WindowsRootLength(path));
   *rest = path.substr(root.size());

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The fake system's handles on files: the plain one (fake_handle.h) and the
-// one a backup writes, which also sets owners, modes and access lists,
-// reserves space and copies from another of the fake's files.
-#include "support/fake_handle.h"
-
+// The fake system's handle on a file a backup writes: the plain one
+// (fake_handle.h) that also sets owners, modes and access lists, reserves
+// space and copies from another of the fake's files.
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "platform/backup_file.h"
 #include "support/fake_files.h"
+#include "support/fake_handle.h"
 
 namespace nicktool {
 
@@ -21,7 +20,7 @@ namespace {
 // file is given.
 class FakeBackupHandle final : public FakeHandle, public BackupFile {
  public:
-  FakeBackupHandle(FakeSystem& system, std::string name, uint64_t id,
+  FakeBackupHandle(FakeFileSystem& system, std::string name, uint64_t id,
                    bool records)
       : FakeHandle(system, std::move(name), id, OpenMode::kReadWrite, records) {
   }
@@ -35,7 +34,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
     if (system_.current_user != 0 && owner != system_.current_user) {
       return IoError{.op = IoOp::kSetOwner, .code = EPERM};
     }
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->owner = owner;
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id_)) f->owner = owner;
     return {};
   }
 
@@ -44,7 +43,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
         answer != Answer::kMade) {
       return Failure(IoOp::kSetGroup, answer);
     }
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) f->group = group;
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id_)) f->group = group;
     return {};
   }
 
@@ -53,7 +52,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
         answer != Answer::kMade) {
       return Failure(IoOp::kSetMode, answer);
     }
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id_)) {
       if (f->owner != system_.current_user && system_.current_user != 0) {
         return IoError{.op = IoOp::kSetMode, .code = EPERM};
       }
@@ -79,7 +78,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
     if (!list.empty() && answer == Answer::kRefused) {
       return Failure(IoOp::kCopyAccessList, answer, -1, EOPNOTSUPP);
     }
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id_)) {
       f->access_list = list;
       // A list comes with its mask, which the group bits hold.
       if (!list.empty()) f->mode = (f->mode & ~070u) | mask;
@@ -93,7 +92,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
         answer != Answer::kMade) {
       return Failure(IoOp::kSetAccessList, answer);
     }
-    for (FakeSystem::FakeFile* f : system_.EntriesOf(id_)) {
+    for (FakeFileSystem::FakeFile* f : system_.EntriesOf(id_)) {
       if (f->owner != system_.current_user && system_.current_user != 0) {
         return IoError{.op = IoOp::kSetAccessList, .code = EPERM};
       }
@@ -172,14 +171,7 @@ class FakeBackupHandle final : public FakeHandle, public BackupFile {
 
 }  // namespace
 
-std::unique_ptr<File> MakeFakeFileHandle(FakeSystem& system, std::string name,
-                                         uint64_t id, OpenMode mode,
-                                         bool records) {
-  return std::make_unique<FakeHandle>(system, std::move(name), id, mode,
-                                      records);
-}
-
-std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeSystem& system,
+std::unique_ptr<BackupFile> MakeFakeBackupHandle(FakeFileSystem& system,
                                                  std::string name, uint64_t id,
                                                  bool records) {
   return std::make_unique<FakeBackupHandle>(system, std::move(name), id,

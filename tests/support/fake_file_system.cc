@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+// The fake file system's answers: each operation logged and answered as
+// the test decided, its start directory, mounts and accounts.
+#include "support/fake_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fake_disk.h"
+#include "support/fake_files.h"
+
+namespace nicktool {
+
+FakeFileSystem::FakeFileSystem(FakeClock& clock, FakeProcess& process)
+    : clock_(clock), process_(process) {}
+
+std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
+                                           OpenMode mode) {
+  return MakeFakeDirectory(*this, "")->OpenFile(name, mode).value_or(nullptr);
+}
+
+void FakeFileSystem::When(OpKind kind, Answer given, std::string name,
+                          int64_t code) {
+  answer = [earlier = std::move(answer), kind, given, name = std::move(name),
+            code](const Op& op) {
+    if (Matches(op, kind, name)) return Reply{given, code};
+    return earlier ? earlier(op) : Reply{};
+  };
+}
+
+void FakeFileSystem::AnswerAt(int64_t step, Answer given, int64_t code) {
+  answer = [earlier = std::move(answer), step, given, code](const Op& op) {
+    if (op.step == step) return Reply{given, code};
+    return earlier ? earlier(op) : Reply{};
+  };
+}
+
+Answer FakeFileSystem::Step(Op op) {
+  if (!disk_) StartDisk();
+  op.step = static_cast<int64_t>(log.size()) + 1;
+  const int64_t number = op.step;
+  log.push_back(op);
+  if (crash_at == number) disk_->Crash(files);
+  if (before_step) before_step(number);
+  if (signal_at == number) process_.signal_came = true;
+  last_code_ = 0;
+  if (crash_at > 0 && number >= crash_at) return Answer::kFailed;
+  if (!answer) return Answer::kMade;
+  const Reply reply = answer(op);
+  last_code_ = reply.code;
+  return reply.answer;
+}
+
+IoError FakeFileSystem::Failure(IoOp op, Answer given, std::string_view path,
+                                int64_t code) const {
+  if (last_code_ != 0) code = last_code_;
+  if (code == 0) code = given == Answer::kRefused ? EACCES : EIO;
+  return IoError{.op = op, .code = code, .path = std::string(path)};
+}
+
+MountFacts FakeFileSystem::MountOf(const std::string& name, uint64_t volume) {
+  const Answer answer = Step({.kind = OpKind::kMount, .name = name});
+  MountFacts facts;
+  if (answer == Answer::kRefused) facts.id = volume;
+  if (answer != Answer::kMade) return facts;
+  facts.table = MountTable::kRead;
+  facts.id = volume;
+  if (auto it = fuse_mounts.find(volume); it != fuse_mounts.end()) {
+    facts.fuse_mounter = it->second;
+  }
+  return facts;
+}
+
+std::optional<std::vector<int64_t>> FakeFileSystem::MembersOf(int64_t group) {
+  if (std::find(unlisted_groups.begin(), unlisted_groups.end(), group) !=
+      unlisted_groups.end()) {
+    return std::nullopt;
+  }
+  std::vector<int64_t> members;
+  for (const auto& [user, of] : groups) {
+    if (std::find(of.begin(), of.end(), group) != of.end()) {
+      members.push_back(user);
+    }
+  }
+  return members;
+}
+
+Result<std::unique_ptr<Directory>> FakeFileSystem::OpenStart(
+    std::string_view path, std::string_view* rest) {
+  if (windows) return OpenWindowsStart(path, rest);
+  const bool absolute = !path.empty() && path.front() == '/';
+  *rest = absolute ? path.substr(1) : path;
+  if (const Answer given =
+          Step({.kind = OpKind::kStart, .name = absolute ? "/" : "."});
+      given != Answer::kMade) {
+    return Failure(IoOp::kOpenStart, given, path);
+  }
+  return MakeFakeDirectory(*this, absolute ? "/" : "");
+}
+
+IoError FakeFileSystem::WaitForTermination() {
+  if (process_.signal_at_ns >= 0) {
+    clock_.now_ns = std::max(clock_.now_ns, process_.signal_at_ns);
+  }
+  if (!process_.TerminationPending())
+    return Failure(IoOp::kRead, Answer::kFailed);
+  return IoError{
+      .op = IoOp::kRead, .fault = IoFault::kEndedBySignal, .code = EINTR};
+}
+
+}  // namespace nicktool
