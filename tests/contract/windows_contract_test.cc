@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The file contract on the Windows layer: a scratch directory on the real
 // (or Wine's) file system. Names are found whatever their letter case. What
-// Wine cannot make is skipped with its reason.
+// Wine cannot make is skipped with its reason. The facets' contract: the
+// console and the clock, on pipes.
 // clang-format off
 #include "platform/windows/windows_api.h"
 // clang-format on
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "contract/directory_contract.h"
 #include "contract/entry_contract.h"
+#include "contract/facet_contract.h"
 #include "contract/file_contract.h"
+#include "platform/windows/console.h"
+#include "platform/windows/console_api.h"
+#include "platform/windows/console_handles.h"
 #include "platform/windows/directory.h"
 #include "platform/windows/text_codec.h"
 #include "platform/windows/unique_handle.h"
+#include "platform/windows/windows_system.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -121,9 +128,123 @@ class WindowsStage {
   std::vector<UniqueHandle> held_;
 };
 
+// The standard handles the console takes, replaced by the stage's pipes;
+// every other call is the running process's own.
+class PipedConsoleApi final : public ConsoleApi {
+ public:
+  PipedConsoleApi(HANDLE input, HANDLE output, HANDLE error)
+      : input_(input), output_(output), error_(error) {}
+
+  HANDLE StdHandle(DWORD which) override {
+    if (which == STD_INPUT_HANDLE) return input_;
+    return which == STD_OUTPUT_HANDLE ? output_ : error_;
+  }
+  bool IsOpen(HANDLE handle) override { return real_.IsOpen(handle); }
+  bool GetMode(HANDLE handle, DWORD* mode) override {
+    return real_.GetMode(handle, mode);
+  }
+  bool SetMode(HANDLE handle, DWORD mode) override {
+    return real_.SetMode(handle, mode);
+  }
+  int WindowWidth(HANDLE output) override { return real_.WindowWidth(output); }
+  bool WriteText(HANDLE output, const wchar_t* text, DWORD n) override {
+    return real_.WriteText(output, text, n);
+  }
+  bool WriteBytes(HANDLE handle, const char* data, DWORD n,
+                  DWORD* written) override {
+    return real_.WriteBytes(handle, data, n, written);
+  }
+  bool ReadBytes(HANDLE handle, char* data, DWORD n, DWORD* got) override {
+    return real_.ReadBytes(handle, data, n, got);
+  }
+  DWORD FileType(HANDLE handle) override { return real_.FileType(handle); }
+  bool BytesWaiting(HANDLE pipe, DWORD* available) override {
+    return real_.BytesWaiting(pipe, available);
+  }
+  InputWait WaitForInput(HANDLE input, DWORD ms) override {
+    return real_.WaitForInput(input, ms);
+  }
+  bool ReadInput(HANDLE input, INPUT_RECORD* records, DWORD n,
+                 DWORD* got) override {
+    return real_.ReadInput(input, records, n, got);
+  }
+  void DiscardInput(HANDLE input) override { real_.DiscardInput(input); }
+  void Pause(DWORD ms) override { real_.Pause(ms); }
+  void InstallControlHandler(PHANDLER_ROUTINE) override {}
+
+ private:
+  ConsoleApi& real_ = SystemConsoleApi();
+  HANDLE input_;
+  HANDLE output_;
+  HANDLE error_;
+};
+
+// An anonymous pipe of `size` bytes, both ends closed when it goes.
+struct Pipe {
+  explicit Pipe(DWORD size) {
+    HANDLE read = nullptr, write = nullptr;
+    EXPECT_TRUE(CreatePipe(&read, &write, nullptr, size));
+    read_end = UniqueHandle(read);
+    write_end = UniqueHandle(write);
+  }
+  UniqueHandle read_end;
+  UniqueHandle write_end;
+};
+
+// The console and the clock on pipes of the stage's own. A Windows
+// program is not stopped and continued, and a pipe offers no write that
+// returns at once; the output's pipe holds more than any write here, so no
+// write waits for its reader.
+class WindowsFacetStage {
+ public:
+  static constexpr bool kTakesPartAtOnce = false;
+  // Sleep is counted in the system's ticks, the clock in the performance
+  // counter's: a pause may end up to a millisecond sooner by the clock.
+  static constexpr int64_t kPauseSlackNs = 1'000'000;
+  static constexpr bool kStops = false;
+
+  Console& console() { return console_; }
+  Keyboard& keyboard() { return console_; }
+  Clock& clock() { return clock_; }
+  void FillOutput() {}
+  std::string TakeOutput() {
+    std::string all;
+    DWORD waiting = 0;
+    while (PeekNamedPipe(output_.read_end.get(), nullptr, 0, nullptr, &waiting,
+                         nullptr) &&
+           waiting > 0) {
+      std::string piece(waiting, '\0');
+      DWORD got = 0;
+      if (!ReadFile(output_.read_end.get(), piece.data(), waiting, &got,
+                    nullptr)) {
+        break;
+      }
+      all.append(piece, 0, got);
+    }
+    return all;
+  }
+  void Type(char byte) {
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(input_.write_end.get(), &byte, 1, &put, nullptr));
+  }
+  void EndInput() { input_.write_end = UniqueHandle(); }
+  void StopAndContinue() { ADD_FAILURE() << "no Windows program is stopped"; }
+
+ private:
+  Pipe input_{0};
+  Pipe output_{1 << 20};
+  Pipe error_{0};
+  PipedConsoleApi api_{input_.read_end.get(), output_.write_end.get(),
+                       error_.write_end.get()};
+  ConsoleHandles handles_{api_};
+  WindowsConsole console_{handles_};
+  WindowsClock clock_{api_};
+};
+
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, EntryContract, WindowsStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DirectoryContract, WindowsStage);
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FileContract, WindowsStage);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, FacetContract, WindowsFacetStage);
 
 }  // namespace
 }  // namespace nicktool
