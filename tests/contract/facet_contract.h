@@ -54,8 +54,7 @@ TYPED_TEST_P(FacetContract, AWriteAtOnceTakesOnlyWhatTheReaderTakes) {
   // What it took reached the reader, and nothing else.
   EXPECT_EQ(s.TakeOutput(), listing.substr(0, taken));
   // With room again, the rest goes at once.
-  EXPECT_EQ(console.WriteAtOnce(listing.substr(taken)),
-            listing.size() - taken);
+  EXPECT_EQ(console.WriteAtOnce(listing.substr(taken)), listing.size() - taken);
   EXPECT_EQ(s.TakeOutput(), listing.substr(taken));
 }
 

@@ -5,11 +5,11 @@
 #ifndef NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 #define NICKTOOL_PLATFORM_POSIX_POSIX_TERMINAL_H_
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "platform/posix/posix_terminal_state.h"
 #include "platform/system.h"

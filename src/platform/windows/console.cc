@@ -144,7 +144,8 @@ KeyPoll WindowsConsole::PollKey(int64_t wait_ns) {
 }
 
 void WindowsConsole::DropTypedAhead() {
-  if (handles_.input_is_console()) handles_.api().DiscardInput(handles_.input());
+  if (handles_.input_is_console())
+    handles_.api().DiscardInput(handles_.input());
 }
 
 }  // namespace nicktool

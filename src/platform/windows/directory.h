@@ -45,8 +45,7 @@ class WindowsDirectory final : public Directory {
                                          OpenMode mode) override;
   // Shared with reading and deletion only, with an access list that lets
   // only the running user in.
-  Result<std::unique_ptr<BackupFile>> CreateNew(
-      std::string_view name) override;
+  Result<std::unique_ptr<BackupFile>> CreateNew(std::string_view name) override;
   // Windows replaces no file that is open, even one that shares deletion:
   // such a `to` is first moved aside to MovedAsideNameOf(to), which is taken
   // away by DiscardMovedAside once `from` has taken its place (removed at
