@@ -23,43 +23,14 @@ std::unique_ptr<File> FakeFileSystem::Open(const std::string& name,
   return MakeFakeDirectory(*this, "")->OpenFile(name, mode).value_or(nullptr);
 }
 
-void FakeFileSystem::When(OpKind kind, Answer given, std::string name,
-                          int64_t code) {
-  answer = [earlier = std::move(answer), kind, given, name = std::move(name),
-            code](const Op& op) {
-    if (Matches(op, kind, name)) return Reply{given, code};
-    return earlier ? earlier(op) : Reply{};
-  };
-}
-
-void FakeFileSystem::AnswerAt(int64_t step, Answer given, int64_t code) {
-  answer = [earlier = std::move(answer), step, given, code](const Op& op) {
-    if (op.step == step) return Reply{given, code};
-    return earlier ? earlier(op) : Reply{};
-  };
-}
-
 Answer FakeFileSystem::Step(Op op) {
   if (!disk_) StartDisk();
-  op.step = static_cast<int64_t>(log.size()) + 1;
-  const int64_t number = op.step;
-  log.push_back(op);
+  const int64_t number = Log(op);
   if (crash_at == number) disk_->Crash(files);
   if (before_step) before_step(number);
   if (signal_at == number) process_.signal_came = true;
-  last_code_ = 0;
-  if (crash_at > 0 && number >= crash_at) return Answer::kFailed;
-  if (!answer) return Answer::kMade;
-  const Reply reply = answer(op);
-  last_code_ = reply.code;
-  return reply.answer;
-}
-
-IoError FakeFileSystem::Failure(IoOp op, Answer given, std::string_view path,
-                                int64_t code) const {
-  if (last_code_ != 0) code = last_code_;
-  if (code == 0) code = given == Answer::kRefused ? EACCES : EIO;
-  return IoError{.op = op, .code = code, .path = std::string(path)};
+  if (crash_at > 0 && number >= crash_at) return Unanswered();
+  return Decide(op);
 }
 
 MountFacts FakeFileSystem::MountOf(const std::string& name, uint64_t volume) {

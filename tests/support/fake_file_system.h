@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The in-memory file system for tests: its stored entries (fake_store.h)
-// opened through the fake's handles, a typed log of their file and
-// directory operations (OpKind), the settings that decide how each is
-// answered (made, failed, refused, cut short or left waiting) and where
-// the system crashes, and the disk behind it (fake_disk.h), its own.
+// opened through the fake's handles, each of their file and directory
+// operations logged and answered as the test decided (fake_answers.h), the
+// settings of the system itself and where it crashes, and the disk behind
+// it (fake_disk.h), its own.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_FILE_SYSTEM_H_
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/fake_answers.h"
 #include "support/fake_log.h"
 #include "support/fake_process.h"
 #include "support/fake_store.h"
@@ -33,7 +34,7 @@ enum class Reservation {
   kRefused,     // not that much space (ENOSPC)
 };
 
-class FakeFileSystem : public FakeStore, public FileSystem {
+class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
  public:
   struct WriteRecord {
     std::string file;
@@ -76,38 +77,6 @@ class FakeFileSystem : public FakeStore, public FileSystem {
   // it (-1: a mount whose table line names none).
   std::map<uint64_t, int64_t> fuse_mounts;
 
-  // --- How file and directory operations are answered ---
-  // Runs as the operation of this 1-based number `step` is made, before
-  // it; for changing the stage under the run (FakeSystem::at_step).
-  std::function<void(int64_t step)> before_step;
-  // Decides the answer to each operation as it is made (after `at_step`),
-  // and the error number a failure carries; null, or kMade, for one made as
-  // a working system would. The helpers below add to it; a later one
-  // decides first for what it names.
-  std::function<Reply(const Op&)> answer;
-  // Answers `answer` to every operation of `kind` on `name` (a stored name
-  // or its start; empty for any): Refuse(OpKind::kCreate) for a directory
-  // that refuses new files, kRename for renames refused (the name became a
-  // directory, say), kRemove for an append-only directory, kDirSync for a
-  // directory held only to be passed through, kSyncFs for a file system
-  // that cannot be synced, kCopyAcl for one that keeps no access lists,
-  // kAsFile for no /proc to reopen files from their entries by, kMount for
-  // no /proc to read the mount table from (the mount's id is still told),
-  // kLock for another run holding the editing lock. A failure carries the
-  // error number `code`, or where it is 0 the answer's own (Reply).
-  void When(OpKind kind, Answer answer, std::string name = "",
-            int64_t code = 0);
-  void Refuse(OpKind kind, std::string name = "") {
-    When(kind, Answer::kRefused, std::move(name));
-  }
-  // The operation of this 1-based number fails, writes short, or waits, its
-  // failure carrying `code` as When's does.
-  void AnswerAt(int64_t step, Answer answer, int64_t code = 0);
-  void FailAt(int64_t step, int64_t code = 0) {
-    AnswerAt(step, Answer::kFailed, code);
-  }
-  void ShortAt(int64_t step) { AnswerAt(step, Answer::kShort); }
-  void WaitAt(int64_t step) { AnswerAt(step, Answer::kWaits); }
   // The system copies at most this many bytes per CopyRangeFrom call, as a
   // kernel that copies in pieces does; 0 for as many as asked.
   int64_t copy_piece_limit = 0;
@@ -138,10 +107,6 @@ class FakeFileSystem : public FakeStore, public FileSystem {
   FakeDisk Crashed();
 
   // --- What the run did ---
-  // The file and directory operations of OpKind, in order, as they were
-  // made (each `step` its 1-based number); the questions tests ask of it
-  // are in fake_log.h.
-  std::vector<Op> log;
   // Writes through the opens of an existing file (the user file), in
   // order; the backup's are not kept here.
   std::vector<WriteRecord> writes;
@@ -187,11 +152,6 @@ class FakeFileSystem : public FakeStore, public FileSystem {
   // Logs and counts one operation, runs what is to run at it, and says how
   // it is answered (kFailed for every one from a crash on).
   Answer Step(Op op);
-  // The error of the operation Step made last, answered `answer` (not
-  // kMade): the call `op`, on `path` (a directory's call), with the error
-  // number the answer carries, else `code`, else the answer's own (Reply).
-  IoError Failure(IoOp op, Answer answer, std::string_view path = {},
-                  int64_t code = 0) const;
   // The stored name `name` (one name, "." or "..") refers to in the stored
   // directory `dir` ("" the current directory, "/" the root): on a Windows
   // fake the entry stored under it, else the one whose name or short name
@@ -227,9 +187,6 @@ class FakeFileSystem : public FakeStore, public FileSystem {
                                                       std::string_view* rest);
   // The disk from the first operation on.
   std::unique_ptr<FakeDisk> disk_;
-  // The error number the answer to the last operation carries; 0 for the
-  // answer's own.
-  int64_t last_code_ = 0;
   FakeClock& clock_;
   FakeProcess& process_;
   friend class FakeDirectoryImpl;
