@@ -4,6 +4,7 @@
 # stands in for the platform layer: it links only that layer and core.
 set(NICKTOOL_FAKE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_access_list.cc
+    ${CMAKE_CURRENT_LIST_DIR}/support/fake_accounts.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_answers.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_backup_handle.cc
     ${CMAKE_CURRENT_LIST_DIR}/support/fake_console.cc

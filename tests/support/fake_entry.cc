@@ -46,7 +46,7 @@ class FakeEntry final : public Entry {
     info.id = {held_.volume, id_};
     info.owner = held_.owner;
     info.group = held_.group;
-    FakeFileSystem::ModeFactsOf(held_.mode, &info);
+    StoredModeFacts(held_.mode, &info);
     info.others_may_write = held_.others_may_write;
     info.links = 1;
     if (!held_.link.empty()) {
@@ -58,7 +58,7 @@ class FakeEntry final : public Entry {
     } else {
       // A file's facts are the file's own now, whatever its names.
       info.kind = EntryKind::kRegular;
-      system_.FileFactsOf(id_, &info);
+      StoredFileFacts(system_, id_, &info);
     }
     return info;
   }

@@ -46,20 +46,6 @@ MountFacts FakeFileSystem::MountOf(const std::string& name, uint64_t volume) {
   return facts;
 }
 
-std::optional<std::vector<int64_t>> FakeFileSystem::MembersOf(int64_t group) {
-  if (std::find(unlisted_groups.begin(), unlisted_groups.end(), group) !=
-      unlisted_groups.end()) {
-    return std::nullopt;
-  }
-  std::vector<int64_t> members;
-  for (const auto& [user, of] : groups) {
-    if (std::find(of.begin(), of.end(), group) != of.end()) {
-      members.push_back(user);
-    }
-  }
-  return members;
-}
-
 Result<std::unique_ptr<Directory>> FakeFileSystem::OpenStart(
     std::string_view path, std::string_view* rest) {
   if (windows) return OpenWindowsStart(path, rest);

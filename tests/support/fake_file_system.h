@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/fake_accounts.h"
 #include "support/fake_answers.h"
 #include "support/fake_log.h"
 #include "support/fake_process.h"
@@ -34,7 +35,9 @@ enum class Reservation {
   kRefused,     // not that much space (ENOSPC)
 };
 
-class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
+class FakeFileSystem : public FakeStore,
+                       public FakeAnswers,
+                       public FakeAccounts {
  public:
   struct WriteRecord {
     std::string file;
@@ -50,6 +53,7 @@ class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
   ~FakeFileSystem() override;
 
   // --- Setting the stage ---
+  // The entries are FakeStore's, the accounts FakeAccounts'.
   // The system answers as Windows does: a directory finds a name whatever
   // its letter case and by an entry's short name (a stored spelling first),
   // lists each entry with its short name and reads an entry's own name as
@@ -58,7 +62,6 @@ class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
   // stored root "/" (and "C:" the current directory) and no other root
   // opening. Else it answers as a case-sensitive POSIX system.
   bool windows = false;
-  int64_t current_user = kUser;
   // The system copies between files itself (else the program's buffer
   // does).
   bool copy_offered = false;
@@ -66,17 +69,9 @@ class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
   std::string inherited_access_list;
   // What a request to set disk space aside answers.
   Reservation reservation = Reservation::kReserved;
-  // The groups of each user, for GroupsOf; a user not here is unknown.
-  // The members of a group (MembersOf) are the users whose groups hold it.
-  std::map<int64_t, std::vector<int64_t>> groups;
-  std::vector<int64_t> unlisted_groups;
-  // The names of users and groups, for UserName and GroupName.
-  std::map<int64_t, std::string> user_names;
-  std::map<int64_t, std::string> group_names;
   // The volumes that are FUSE file systems, each with the user who mounted
   // it (-1: a mount whose table line names none).
   std::map<uint64_t, int64_t> fuse_mounts;
-
   // The system copies at most this many bytes per CopyRangeFrom call, as a
   // kernel that copies in pieces does; 0 for as many as asked.
   int64_t copy_piece_limit = 0;
@@ -126,26 +121,6 @@ class FakeFileSystem : public FakeStore, public FakeAnswers, public FileSystem {
   bool IsDeviceName(std::string_view name) override;
   Result<std::unique_ptr<Directory>> OpenStart(std::string_view path,
                                                std::string_view* rest) override;
-  int64_t CurrentUser() override { return current_user; }
-  std::optional<std::vector<int64_t>> GroupsOf(int64_t user) override {
-    if (auto it = groups.find(user); it != groups.end()) return it->second;
-    return std::nullopt;
-  }
-  // The users of `groups` whose groups hold `group`; nothing where
-  // `group` is in `unlisted_groups` (a database that cannot list them).
-  std::optional<std::vector<int64_t>> MembersOf(int64_t group) override;
-  std::optional<std::string> UserName(int64_t user) override {
-    if (auto it = user_names.find(user); it != user_names.end()) {
-      return it->second;
-    }
-    return std::nullopt;
-  }
-  std::optional<std::string> GroupName(int64_t group) override {
-    if (auto it = group_names.find(group); it != group_names.end()) {
-      return it->second;
-    }
-    return std::nullopt;
-  }
   // --- For the fake's handles ---
   // The handle that holds the editing lock of each file, by its identity.
   std::map<uint64_t, const File*> editing_locks;

@@ -50,6 +50,21 @@ void MoveStoredName(FakeFileSystem& system, const std::string& dir,
   if (system.windows) system.DirectorySynced(dir);
 }
 
+void StoredModeFacts(unsigned mode, EntryInfo* info) {
+  info->mode = mode & 0777;
+  info->sticky = (mode & 01000) != 0;
+  info->set_group_id = (mode & 02000) != 0;
+}
+
+void StoredFileFacts(FakeStore& store, uint64_t id, EntryInfo* info) {
+  const std::vector<FakeStore::FakeFile*> names = store.EntriesOf(id);
+  info->links = names.size();
+  if (names.empty()) return;
+  info->owner = names.front()->owner;
+  info->group = names.front()->group;
+  StoredModeFacts(names.front()->mode, info);
+}
+
 EntryKind StoredKind(const FakeFileSystem::FakeFile& file) {
   if (!file.link.empty()) return EntryKind::kSymlink;
   if (file.special) return EntryKind::kOther;
@@ -66,7 +81,7 @@ EntryInfo StoredEntryInfo(FakeFileSystem& system, const std::string& full,
   info.links = entry->directory ? 1 : system.EntriesOf(info.id.index).size();
   info.owner = entry->owner;
   info.group = entry->group;
-  FakeFileSystem::ModeFactsOf(entry->mode, &info);
+  StoredModeFacts(entry->mode, &info);
   info.others_may_write = entry->others_may_write;
   return info;
 }

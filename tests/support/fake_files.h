@@ -68,6 +68,13 @@ bool FakeOpenRefused(const FakeFileSystem& system,
 // The entry stored at `full` now, held as an Entry (fake_entry.cc): its
 // kind, link text and identity kept as they were at the open. Null when
 // there is none.
+// Sets `info`'s permission bits, sticky and set-group-id bits from a
+// stored `mode` (which may hold 01000 and 02000).
+void StoredModeFacts(unsigned mode, EntryInfo* info);
+// Sets `info`'s link count, owner, group and mode to the file `id`'s own
+// now, whatever its names (left as they are when it has none).
+void StoredFileFacts(FakeStore& store, uint64_t id, EntryInfo* info);
+
 // The kind of the stored entry `file`.
 EntryKind StoredKind(const FakeFileSystem::FakeFile& file);
 

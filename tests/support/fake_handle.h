@@ -219,7 +219,7 @@ class FakeHandle : public virtual File {
     EntryInfo info;
     info.kind = EntryKind::kRegular;
     info.id = {names.empty() ? 1 : names.front()->volume, id_};
-    system_.FileFactsOf(id_, &info);
+    StoredFileFacts(system_, id_, &info);
     return info;
   }
 

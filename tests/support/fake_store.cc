@@ -141,21 +141,6 @@ uint64_t FakeStore::IdOf(const std::string& name) {
   return it->second.id;
 }
 
-void FakeStore::FileFactsOf(uint64_t id, EntryInfo* info) {
-  const std::vector<FakeFile*> names = EntriesOf(id);
-  info->links = names.size();
-  if (names.empty()) return;
-  info->owner = names.front()->owner;
-  info->group = names.front()->group;
-  ModeFactsOf(names.front()->mode, info);
-}
-
-void FakeStore::ModeFactsOf(unsigned mode, EntryInfo* info) {
-  info->mode = mode & 0777;
-  info->sticky = (mode & 01000) != 0;
-  info->set_group_id = (mode & 02000) != 0;
-}
-
 std::vector<FakeStore::FakeFile*> FakeStore::EntriesOf(uint64_t id) {
   std::vector<FakeFile*> found;
   for (auto& [name, file] : files) {

@@ -109,12 +109,6 @@ class FakeStore {
   void PutData(uint64_t id, int64_t offset, std::string_view bytes);
   // Every stored entry of the file `id`.
   std::vector<FakeFile*> EntriesOf(uint64_t id);
-  // Sets `info`'s link count, owner, group and mode to the file `id`'s own
-  // now, whatever its names (left as they are when it has none).
-  void FileFactsOf(uint64_t id, EntryInfo* info);
-  // Sets `info`'s permission bits, sticky and set-group-id bits from a
-  // stored `mode` (which may hold 01000 and 02000).
-  static void ModeFactsOf(unsigned mode, EntryInfo* info);
   // Keeps the data of a file that loses its last name.
   void Orphan(const std::string& name);
 
