@@ -222,6 +222,20 @@ TEST(RestoreTest, PutsBackExactlyTheClearedAliasesThatStillMatch) {
            Restored("ALICE COOPER", "ALICE COOPER") +
            Restored("EVE BLACK", "EVE"),
        6},
+      {"the 21st byte changed since the copy: the file's own is shown",
+       [](std::string& user, std::string& copy) {
+         Put(copy, 1, kAliasOffset, "TWENTY-ONE BYTE ALIAS");
+         Put(copy, 4, kAliasOffset, BuildField("TWENTY BYTES OF ALIA", 21));
+         user = Cleared(copy);
+         Put(user, 1, kAliasOffset + kAliasWriteWidth, std::string(1, '\0'));
+         Put(user, 4, kAliasOffset + kAliasWriteWidth, "S");
+       },
+       {0, 1, 4, 5},
+       Restored("SYSOP", "SYSOP") +
+           Restored("JOHN DOE", "TWENTY-ONE BYTE ALIA") + "User: ALICE COOPER" +
+           std::string(23, ' ') + "Alias: " + std::string(21, ' ') +
+           "restored.\r\n" + Restored("EVE BLACK", "EVE"),
+       6},
       {"nothing cleared",
        [](std::string& user, std::string&) { user = Copy(); },
        {},
@@ -505,6 +519,47 @@ TEST(RestoreTest, AUserFileCutOrReplacedDuringTheRunIsNotReported) {
                 NotFoundMessage("USER.BBS"));
   EXPECT_TRUE(replaced.user_file() == Cleared(Copy()));
   EXPECT_EQ(replaced.system.writes.size(), 4u);
+}
+
+TEST(RestoreTest, AUserFileReplacedOnceTheCopyIsFoundIsNotWritten) {
+  // The board renames a new file over the user file's name right after the
+  // copy is found, before anything is read: neither file is written.
+  const RestoreRun clean(Cleared(Copy()), Copy());
+  const int64_t copy_found = StepOf(clean.system.log, OpKind::kAsFile, kCopy);
+  ASSERT_GT(copy_found, 0);
+  const RestoreRun replaced(Cleared(Copy()), Copy(), [&](FakeSystem& s) {
+    s.at_step[copy_found + 1] = [](FakeSystem& f) {
+      f.ReplaceFile(kUserFile, Cleared(Copy()));
+    };
+  });
+  EXPECT_EQ(replaced.after_banner(), NotFoundMessage("USER.BBS"));
+  EXPECT_TRUE(replaced.system.writes.empty());
+  EXPECT_TRUE(replaced.user_file() == Cleared(Copy()));
+}
+
+TEST(RestoreTest, ACopyChangedWhileTheOutputStallsIsReadAgain) {
+  // As below, but it is the copy that changes, at a record its held block
+  // holds: what is written is what the copy holds after the wait.
+  const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
+  size_t changed = 0;
+  const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
+    for (size_t piece = 0; piece < 64; ++piece) {
+      s.at_output_piece[piece] = [&changed](FakeSystem& f) {
+        if (changed != 0 || f.writes.empty()) return;
+        const size_t next =
+            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+        if (!InLastRead(f.log, kCopy, next * kRecord, kRecord)) return;
+        changed = next;
+        Put(f.files.at(kCopy).data, changed, kAliasOffset,
+            BuildField("COPY NEW", kAliasWidth));
+      };
+    }
+  });
+  ASSERT_GT(changed, 0u);
+  std::string want = copy;
+  Put(want, changed, kAliasOffset, BuildField("COPY NEW", kAliasWidth));
+  EXPECT_TRUE(run.user_file() == want);
+  EXPECT_NE(run.system.output.find("COPY NEW"), std::string::npos);
 }
 
 TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
