@@ -278,6 +278,39 @@ TEST(WindowsDirectory, ADirectoryThatDeniesNewFilesRefusesTheCopy) {
   EXPECT_TRUE(DirectoryEntries(locked).empty());
 }
 
+TEST(WindowsDirectory, AReplacementThatFailsHalfWayPutsTheOlderNameBack) {
+  // The older backup is another name of the open user file, so its name
+  // goes aside first; then the copy cannot take the name (under Wine, a
+  // copy made immutable on the Linux side): the older backup's name is
+  // given back, and nothing stays aside.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "user data");
+  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
+                              nullptr));
+  WriteFileBytes(dir.Join("COPY"), "copy");
+  const std::optional<std::string> copy = UnixPathOf(dir.Join("COPY"));
+  if (!copy || copy->find(' ') != std::string::npos) {
+    GTEST_SKIP() << "not under Wine, or a scratch path with a blank: no "
+                    "rename can be made to fail half way here";
+  }
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  std::unique_ptr<File> user =
+      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(user->LockForEditing());
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr +i " + *copy));
+  const Status renamed = directory->Rename("COPY", "USER.BAK");
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr -i " + *copy));
+  EXPECT_FALSE(renamed.ok());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "user data");
+  EXPECT_EQ(ReadFileBytes(dir.Join("COPY")), "copy");
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"COPY", "USER.BAK", "USER.BBS"}));
+  EXPECT_TRUE(user->Close());
+}
+
 TEST(WindowsDirectory, ANewFileIsMadeOnlyUnderOneNameOfTheDirectory) {
   TempDir dir;
   auto directory = Open(dir);
