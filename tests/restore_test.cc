@@ -2,9 +2,10 @@
 // --restore on the in-memory system: a table of user files changed since
 // their copy was made (aliases cleared, users added, names, size bytes and
 // aliases changed, copies shorter and longer), which copies are refused (the
-// user file itself, a neighbour's in a shared directory), the lock, a
-// board that changes a record while the output stalls, a failure at every
-// operation and a signal at every operation of a run.
+// user file itself, a neighbour's in a shared directory), the lock, a user
+// file replaced once the copy is found, a record of either file changed
+// while the output stalls, a failure at every operation and a signal at
+// every operation of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -537,58 +538,41 @@ TEST(RestoreTest, AUserFileReplacedOnceTheCopyIsFoundIsNotWritten) {
   EXPECT_TRUE(replaced.user_file() == Cleared(Copy()));
 }
 
-TEST(RestoreTest, ACopyChangedWhileTheOutputStallsIsReadAgain) {
-  // As below, but it is the copy that changes, at a record its held block
-  // holds: what is written is what the copy holds after the wait.
-  const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
-  size_t changed = 0;
-  const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
-    for (size_t piece = 0; piece < 64; ++piece) {
-      s.at_output_piece[piece] = [&changed](FakeSystem& f) {
-        if (changed != 0 || f.writes.empty()) return;
-        const size_t next =
-            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
-        if (!InLastRead(f.log, kCopy, next * kRecord, kRecord)) return;
-        changed = next;
-        Put(f.files.at(kCopy).data, changed, kAliasOffset,
-            BuildField("COPY NEW", kAliasWidth));
-      };
-    }
-  });
-  ASSERT_GT(changed, 0u);
-  std::string want = copy;
-  Put(want, changed, kAliasOffset, BuildField("COPY NEW", kAliasWidth));
-  EXPECT_TRUE(run.user_file() == want);
-  EXPECT_NE(run.system.output.find("COPY NEW"), std::string::npos);
-}
-
-TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
+TEST(RestoreTest, ARecordChangedWhileTheOutputStallsIsTakenAsItIsAfter) {
   // Enough restored records that the listing fills the output buffer
-  // several times.
+  // several times. At the first stall inside the walk with the next record
+  // in the block the run holds of one of the files, that record, which the
+  // run holds but has not reached, gets a new alias there: the board's in
+  // the user file is left as it is, the copy's is the one put back.
+  const struct {
+    const char* file;
+    const char* alias;
+    bool listed;
+  } kCases[] = {{kUserFile, "BOARD NEW", false}, {kCopy, "COPY NEW", true}};
   const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
-  size_t changed = 0;
-  const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
-    for (size_t piece = 0; piece < 64; ++piece) {
-      s.at_output_piece[piece] = [&changed](FakeSystem& f) {
-        // The first stall inside the walk with the next record in the block
-        // the run holds: the board gives that record, which the run holds
-        // but has not reached, a new alias.
-        if (changed != 0 || f.writes.empty()) return;
-        const size_t next =
-            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
-        if (!InLastRead(f.log, kUserFile, next * kRecord, kRecord)) return;
-        changed = next;
-        Put(f.files.at(kUserFile).data, changed, kAliasOffset,
-            BuildField("BOARD NEW", kAliasWidth));
-      };
-    }
-  });
-  ASSERT_GT(changed, 0u);
-  std::string want = copy;
-  Put(want, changed, kAliasOffset, BuildField("BOARD NEW", kAliasWidth));
-  EXPECT_TRUE(run.user_file() == want);
-  EXPECT_EQ(run.system.output.find("BOARD NEW"), std::string::npos);
-  EXPECT_GT(run.system.output_pieces.size(), 2u);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    size_t changed = 0;
+    const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
+      for (size_t piece = 0; piece < 64; ++piece) {
+        s.at_output_piece[piece] = [&changed, &c](FakeSystem& f) {
+          if (changed != 0 || f.writes.empty()) return;
+          const size_t next =
+              static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+          if (!InLastRead(f.log, c.file, next * kRecord, kRecord)) return;
+          changed = next;
+          Put(f.files.at(c.file).data, changed, kAliasOffset,
+              BuildField(c.alias, kAliasWidth));
+        };
+      }
+    });
+    ASSERT_GT(changed, 0u);
+    std::string want = copy;
+    Put(want, changed, kAliasOffset, BuildField(c.alias, kAliasWidth));
+    EXPECT_TRUE(run.user_file() == want);
+    EXPECT_EQ(run.system.output.find(c.alias) != std::string::npos, c.listed);
+    EXPECT_GT(run.system.output_pieces.size(), 2u);
+  }
 }
 
 // --- A failure at every operation, a signal at every operation -----------

@@ -37,12 +37,22 @@ struct Stage {
   }
 
   TemporaryNameState Run() {
+    if (!Find()) return TemporaryNameState::kFree;
+    EXPECT_TRUE(found->file->LockForEditing());
+    return RemoveLeftovers(fake, &*found);
+  }
+  // The same without the lock: where this run could not take it.
+  TemporaryNameState RunUnlocked() {
+    if (!Find()) return TemporaryNameState::kFree;
+    return RemoveLeftovers(fake, &*found);
+  }
+
+ private:
+  bool Find() {
     found =
         FindUserFile(fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
-    if (!found) return TemporaryNameState::kFree;
-    EXPECT_TRUE(found->file->LockForEditing());
-    return RemoveLeftovers(fake, &*found);
+    return found.has_value();
   }
 };
 
@@ -190,10 +200,7 @@ TEST(RemoveLeftoversTest, NothingIsTakenAwayWhileAnotherRunHoldsTheUserFile) {
   std::unique_ptr<File> other = s.fake.Open("USER.BBS", OpenMode::kReadOnly);
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(other->LockForEditing());
-  std::optional<FoundFile> found =
-      FindUserFile(s.fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(RemoveLeftovers(s.fake, &*found), TemporaryNameState::kFree);
+  EXPECT_EQ(s.RunUnlocked(), TemporaryNameState::kFree);
   EXPECT_EQ(s.fake.files[kTemporary].data, kRecords);
   EXPECT_EQ(s.fake.files[".nicktool-USER.BAK.old"].data, "the older backup");
   EXPECT_EQ(StepOf(s.fake.log, OpKind::kRemove), 0);
@@ -205,10 +212,7 @@ TEST(RemoveLeftoversTest, WithoutLocksLeftoversAreTakenAwayAllTheSame) {
   Stage s;
   s.fake.AddFile(kTemporary, kRecords);
   s.fake.When(OpKind::kLock, Answer::kFailed, "", EOPNOTSUPP);
-  std::optional<FoundFile> found =
-      FindUserFile(s.fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(RemoveLeftovers(s.fake, &*found), TemporaryNameState::kFree);
+  EXPECT_EQ(s.RunUnlocked(), TemporaryNameState::kFree);
   EXPECT_EQ(s.fake.files.count(kTemporary), 0u);
 }
 

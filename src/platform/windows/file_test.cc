@@ -190,19 +190,27 @@ TEST(WindowsDirectory, ANewFileIsWrittenByNobodyElseWhileOpen) {
   EXPECT_TRUE((*made)->Close());
 }
 
+// USER.BBS in `dir` ("user data"), with USER.BAK a second name of it, held
+// through `directory` as a run holds it, locked; null where that fails.
+std::unique_ptr<File> HeldWithBackupLink(const TempDir& dir,
+                                         WindowsDirectory& directory) {
+  WriteFileBytes(dir.Join("USER.BBS"), "user data");
+  if (!CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                       Cp437ToWide(dir.Join("USER.BBS")).c_str(), nullptr)) {
+    return nullptr;
+  }
+  std::unique_ptr<File> user =
+      directory.OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  if (user == nullptr || !user->LockForEditing()) return nullptr;
+  return user;
+}
+
 TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "user data");
-  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
-                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
-                              nullptr));
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  // The user file held as a run holds it, locked.
-  std::unique_ptr<File> user =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  std::unique_ptr<File> user = HeldWithBackupLink(dir, *directory);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(user->LockForEditing());
   Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
   ASSERT_TRUE(temp.ok());
   ASSERT_TRUE((*temp)->WriteAt(0, "copy", 4));
@@ -284,10 +292,6 @@ TEST(WindowsDirectory, AReplacementThatFailsHalfWayPutsTheOlderNameBack) {
   // copy made immutable on the Linux side): the older backup's name is
   // given back, and nothing stays aside.
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "user data");
-  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
-                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
-                              nullptr));
   WriteFileBytes(dir.Join("COPY"), "copy");
   const std::optional<std::string> copy = UnixPathOf(dir.Join("COPY"));
   if (!copy || copy->find(' ') != std::string::npos) {
@@ -296,10 +300,8 @@ TEST(WindowsDirectory, AReplacementThatFailsHalfWayPutsTheOlderNameBack) {
   }
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  std::unique_ptr<File> user =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  std::unique_ptr<File> user = HeldWithBackupLink(dir, *directory);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(user->LockForEditing());
   ASSERT_TRUE(RunOnLinux("/usr/bin/chattr +i " + *copy));
   const Status renamed = directory->Rename("COPY", "USER.BAK");
   ASSERT_TRUE(RunOnLinux("/usr/bin/chattr -i " + *copy));
