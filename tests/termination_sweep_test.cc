@@ -292,7 +292,9 @@ TEST(TerminationTest, TheSystemsCopyIsAskedAtMostSixteenMiBAtATime) {
   RunProgram(clean);
   ASSERT_TRUE(clean.files.at(kBackupFile).data == big);
   for (const Op& op : clean.log) {
-    if (op.kind == OpKind::kCopyRange) EXPECT_LE(op.length, kPiece);
+    if (op.kind == OpKind::kCopyRange) {
+      EXPECT_LE(op.length, kPiece);
+    }
   }
   FakeSystem system;
   stage(system, StepOf(clean.log, OpKind::kCopyRange));
