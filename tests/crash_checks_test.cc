@@ -74,6 +74,13 @@ CleanRun CleanCs() {
                   {.kind = OpKind::kClose, .name = kUserFile, .step = 8}}};
 }
 
+// The files before the run, with the file `name` holding `data`.
+StoredFiles BeforeWith(const std::string& name, const std::string& data) {
+  StoredFiles files = FilesOf(Before(), "older");
+  files[name].data = data;
+  return files;
+}
+
 // The user file with [offset, offset + width) taken from the clean run's.
 std::string Partly(int64_t offset, int64_t width) {
   std::string now = Before();
@@ -143,27 +150,12 @@ TEST(CrashChecks, FindWhatACrashMayNotLeave) {
           {"an edit lost after the sync", 8,
            FilesOf(Partly(kFirstAlias, kAliasWriteWidth), before),
            "record at byte 940 is not as the run left it"},
-          {"another file changed", 6,
-           [&] {
-             StoredFiles files = FilesOf(before, "older");
-             files["OTHER"].data = "changed";
-             return files;
-           }(),
+          {"another file changed", 6, BeforeWith("OTHER", "changed"),
            "OTHER changed"},
           {"a name the program does not make", 6,
-           [&] {
-             StoredFiles files = FilesOf(before, "older");
-             files["USER.NEW"].data = before;
-             return files;
-           }(),
-           "USER.NEW is new"},
+           BeforeWith("USER.NEW", before), "USER.NEW is new"},
           {"the program's own copy", 6,
-           [&] {
-             StoredFiles files = FilesOf(before, "older");
-             files[".nicktool-USER.BAK.tmp"].data = before;
-             return files;
-           }(),
-           ""},
+           BeforeWith(".nicktool-USER.BAK.tmp", before), ""},
       });
 }
 
