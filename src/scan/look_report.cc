@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// The lines of --duplicates' summary and of --check's report.
+#include "scan/look_report.h"
+
+#include "core/user_record.h"
+
+namespace nicktool {
+
+namespace {
+
+// "Record N at byte B" at the start of a line.
+void RecordAt(ConsoleWriter& out, int64_t record, int64_t offset) {
+  out.WriteText("Record");
+  out.WriteCount(record);
+  out.WriteText("at byte");
+  out.WriteCount(offset);
+}
+
+// "Record N is the first of C WHAT."
+void FirstOf(ConsoleWriter& out, int64_t record, int64_t count,
+             std::string_view what) {
+  out.WriteText("Record");
+  out.WriteCount(record);
+  out.WriteText("is the first of");
+  out.WriteCount(count);
+  out.WriteLine(what);
+}
+
+}  // namespace
+
+int64_t FindingsOf(const FileShape& shape) {
+  return (shape.zero_unread > 0 ? 1 : 0) + (shape.cut_record > 0 ? 1 : 0) +
+         (shape.bytes_past > 0 ? 1 : 0) + (shape.short_records > 0 ? 1 : 0) +
+         (shape.names_without_nul.count > 0 ? 1 : 0) +
+         (shape.aliases_without_nul > 0 ? 1 : 0);
+}
+
+void PrintDuplicatesSummary(const LookTally& tally, ConsoleWriter& out) {
+  if (tally.shared.aliases == 0 && tally.aliases_that_are_names == 0) {
+    out.WriteLine("No Duplicate Aliases Found.");
+    return;
+  }
+  out.WriteText("Found");
+  out.WriteCount(tally.shared.aliases);
+  out.WriteText("duplicate aliases held by");
+  out.WriteCount(tally.shared.users);
+  out.WriteLine("users.");
+  out.WriteText("Found");
+  out.WriteCount(tally.aliases_that_are_names);
+  out.WriteLine("aliases that are another user's name.");
+}
+
+void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
+                      ConsoleWriter& out) {
+  const FileShape& shape = tally.shape;
+  out.WriteText("Walked");
+  out.WriteCount(shape.passes);
+  out.WriteLine("records.");
+  out.WriteText("Counted");
+  out.WriteCount(shape.passes - 1);
+  out.WriteLine("users.");
+  for (size_t size = 1; size < shape.users_by_size.size(); ++size) {
+    if (shape.users_by_size[size] == 0) continue;
+    out.WriteCount(shape.users_by_size[size]);
+    out.WriteText("records of");
+    out.WriteCount(static_cast<int64_t>(size) * kSizeUnit);
+    out.WriteLine("bytes.");
+  }
+  if (shape.zero_record > 0) {
+    RecordAt(out, shape.zero_record, shape.zero_offset);
+    out.WriteLine("has size byte 0, so the walk ended there.");
+    out.WriteCount(shape.zero_unread);
+    out.WriteLine("bytes after its size byte are read by no option.");
+  } else {
+    out.WriteLine("The walk ended at the end of the file.");
+  }
+  if (shape.cut_record > 0) {
+    RecordAt(out, shape.cut_record, shape.cut_offset);
+    out.WriteText("is cut short: it lacks");
+    out.WriteCount(shape.cut_lacks);
+    out.WriteLine("bytes.");
+  }
+  if (shape.bytes_past > 0) {
+    out.WriteCount(shape.bytes_past);
+    out.WriteLine("bytes after the last whole record are too few for one.");
+  }
+  if (shape.short_records > 0) {
+    RecordAt(out, shape.short_first, shape.short_first_offset);
+    out.WriteText("is the first of");
+    out.WriteCount(shape.short_records);
+    out.WriteLine("records shorter than 162 bytes.");
+  }
+  if (shape.names_without_nul.count > 0) {
+    FirstOf(out, shape.names_without_nul.first, shape.names_without_nul.count,
+            "names with no NUL byte in their 36 bytes.");
+  }
+  if (shape.aliases_without_nul > 0) {
+    FirstOf(out, shape.alias_first_without_nul, shape.aliases_without_nul,
+            "aliases with no NUL byte in their 21 bytes.");
+  }
+  if (shape.emptied_aliases > 0) {
+    out.WriteCount(shape.emptied_aliases);
+    out.WriteLine("aliases start with byte 20, which makes them empty.");
+  }
+  PrintDuplicatesSummary(tally, out);
+  out.EndLine();
+  out.WriteText("File ");
+  out.WriteText(shown_path);
+  const int64_t findings = FindingsOf(shape);
+  if (findings == 0) {
+    out.WriteLine(" looks whole.");
+  } else {
+    out.WriteText(" has");
+    out.WriteCount(findings);
+    out.WriteLine("findings.");
+  }
+}
+
+void PrintLookReport(const LookTally& tally, const OptionRow& option,
+                     std::string_view shown_path, ConsoleWriter& out) {
+  if (option.looks == LookReport::kCheck) {
+    PrintCheckReport(tally, shown_path, out);
+  } else {
+    PrintDuplicatesSummary(tally, out);
+  }
+}
+
+}  // namespace nicktool
