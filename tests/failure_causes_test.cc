@@ -14,6 +14,7 @@
 
 #include "console/console_rules.h"
 #include "console/console_writer.h"
+#include "core/command_path.h"
 #include "core/option.h"
 #include "core/user_record.h"
 #include "files/user_file.h"
@@ -58,7 +59,7 @@ void StageBoard(FakeSystem& system) {
 
 // A run of `code` on the user file typed as BBS/user.bbs.
 Invocation InvocationOf(const char* code) {
-  return Invocation{"BBS/USER.BBS", "BBS/user.bbs", *FindOption(code), 1};
+  return Invocation{MakeCommandPath("BBS/user.bbs", 1), *FindOption(code)};
 }
 
 TEST(FailureCausesTest, TheWalkHandsUpTheCallThatFoundNothing) {
@@ -103,7 +104,8 @@ TEST(FailureCausesTest, TheWalkHandsUpTheCallThatFoundNothing) {
     FakeSystem system;
     StageBoard(system);
     if (c.stage) c.stage(system);
-    const FindResult found = FindUserFile(system, c.typed, FileUse::kEditing);
+    const FindResult found =
+        FindUserFile(system, MakeCommandPath(c.typed), FileUse::kEditing);
     EXPECT_FALSE(found.file);
     ExpectCause(found.failure, c.cause);
   }
@@ -148,7 +150,7 @@ TEST(FailureCausesTest, TheScanHandsUpTheFailedCallWithItsByte) {
     StageBoard(system);
     const Invocation invocation = InvocationOf(c.code);
     FindResult found =
-        FindUserFile(system, invocation.typed_path, FileUse::kEditing);
+        FindUserFile(system, invocation.user_file, FileUse::kEditing);
     ASSERT_TRUE(found.file);
     if (c.stage) c.stage(system);
     ConsoleWriter out(system);
@@ -169,7 +171,7 @@ TEST(FailureCausesTest, AReadEndedByASignalHandsUpNoFailure) {
   StageBoard(system);
   const Invocation invocation = InvocationOf("-L");
   FindResult found =
-      FindUserFile(system, invocation.typed_path, FileUse::kReading);
+      FindUserFile(system, invocation.user_file, FileUse::kReading);
   ASSERT_TRUE(found.file);
   system.When(OpKind::kRead, Answer::kWaits, "BBS/USER.BBS");
   system.signal_at_ns = 0;
@@ -216,7 +218,7 @@ TEST(FailureCausesTest, TheBackupHandsUpWhyNoCopyWasMade) {
     system.stdin_redirected = true;
     const Invocation invocation = InvocationOf("-CS");
     FindResult found =
-        FindUserFile(system, invocation.typed_path, FileUse::kEditing);
+        FindUserFile(system, invocation.user_file, FileUse::kEditing);
     ASSERT_TRUE(found.file);
     if (c.stage) c.stage(system);
     ConsoleWriter out(system);
@@ -232,10 +234,10 @@ TEST(FailureCausesTest, TheRestoreHandsUpTheCopysFailureOnItsPath) {
   FakeSystem system;
   StageBoard(system);
   system.files["BBS/USER.BAK"].data = SampleUserFile();
-  const Invocation invocation{"BBS/USER.BBS", "BBS/user.bbs", kRestoreOption, 1,
-                              "BBS/USER.BAK", "BBS/user.bak"};
+  const Invocation invocation{MakeCommandPath("BBS/user.bbs", 1),
+                              kRestoreOption, MakeCommandPath("BBS/user.bak")};
   FindResult found =
-      FindUserFile(system, invocation.typed_path, FileUse::kEditing);
+      FindUserFile(system, invocation.user_file, FileUse::kEditing);
   ASSERT_TRUE(found.file);
   system.When(OpKind::kAsFile, Answer::kFailed, "BBS/USER.BAK", EACCES);
   ConsoleWriter out(system);

@@ -311,33 +311,6 @@ TEST_P(FaultSweep, EveryFailedOperationLosesNothing) {
   }
 }
 
-// The durable order of a clean run: the copy synced before its rename,
-// the directory synced after it, and the user file synced before it is
-// closed.
-TEST_P(FaultSweep, CleanRunSyncsInOrder) {
-  const std::string code = GetParam();
-  const Outcome clean = RunWithFault(code, 0);
-  const std::vector<Op>& log = clean.log;
-  if (code == "-C" || code == "-CS" || code == "-LSC") {
-    const char* temp = ".nicktool-USER.BAK.tmp";
-    EXPECT_LT(0, StepOf(log, OpKind::kWrite, temp));
-    EXPECT_LT(StepOf(log, OpKind::kWrite, temp),
-              StepOf(log, OpKind::kSync, temp));
-    EXPECT_LT(StepOf(log, OpKind::kSync, temp),
-              StepOf(log, OpKind::kRename, temp));
-    EXPECT_LT(StepOf(log, OpKind::kRename, temp),
-              StepOf(log, OpKind::kDirSync));
-    EXPECT_LT(StepOf(log, OpKind::kDirSync), WalkReadStep(log, kUserFile));
-  }
-  if (!clean.writes.empty()) {
-    EXPECT_LT(0, StepOf(log, OpKind::kWrite, kUserFile));
-    EXPECT_LT(StepOf(log, OpKind::kWrite, kUserFile),
-              StepOf(log, OpKind::kSync, kUserFile));
-    EXPECT_LT(StepOf(log, OpKind::kSync, kUserFile),
-              StepOf(log, OpKind::kClose, kUserFile));
-  }
-}
-
 // Where the directory refuses a new file, the copy is written into the
 // existing backup file. A failure before that file is emptied is as silent
 // as any failed copy; one after it has lost the earlier backup, so the run

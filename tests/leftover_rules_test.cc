@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "support/fake_disk.h"
 #include "support/fake_system.h"
 #include "support/program_texts.h"
 #include "support/user_files.h"
@@ -93,7 +94,7 @@ TEST(KilledCopyTest, TheNextWritingRunRemovesItWhateverBecameOfTheUserFile) {
     killed.command_line = clean.command_line;
     killed.crash_at = k;
     RunProgram(killed);
-    const Files left = killed.CrashedFiles(FakeSystem::Kept::kEverything);
+    const Files left = killed.Crashed().Killed();
     ASSERT_FALSE(Leftovers(left).empty()) << "killed at " << k;
     ++killed_with_a_copy;
     for (const auto& a : kAfters) {

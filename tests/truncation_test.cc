@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "cli/run.h"
+#include "cli/texts.h"
 #include "console/console_writer.h"
 #include "core/user_record.h"
 #include "scan/field_io.h"

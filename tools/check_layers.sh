@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Fails when a product file under src/ includes one of our folders that is
-# above its own layer, or a sibling layer. The layers, from the bottom:
+# above its own layer, or a sibling layer. The layers, from the bottom, as
+# the build links them (src/CMakeLists.txt):
 #
-#   core <- platform <- console <- files <- scan | guard <- cli <- main
+#   core <- platform <- console, files <- scan, guard <- cli <- main
 #
-# core includes nothing of ours; files (the path rules, the walk to the user
-# file, the trust rule) includes only platform and core, not console; scan
-# and guard are siblings and include neither each other. Inside platform/,
-# the shared files (system.h and the others at its top) include no platform
-# folder, and each platform's folder includes only itself and the shared
-# files. Unit tests (*_test.cc), tests/ and fuzz/ may
-# include anything.
+# core includes nothing of ours; console and files are siblings above
+# platform, and scan and guard siblings above both: neither of a pair
+# includes the other. Inside platform/, the shared files (system.h and the
+# others at its top) include no platform folder, and each platform's folder
+# includes only itself and the shared files. Unit tests (*_test.cc), tests/
+# and fuzz/ may include anything; what a unit test links is its layer's and
+# those below (tests/CMakeLists.txt).
 #
 #   tools/check_layers.sh [REPO]
 set -euo pipefail
@@ -23,11 +24,10 @@ rank() {
   case $1 in
     core) echo 0 ;;
     platform) echo 1 ;;
-    console) echo 2 ;;
-    files) echo 3 ;;
-    scan | guard) echo 4 ;;
-    cli) echo 5 ;;
-    main) echo 6 ;;
+    console | files) echo 2 ;;
+    scan | guard) echo 3 ;;
+    cli) echo 4 ;;
+    main) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -62,8 +62,6 @@ while IFS= read -r file; do
       bad="names no layer folder"
     elif [ "$folder" != "$layer" ] && [ "$r" -ge "$own" ]; then
       bad="is not below the $layer layer"
-    elif [ "$layer" = files ] && [ "$folder" = console ]; then
-      bad="is console's, and files uses only platform and core"
     elif [ "$layer" = platform ] && [ "$folder" = platform ]; then
       want=$(platform_of "$target")
       mine=$(platform_of "$file")

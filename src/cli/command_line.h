@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The front of the program: the command tail, the banner, the usage and
-// version texts and the option dispatch with its answers.
+// The front of the program: the command tail, and the dispatch on it that
+// answers the command line or makes the run's invocation.
 #ifndef NICKTOOL_CLI_COMMAND_LINE_H_
 #define NICKTOOL_CLI_COMMAND_LINE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,19 +16,33 @@
 namespace nicktool {
 
 // The command tail, and how much of it is a path handed over whole.
-struct CommandTail {
-  std::string text;
-  // The length of the path at the start of `text` when the system handed
+class CommandTail {
+ public:
+  // The tail of the bytes `typed`, as the tail rules left them (see
+  // MakeCommandTail) but for upper-casing, which is done here: its first
+  // `whole_path` bytes (at most all of them) are a path the system handed
+  // over whole, 0 where the tail splits at its first blank; double quotes
+  // are in it for the program to take off where `quotes_in_text` (see
+  // RawCommandLine).
+  explicit CommandTail(std::string typed, size_t whole_path = 0,
+                       bool quotes_in_text = false);
+
+  // The tail with a to z upper-cased: what option codes are matched in.
+  const std::string& text() const { return text_; }
+  // The same tail before a to z were upper-cased, as long as text(): the
+  // bytes the paths are made of.
+  const std::string& typed() const { return typed_; }
+  // The length of the path at the start of the tail when the system handed
   // it over whole (a blank follows it when more text does); 0 when the tail
   // splits at its first blank.
-  size_t whole_path = 0;
-  // The same tail before a to z were upper-cased: as long as `text`, each
-  // byte where `text` has it (empty: the same as `text`). The user file is
-  // looked up by these bytes.
-  std::string typed = {};
-  // Double quotes are in the text for the program to take off (see
-  // RawCommandLine).
-  bool quotes_in_text = false;
+  size_t whole_path() const { return whole_path_; }
+  bool quotes_in_text() const { return quotes_in_text_; }
+
+ private:
+  std::string typed_;
+  std::string text_;
+  size_t whole_path_;
+  bool quotes_in_text_;
 };
 
 // Applies the command-tail rules to the raw command line: leading blanks
@@ -51,20 +66,6 @@ enum class WholeLineAnswer {
 std::optional<WholeLineAnswer> FindWholeLineAnswer(
     const CommandTail& command_tail);
 
-// Prints the four banner lines.
-void PrintBanner(ConsoleWriter& out);
-
-// Prints the usage text (after the banner).
-void PrintUsage(ConsoleWriter& out);
-
-// Prints the help: the synopsis, a line for each option and where the
-// rules are written down, each line ending as the system's own lines end.
-void PrintHelp(ConsoleWriter& out);
-
-// Prints the version lines: the name and version, the copyright, the
-// licence and the warranty, each ending as the system's own lines end.
-void PrintVersion(ConsoleWriter& out);
-
 // Why dispatch answered the command line itself, and the run ends there.
 enum class DispatchEnd {
   kNotUnderstood,   // an option code it does not know
@@ -81,13 +82,12 @@ struct Dispatched {
 
 // For a tail with no whole-line answer: answers the option codes that do no
 // work and returns no invocation but why, after which the program ends;
-// otherwise returns the path (upper-cased and as typed, without trailing
-// blanks), the blanks that separated it from the option code and the option's
-// row, having printed nothing. An option code that begins with "--RESTORE" and
-// a blank is --restore: the rest of the tail is the copy's path (upper-cased
-// and as typed, without trailing blanks; where quotes are in the text, a path
-// in double quotes without them, and one with more text after its closing quote
-// is not understood).
+// otherwise returns the user file's path (MakeCommandPath, with the blanks
+// that separated it from the option code) and the option's row, having
+// printed nothing. An option code that begins with "--RESTORE" and a blank
+// is --restore: the rest of the tail is the copy's path (where quotes are in
+// the text, a path in double quotes without them, and one with more text
+// after its closing quote is not understood).
 Dispatched Dispatch(const CommandTail& command_tail, ConsoleWriter& out);
 
 }  // namespace nicktool

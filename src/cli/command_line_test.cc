@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,14 @@ namespace nicktool {
 namespace {
 
 // A raw command line of `text`, a path of `whole_path` bytes handed over
-// whole at its start.
-RawCommandLine Raw(std::string text, size_t whole_path = 0) {
+// whole at its start, with double quotes for the program to take off where
+// `quotes_in_text`.
+RawCommandLine Raw(std::string text, size_t whole_path = 0,
+                   bool quotes_in_text = false) {
   RawCommandLine raw;
   raw.text = std::move(text);
   raw.whole_path = whole_path;
+  raw.quotes_in_text = quotes_in_text;
   return raw;
 }
 
@@ -45,7 +49,12 @@ TEST(CommandTail, SkipsLeadingBlanksCutsAtCrOrNulAndUpperCasesAToZ) {
       {"\xE1\xE9\xFF\x80x"s, "\xE1\xE9\xFF\x80X"s},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MakeCommandTail(Raw(c.raw)).text, c.tail) << "raw: " << c.raw;
+    const CommandTail tail = MakeCommandTail(Raw(c.raw));
+    EXPECT_EQ(tail.text(), c.tail) << "raw: " << c.raw;
+    // The same bytes as they came, before upper-casing.
+    const size_t start = std::min(c.raw.find_first_not_of(' '), c.raw.size());
+    EXPECT_EQ(c.raw.substr(start, c.tail.size()), tail.typed())
+        << "raw: " << c.raw;
   }
 }
 
@@ -65,8 +74,8 @@ TEST(CommandTail, CountsAWholePathAfterTheTailRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw.text);
     const CommandTail tail = MakeCommandTail(c.raw);
-    EXPECT_EQ(tail.text, c.tail);
-    EXPECT_EQ(tail.whole_path, c.whole_path);
+    EXPECT_EQ(tail.text(), c.tail);
+    EXPECT_EQ(tail.whole_path(), c.whole_path);
   }
 }
 
@@ -102,14 +111,14 @@ TEST(Dispatch, SplitsAtTheFirstBlankAndCountsTheBlanksBeforeTheCode) {
     FakeSystem system;
     ConsoleWriter out(system);
     const std::optional<Invocation> call =
-        Dispatch({c.tail, c.whole_path}, out).invocation;
+        Dispatch(CommandTail(c.tail, c.whole_path), out).invocation;
     ASSERT_TRUE(call.has_value());
     // The path itself is held without a trailing blank.
-    const std::string_view path = c.path;
-    EXPECT_EQ(call->user_file_path,
-              path.substr(0, path.find_last_not_of(' ') + 1));
-    EXPECT_EQ(call->user_file_path + std::string(call->blanks_after_path, ' '),
-              c.path);
+    const CommandPath& path = call->user_file;
+    const std::string_view with_blanks = c.path;
+    EXPECT_EQ(path.shown,
+              with_blanks.substr(0, with_blanks.find_last_not_of(' ') + 1));
+    EXPECT_EQ(path.shown + std::string(path.blanks_after, ' '), c.path);
     EXPECT_EQ(call->option.code, c.code);
     out.Flush();
     EXPECT_EQ(system.output, "");
@@ -146,8 +155,8 @@ TEST(Dispatch, RestoreTakesTheRestOfTheTailAsTheCopysPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandTail tail = MakeCommandTail(Raw(c.typed, c.whole_path));
-    tail.quotes_in_text = c.quotes_in_text;
+    const CommandTail tail =
+        MakeCommandTail(Raw(c.typed, c.whole_path, c.quotes_in_text));
     FakeSystem system;
     ConsoleWriter out(system);
     const std::optional<Invocation> call = Dispatch(tail, out).invocation;
@@ -155,11 +164,12 @@ TEST(Dispatch, RestoreTakesTheRestOfTheTailAsTheCopysPath) {
     EXPECT_TRUE(call->option.restores);
     EXPECT_TRUE(WritesUserFile(call->option));
     EXPECT_FALSE(call->option.makes_backup);
-    EXPECT_EQ(call->user_file_path, c.user_path);
-    EXPECT_EQ(call->typed_path, c.typed_user);
-    EXPECT_EQ(call->blanks_after_path, 1u);
-    EXPECT_EQ(call->copy_path, c.copy_path);
-    EXPECT_EQ(call->copy_typed_path, c.typed_copy);
+    EXPECT_EQ(call->user_file.shown, c.user_path);
+    EXPECT_EQ(call->user_file.typed, c.typed_user);
+    EXPECT_EQ(call->user_file.blanks_after, 1u);
+    EXPECT_EQ(call->copy.shown, c.copy_path);
+    EXPECT_EQ(call->copy.typed, c.typed_copy);
+    EXPECT_EQ(call->copy.blanks_after, 0u);
     out.Flush();
     EXPECT_EQ(system.output, "");
   }
@@ -181,8 +191,7 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    CommandTail tail = MakeCommandTail(Raw(c.tail));
-    tail.quotes_in_text = c.quotes_in_text;
+    const CommandTail tail = MakeCommandTail(Raw(c.tail, 0, c.quotes_in_text));
     FakeSystem system;
     ConsoleWriter out(system);
     const Dispatched dispatched = Dispatch(tail, out);
@@ -197,9 +206,9 @@ TEST(Dispatch, RestoreWithoutACopysPathIsNotUnderstood) {
 
 TEST(CommandTail, KeepsTheSystemsWordOnQuotes) {
   RawCommandLine raw = Raw("u --restore \"x\"");
-  EXPECT_FALSE(MakeCommandTail(raw).quotes_in_text);
+  EXPECT_FALSE(MakeCommandTail(raw).quotes_in_text());
   raw.quotes_in_text = true;
-  EXPECT_TRUE(MakeCommandTail(raw).quotes_in_text);
+  EXPECT_TRUE(MakeCommandTail(raw).quotes_in_text());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/command_line.h"
+#include "cli/texts.h"
 #include "console/run_failure.h"
 #include "files/user_file.h"
 #include "guard/abort_window.h"
@@ -54,7 +55,7 @@ struct RunState {
     return {system.keyboard, system.clock, system.process};
   }
   // The path as typed, for the --explain lines.
-  std::string_view Typed() const { return invocation.typed_path; }
+  std::string_view Typed() const { return invocation.user_file.typed; }
 };
 
 // A step after dispatch.
@@ -84,7 +85,8 @@ Next CheckBackupName(RunState& run) {
 Next FindUser(RunState& run) {
   const FileUse use = WritesUserFile(run.invocation.option) ? FileUse::kEditing
                                                             : FileUse::kReading;
-  FindResult found = FindUserFile(run.system.files, run.Typed(), use);
+  FindResult found =
+      FindUserFile(run.system.files, run.invocation.user_file, use);
   run.user_file = std::move(found.file);
   if (found.refusal) {
     run.refused = RefusalText(run.system.files, *found.refusal,
@@ -106,7 +108,7 @@ Next EndInUse(RunState& run, std::string_view path, std::string_view what) {
 
 // Another run editing the user file is reported and ends this one.
 Next TakeEditLock(RunState& run) {
-  if (LockUserFile(run.out, run.invocation.user_file_path,
+  if (LockUserFile(run.out, run.invocation.user_file.shown,
                    run.FoundUserFile())) {
     return Next::kGoOn;
   }
@@ -121,7 +123,7 @@ Next ClearLeftovers(RunState& run) {
   run.temporary = RemoveLeftovers(run.system.files, run.FoundUserFile());
   if (run.temporary == TemporaryNameState::kInUse &&
       run.invocation.option.makes_backup) {
-    PrintBackupInUse(run.system.files, run.out, run.invocation.user_file_path,
+    PrintBackupInUse(run.system.files, run.out, run.invocation.user_file.shown,
                      run.user_file->name);
     return EndInUse(run, run.Typed(), "another run is making its backup");
   }
@@ -181,7 +183,7 @@ template <typename Tally>
 bool NoteWalk(RunState& run, const ScanOutcome<Tally>& walk) {
   RunRecord& record = run.record;
   if (!walk.copy_refused.empty()) {
-    record.explained.Add(run.invocation.copy_typed_path,
+    record.explained.Add(run.invocation.copy.typed,
                          "not used: " + walk.copy_refused, walk.failure);
   } else if (walk.failure) {
     record.explained.AddFailure(*walk.failure);
@@ -236,7 +238,7 @@ Next LookAtUserFile(RunState& run) {
               run.FoundUserFile(), run.refused);
   if (!NoteWalk(run, look)) return Next::kEnd;
   const OptionRow& option = run.invocation.option;
-  PrintLookReport(*look.tally, option, run.invocation.user_file_path, run.out);
+  PrintLookReport(*look.tally, option, run.invocation.user_file.shown, run.out);
   if (option.looks == LookReport::kCheck &&
       FindingsOf(look.tally->shape) > 0) {
     run.record.facts.check_findings = true;

@@ -1,25 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The shared path rules: trailing blanks, backslashes, the names of a path,
-// names ignoring case.
+// The shared path rules: the names of a path, names ignoring case.
 #include "files/path_rules.h"
 
-#include <algorithm>
 #include <vector>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 
 namespace nicktool {
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string NormalizeTypedPath(std::string_view typed) {
-  std::string path(TrimTrailingBlanks(typed));
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
 
 std::vector<std::string> PathNames(std::string_view path) {
   std::vector<std::string> names;

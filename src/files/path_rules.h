@@ -14,16 +14,10 @@
 
 namespace nicktool {
 
-// `text` without its trailing blanks (0x20 only; tabs stay). Pure.
-std::string_view TrimTrailingBlanks(std::string_view text);
-
-// The typed path with its trailing blanks dropped and every backslash read
-// as a slash (the one separator of the result). Pure; never fails.
-std::string NormalizeTypedPath(std::string_view typed);
-
-// The names of `path` (separated by '/'), in order: the empty names of
-// doubled or leading separators are left out, and a final separator gives a
-// last name ".", so that only a directory passes there. The root is not
+// The names of `path` (separated by '/', as CommandPath::system is), in
+// order: the empty names of doubled or leading separators are left out, and
+// a final separator gives a last name ".", so that only a directory passes
+// there. The root is not
 // told apart: "/A" gives "A", "C:/A" gives "C:" and "A". Pure.
 std::vector<std::string> PathNames(std::string_view path);
 

@@ -10,29 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/command_path.h"
+
 namespace nicktool {
 namespace {
-
-TEST(NormalizeTypedPath, DropsTrailingBlanksAndReadsBackslashesAsSlashes) {
-  const struct {
-    const char* typed;
-    const char* path;
-  } cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"USER.BBS ", "USER.BBS"},
-      {"C:\\BBS\\USER.BBS ", "C:/BBS/USER.BBS"},
-      {"\\BBS\\\\USER.BBS", "/BBS//USER.BBS"},  // doubled stays doubled
-      {"SUB/DIR\\USER.BBS", "SUB/DIR/USER.BBS"},
-      {" LEAD", " LEAD"},                // leading blanks stay
-      {"MY FILE.BBS  ", "MY FILE.BBS"},  // inner blanks stay
-      {"DIR\\ ", "DIR/"},                // a blank after the separator goes
-      {"TAB\t", "TAB\t"},                // only blanks are dropped
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NormalizeTypedPath(c.typed), c.path) << '"' << c.typed << '"';
-  }
-}
 
 TEST(PathNames, SplitsTheTypedPathAsTheWalkTakesItOnEitherSeparator) {
   // What the walk takes name by name, and what the backup's last name is.
@@ -54,7 +35,7 @@ TEST(PathNames, SplitsTheTypedPathAsTheWalkTakesItOnEitherSeparator) {
       {"/", {"."}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PathNames(NormalizeTypedPath(c.typed)), c.names)
+    EXPECT_EQ(PathNames(MakeCommandPath(c.typed).system), c.names)
         << '"' << c.typed << '"';
   }
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 
 namespace nicktool {
 

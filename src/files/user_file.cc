@@ -437,9 +437,9 @@ std::optional<FoundFile> Walk::Find(std::string_view path) {
 
 }  // namespace
 
-FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
-                        const FoundFile* user_file) {
-  const std::string path = NormalizeTypedPath(typed);
+FindResult FindUserFile(FileSystem& files, const CommandPath& typed,
+                        FileUse use, const FoundFile* user_file) {
+  const std::string& path = typed.system;
   if (path.empty() || path.back() == '/') return {};
   if (use == FileUse::kCopy && user_file == nullptr) return {};
   Walk walk(files, use, use == FileUse::kCopy ? user_file : nullptr);
@@ -449,7 +449,7 @@ FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
   result.refusal = walk.refusal();
   if (walk.failure()) {
     result.failure = std::move(walk.failure());
-    result.failure->path = std::string(typed);
+    result.failure->path = typed.typed;
   }
   return result;
 }

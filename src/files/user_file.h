@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/command_path.h"
 #include "files/found_file.h"
 #include "files/refusal.h"
 #include "platform/system.h"
@@ -27,13 +28,13 @@ enum class FileUse {
              // file itself
 };
 
-// Walks the typed path (trailing blanks dropped, a backslash read as a
-// slash) from the system's start directory. Each name, as the system reads
-// it (FileSystem::SpelledAsOpened: a typed name by its place unless the
-// path's root keeps names as typed, a link's as it is), is chosen by
-// MatchName (files/path_rules.h) from the held directory's names and
-// opened once as an Entry, never followed and never opened for I/O; every
-// fact comes from that handle. A name the system reads as a device
+// Walks the path `typed` as the system takes it (CommandPath::system: a
+// backslash read as a slash) from the system's start directory. Each name, as
+// the system reads it (FileSystem::SpelledAsOpened: a typed name by its place
+// unless the path's root keeps names as typed, a link's as it is), is chosen by
+// MatchName (files/path_rules.h) from the held directory's names and opened
+// once as an Entry, never followed and never opened for I/O; every fact comes
+// from that handle. A name the system reads as a device
 // (FileSystem::IsDeviceName) is not found before anything is opened. A link is
 // read from its handle and its text walked the same way (from the root where
 // absolute, else from the link's directory), at most 40 links; "." stays and
@@ -70,16 +71,17 @@ enum class FileUse {
 // others may change, a mount, a device, pipe or socket, the copy being the
 // user file or one others may write), the result says why; where a call to
 // the system failed (or found the entry no longer of the kind it was asked
-// for), `failure` is that call's error, with `typed` as its path (a rule
-// that could not read a fact it needs gives both); where the walk's other
-// rules found nothing, there is neither.
+// for), `failure` is that call's error, with the path as typed
+// (CommandPath::typed) as its path (a rule that could not read a fact it
+// needs gives both); where the walk's other rules found nothing, there is
+// neither.
 struct FindResult {
   std::optional<FoundFile> file;
   std::optional<Refusal> refusal = std::nullopt;  // only where `file` is not
   std::optional<IoError> failure = std::nullopt;  // only where `file` is not
 };
-FindResult FindUserFile(FileSystem& files, std::string_view typed, FileUse use,
-                        const FoundFile* user_file = nullptr);
+FindResult FindUserFile(FileSystem& files, const CommandPath& typed,
+                        FileUse use, const FoundFile* user_file = nullptr);
 
 // True when the name the user file was found by still refers to the file
 // held open (looked up through the held directory, a final link followed);

@@ -52,12 +52,12 @@ struct CopyProgress {
   std::optional<IoError> failure = std::nullopt;
 };
 
-// The length of the last name of a typed path as the system opens it: its
-// last name (PathNames: "." where it ends in a separator), less the root
-// where the path has no separator ("C:DB" on Windows), trimmed as the
-// system trims a last name unless its root keeps names as typed.
-size_t LastNameLength(FileSystem& files, std::string_view typed) {
-  const std::string path = NormalizeTypedPath(typed);
+// The length of the last name of a path (as the system takes it,
+// CommandPath::system) as the system opens it: its last name (PathNames:
+// "." where it ends in a separator), less the root where the path has no
+// separator ("C:DB" on Windows), trimmed as the system trims a last name
+// unless its root keeps names as typed.
+size_t LastNameLength(FileSystem& files, std::string_view path) {
   const std::vector<std::string> names = PathNames(path);
   std::string_view last = names.empty() ? "" : std::string_view(names.back());
   if (path.find('/') == std::string::npos) {
@@ -248,7 +248,7 @@ BackupResult CopyAndCommit(FileSystem& files, const KeyWait& wait,
   }
   // Taken again since the clean-up: another run is making this backup.
   if (made.Is(IoFault::kExists)) {
-    return InUse(files, out, invocation.user_file_path, user_file,
+    return InUse(files, out, invocation.user_file.shown, user_file,
                  std::move(made.error()));
   }
   if (!made.ok()) return {true, std::move(made.error())};
@@ -258,7 +258,7 @@ BackupResult CopyAndCommit(FileSystem& files, const KeyWait& wait,
   if (Status locked = (*made)->LockForEditing();
       locked.Is(IoFault::kHeldByAnother)) {
     (void)(*made)->Close();
-    return InUse(files, out, invocation.user_file_path, user_file,
+    return InUse(files, out, invocation.user_file.shown, user_file,
                  std::move(locked.error()));
   }
   // From here on a copy that is not committed is discarded on the way out.
@@ -308,12 +308,12 @@ std::optional<std::string> BackupCommand(std::string_view path,
 
 bool BackupRefused(FileSystem& files, ConsoleWriter& out,
                    const Invocation& invocation) {
-  const std::optional<std::string> command =
-      BackupCommand(invocation.user_file_path, invocation.blanks_after_path);
+  const std::optional<std::string> command = BackupCommand(
+      invocation.user_file.shown, invocation.user_file.blanks_after);
   // A last name shorter than four characters would give a backup name in
   // another directory.
   if (!command ||
-      LastNameLength(files, invocation.user_file_path) < kCutFromName ||
+      LastNameLength(files, invocation.user_file.system) < kCutFromName ||
       command->size() > kMaxCommand) {
     PrintRunFailure(out, "Illegal function call");
     return true;
@@ -341,7 +341,7 @@ BackupResult MakeBackup(FileSystem& files, const KeyWait& wait,
     made = CopyAndCommit(files, wait, out, invocation, *user_file, temporary,
                          *derived, target, source);
   }
-  made.path = PathBeside(files, invocation.typed_path,
+  made.path = PathBeside(files, invocation.user_file.typed,
                          target.empty() ? *derived : target);
   if (made.failure) made.failure->path = made.path;
   return made;

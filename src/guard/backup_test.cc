@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console_writer.h"
+#include "core/command_path.h"
 #include "core/option.h"
 #include "support/fake_system.h"
 
@@ -75,8 +76,8 @@ TEST(BackupRefusedTest, ALastNameOfFewerThanFourCharactersIsRefused) {
     SCOPED_TRACE(c.path);
     FakeSystem system;
     ConsoleWriter out(system);
-    const bool refused =
-        BackupRefused(system, out, Invocation{c.path, c.path, *clear, 1});
+    const bool refused = BackupRefused(
+        system, out, Invocation{MakeCommandPath(c.path, 1), *clear});
     out.Flush();
     EXPECT_EQ(refused, c.refused);
     EXPECT_EQ(system.output.find("Illegal function call") != std::string::npos,

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/text.h"
 #include "guard/backup.h"
-#include "platform/letter_case.h"
 
 namespace nicktool {
 

@@ -34,8 +34,9 @@ struct Judge {
   int64_t running_user;
 };
 
-// What taking one name away came to.
-enum class Taken { kGone, kInUse, kStays };
+// What taking one name away came to: nothing was there, or it was
+// removed, left to the run that holds it, or stays.
+enum class Taken { kGone, kRemoved, kInUse, kStays };
 
 bool OfAnOlderForm(std::string_view name) {
   for (const std::string_view form : kOlderForms) {
@@ -94,7 +95,7 @@ Taken TakeAway(Directory& directory, const std::string& name,
   // A name someone else put there is one they could have removed
   // themselves: removing it loses nothing of theirs, and a file it named
   // keeps its bytes for whoever holds it open.
-  if (directory.Remove(name)) return Taken::kGone;
+  if (directory.Remove(name)) return Taken::kRemoved;
   EmptyWhereAllowed(*entry, judge);
   return Taken::kStays;
 }
@@ -113,10 +114,14 @@ TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
   }
   Directory& directory = *user_file->directory;
   TemporaryNameState state = TemporaryNameState::kFree;
+  bool removed = false;
   // Found by its name alone, so also where the directory's names cannot be
   // read, whatever became of the user file since the copy was made.
   if (const std::optional<std::string> backup = BackupNameOf(user_file->name)) {
     switch (TakeAway(directory, TemporaryNameOf(*backup), judge)) {
+      case Taken::kRemoved:
+        removed = true;
+        break;
       case Taken::kGone:
         break;
       case Taken::kInUse:
@@ -128,15 +133,22 @@ TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file) {
     }
     // While another run makes that backup, its older one may be aside.
     if (state != TemporaryNameState::kInUse) {
-      (void)TakeAway(directory, MovedAsideNameOf(*backup), judge);
+      removed |= TakeAway(directory, MovedAsideNameOf(*backup), judge) ==
+                 Taken::kRemoved;
     }
   }
   if (const Result<std::vector<std::string>> names = directory.ReadNames();
       names.ok()) {
     for (const std::string& name : *names) {
-      if (OfAnOlderForm(name)) (void)TakeAway(directory, name, judge);
+      if (OfAnOlderForm(name)) {
+        removed |= TakeAway(directory, name, judge) == Taken::kRemoved;
+      }
     }
   }
+  // A removal that a power cut could undo would bring the copy back: the
+  // directory is synced, or, where it cannot be (one that may not be read),
+  // the file system through the user file.
+  if (removed && !directory.Sync()) (void)user_file->file->SyncFileSystem();
   return state;
 }
 

@@ -35,8 +35,9 @@ enum class TemporaryNameState {
 // open than its backup would be (NoWiderThanAllowed), is emptied through a
 // handle reopened from its entry for writing; without a way to reopen it
 // (no /proc) it stays as it is. A name of the user file itself is never
-// touched. What it finds at the temporary name is the answer; failures
-// are otherwise silent.
+// touched. Names removed are made durable: the directory synced, or, where
+// that fails, the file system through the user file. What it finds at the
+// temporary name is the answer; failures are otherwise silent.
 TemporaryNameState RemoveLeftovers(FileSystem& files, FoundFile* user_file);
 
 }  // namespace nicktool

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/command_path.h"
 #include "files/user_file.h"
 #include "support/fake_system.h"
 
@@ -35,7 +36,8 @@ struct Stage {
   }
 
   TemporaryNameState Run() {
-    found = FindUserFile(fake, "USER.BBS", FileUse::kEditing).file;
+    found =
+        FindUserFile(fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
     if (!found) return TemporaryNameState::kFree;
     EXPECT_TRUE(found->file->LockForEditing());

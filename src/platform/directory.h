@@ -161,9 +161,13 @@ class Directory {
   // (a full disk, a lost directory) is the system's error.
   virtual Result<std::unique_ptr<File>> CreateNew(std::string_view name) = 0;
 
-  // Renames `from` over `to`, both names in this directory; whatever `to`
-  // named (a file or a link) is replaced in one step. Fails when refused
-  // (`to` names a directory, say), and nothing changed.
+  // Renames `from` over `to`, both names in this directory, replacing
+  // whatever `to` named (a file or a link). On POSIX the replacement is one
+  // step. Windows replaces no open file, so there `to` may first be moved
+  // aside, under a fixed name that the next writing run takes away, and
+  // `from` then takes its name: in between, `to` names nothing. Fails when
+  // refused (`to` names a directory, say), and nothing changed; where the
+  // second step fails, what `to` named is moved back to it.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
 
   // Removes the name `name`; fails when refused.

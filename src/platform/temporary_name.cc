@@ -2,7 +2,7 @@
 // The fixed names beside a backup, for every system.
 #include "platform/temporary_name.h"
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 
 namespace nicktool {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 #include "platform/system.h"
 
 namespace nicktool {

@@ -134,9 +134,9 @@ ScanOutcome<LookTally> RunLook(Process& process, Clock& clock,
     return {std::nullopt};
   } catch (const FileFailure& failure) {
     if (failure.by_signal()) return {std::nullopt};
-    PrintCannotUse(out, invocation.user_file_path,
+    PrintCannotUse(out, invocation.user_file.shown,
                    file == nullptr ? refused : "");
-    return {std::nullopt, FailureOn(failure, invocation.typed_path), false,
+    return {std::nullopt, FailureOn(failure, invocation.user_file.typed), false,
             "", std::nullopt, failure.found()};
   }
 }

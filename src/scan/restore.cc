@@ -203,12 +203,12 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     const EntryInfo user_info = file->Info();
     if (user_info.kind != EntryKind::kRegular) throw FileFailure();
     copy_failed = true;
-    FindResult found = FindUserFile(files, invocation.copy_typed_path,
-                                    FileUse::kCopy, user_file);
+    FindResult found =
+        FindUserFile(files, invocation.copy, FileUse::kCopy, user_file);
     copy = std::move(found.file);
     if (found.refusal) {
       copy_refused = RefusalText(files, *found.refusal,
-                                 PathSeparator(invocation.copy_typed_path));
+                                 PathSeparator(invocation.copy.typed));
     }
     copy_not_found = std::move(found.failure);
     if (!copy) throw FileFailure();
@@ -239,9 +239,9 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
     if (file != nullptr && !synced && wrote()) (void)file->Sync();
     if (failure.by_signal()) return {std::nullopt};
     if (copy_failed) {
-      PrintCannotUse(out, invocation.copy_path, copy ? "" : copy_refused);
+      PrintCannotUse(out, invocation.copy.shown, copy ? "" : copy_refused);
     } else {
-      PrintCannotUse(out, invocation.user_file_path,
+      PrintCannotUse(out, invocation.user_file.shown,
                      file == nullptr ? refused : "");
     }
     if (copy_failed && !copy) {
@@ -249,8 +249,8 @@ ScanOutcome<RestoreTally> RunRestore(FileSystem& files, Process& process,
               std::move(copy_refused)};
     }
     return {std::nullopt,
-            FailureOn(failure, copy_failed ? invocation.copy_typed_path
-                                           : invocation.typed_path),
+            FailureOn(failure, copy_failed ? invocation.copy.typed
+                                           : invocation.user_file.typed),
             wrote(),
             "",
             std::nullopt,

@@ -48,7 +48,7 @@ enum class RestoreDecision {
 // and the copy's with neither 0 nor 20.
 RestoreDecision DecideRestore(const RecordPair& pair);
 
-// Puts back the aliases from the copy (invocation.copy_typed_path) into the
+// Puts back the aliases from the copy (invocation.copy) into the
 // user file found at the start (`user_file`; null when none was found),
 // walking both with the user file's size bytes, and closes both, returning
 // the counts. Each record restored gets its listing line, ending in

@@ -261,9 +261,9 @@ ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
     // A read that waited, ended by a termination signal: the run ends by
     // the signal as it would between two records, with no message.
     if (failure.by_signal()) return {std::nullopt};
-    PrintCannotUse(out, invocation.user_file_path,
+    PrintCannotUse(out, invocation.user_file.shown,
                    file == nullptr ? refused : "");
-    return {std::nullopt, FailureOn(failure, invocation.typed_path),
+    return {std::nullopt, FailureOn(failure, invocation.user_file.typed),
             wrote(),      "",
             std::nullopt, failure.found()};
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The scan of the user file: the failure trap, the two opens, the walk over
-// the records and the closing of the file.
+// The scan of the user file found at the start: the failure trap, the check
+// that its name still refers to it, the walk over the records, and the sync
+// and closing of the file.
 #ifndef NICKTOOL_SCAN_SCAN_WALK_H_
 #define NICKTOOL_SCAN_SCAN_WALK_H_
 

@@ -75,7 +75,7 @@ class StageTest : public ::testing::Test {
 };
 
 // Skips the case, saying why, when `reason` is not null.
-#define NICKTOOL_SKIP_UNLESS(reason)                  \
+#define NICKTOOL_SKIP_IF_REASON(reason)               \
   do {                                                \
     if (const char* why = (reason); why != nullptr) { \
       GTEST_SKIP() << why;                            \

@@ -63,7 +63,7 @@ TYPED_TEST_P(DirectoryContract, ANewFileIsMadeOnlyUnderAFreeNameAndPrivate) {
 }
 
 TYPED_TEST_P(DirectoryContract, NoOtherUserOpensANewFile) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   const auto directory = s.Open();
   Result<std::unique_ptr<File>> made = directory->CreateNew("COPY.TMP");
@@ -80,10 +80,10 @@ TYPED_TEST_P(DirectoryContract, NoOtherUserOpensANewFile) {
 }
 
 TYPED_TEST_P(DirectoryContract, CreationIsRefusedWhereTheUserMayNotWrite) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoOtherUser);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoOtherUser);
   auto& s = this->stage_;
   s.MakeDirectory("LOCKED");
-  NICKTOOL_SKIP_UNLESS(s.Protect("LOCKED"));
+  NICKTOOL_SKIP_IF_REASON(s.Protect("LOCKED"));
   const auto locked = s.Open()->OpenDirectory("LOCKED");
   ASSERT_TRUE(locked.ok());
   const int answer = s.AsOtherUser(
@@ -93,7 +93,7 @@ TYPED_TEST_P(DirectoryContract, CreationIsRefusedWhereTheUserMayNotWrite) {
 }
 
 TYPED_TEST_P(DirectoryContract, CreationFailsInALostDirectory) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoLostDirectory);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoLostDirectory);
   auto& s = this->stage_;
   s.MakeDirectory("GONE");
   const auto gone = s.Open()->OpenDirectory("GONE");
@@ -109,7 +109,7 @@ TYPED_TEST_P(DirectoryContract, CreationFailsInALostDirectory) {
 TYPED_TEST_P(DirectoryContract, AProtectedFileIsNotWritten) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "records");
-  NICKTOOL_SKIP_UNLESS(s.Protect("USER.BBS"));
+  NICKTOOL_SKIP_IF_REASON(s.Protect("USER.BBS"));
   const auto directory = s.Open();
   const int answer = s.AsOtherUser([&] {
     int refused = 0;

@@ -86,7 +86,7 @@ TYPED_TEST_P(EntryContract, AnEntryIsHeldAsWhatItIsWithoutFollowing) {
 }
 
 TYPED_TEST_P(EntryContract, LookupFollowsALinkOnlyWhenAsked) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoLinks);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoLinks);
   auto& s = this->stage_;
   s.MakeFile("FILE", "12345");
   s.MakeDirectory("DIR");
@@ -229,8 +229,8 @@ TYPED_TEST_P(EntryContract, AnEntryLiesOnTheMountOfItsDirectory) {
 TYPED_TEST_P(EntryContract, AFuseMountTellsWhoMountedIt) {
   auto& s = this->stage_;
   // A mount point each: of a user's FUSE mount and of root's.
-  NICKTOOL_SKIP_UNLESS(s.MakeMount("THEIRS", 61001));
-  NICKTOOL_SKIP_UNLESS(s.MakeMount("ROOTS", 0));
+  NICKTOOL_SKIP_IF_REASON(s.MakeMount("THEIRS", 61001));
+  NICKTOOL_SKIP_IF_REASON(s.MakeMount("ROOTS", 0));
   const auto directory = s.Open();
   const MountFacts here = directory->Mount();
   const MountFacts theirs = (*directory->OpenEntry("THEIRS"))->Mount();
@@ -282,7 +282,7 @@ TYPED_TEST_P(EntryContract, AFailedOpenTellsTheSystemsError) {
   // A file the system will not open for this user: the system's refusal
   // (access denied; under Wine, which enforces no access lists, another
   // handle's sharing).
-  NICKTOOL_SKIP_UNLESS(s.Forbid("USER.BBS"));
+  NICKTOOL_SKIP_IF_REASON(s.Forbid("USER.BBS"));
   const int answer = s.AsOtherUser([&] {
     const Result<std::unique_ptr<File>> file =
         directory->OpenFile("USER.BBS", OpenMode::kReadOnly);

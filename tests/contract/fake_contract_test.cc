@@ -110,6 +110,8 @@ class FakeStage {
 class FakeWindowsStage : public FakeStage {
  public:
   static constexpr bool kNamesFoldCase = true;
+  // An open file is moved aside, emptied and removed, as on Windows.
+  static constexpr bool kReplacedOpenFileKeepsBytes = false;
 
   FakeWindowsStage() { system_.windows = true; }
 

@@ -115,7 +115,7 @@ TYPED_TEST_P(FileContract, AnAccessListIsCopiedAndMatched) {
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "records");
   s.MakeFile("PLAIN", "");
-  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
+  NICKTOOL_SKIP_IF_REASON(s.GiveAccessList("USER.BBS"));
   const auto directory = s.Open();
   Result<std::unique_ptr<File>> user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
@@ -142,8 +142,8 @@ TYPED_TEST_P(FileContract, AnAccessListIsReadAsEntriesAndSetInOneStep) {
   s.MakeFile("PLAIN", "");
   s.MakeDirectory("BBS");
   // u:65534:r and g:65534:rw beside the bits.
-  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("USER.BBS"));
-  NICKTOOL_SKIP_UNLESS(s.GiveAccessList("BBS"));
+  NICKTOOL_SKIP_IF_REASON(s.GiveAccessList("USER.BBS"));
+  NICKTOOL_SKIP_IF_REASON(s.GiveAccessList("BBS"));
   const auto directory = s.Open();
   Result<std::unique_ptr<File>> user =
       directory->OpenFile("USER.BBS", OpenMode::kReadOnly);
@@ -264,7 +264,7 @@ TYPED_TEST_P(FileContract, ANewFileTakesTheOwnerGroupAndModeItIsGiven) {
 }
 
 TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoShortWrites);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoShortWrites);
   auto& s = this->stage_;
   s.MakeFile("USER.BBS", "");
   const auto directory = s.Open();
@@ -281,7 +281,7 @@ TYPED_TEST_P(FileContract, AShortWriteAnswersWhatItPut) {
 
 TYPED_TEST_P(FileContract, AFullDiskIsToldAsTheSystemTellsIt) {
   auto& s = this->stage_;
-  NICKTOOL_SKIP_UNLESS(s.MakeFullDisk("FULL"));
+  NICKTOOL_SKIP_IF_REASON(s.MakeFullDisk("FULL"));
   const auto full = s.Open()->OpenDirectory("FULL");
   ASSERT_TRUE(full.ok());
   Result<std::unique_ptr<File>> copy = (*full)->CreateNew("COPY");
@@ -303,7 +303,7 @@ TYPED_TEST_P(FileContract, AFullDiskIsToldAsTheSystemTellsIt) {
 }
 
 TYPED_TEST_P(FileContract, OffsetsPastFourGibibytesHold) {
-  NICKTOOL_SKIP_UNLESS(TypeParam::kNoLargeFiles);
+  NICKTOOL_SKIP_IF_REASON(TypeParam::kNoLargeFiles);
   constexpr int64_t k4GiB = int64_t{1} << 32;
   auto& s = this->stage_;
   s.MakeFile("BIG.BBS", "start");

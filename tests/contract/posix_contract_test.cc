@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "platform/posix/posix_directory.h"
 #include "support/access_lists.h"
 #include "support/fuse_server.h"
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -27,16 +27,6 @@ namespace {
 
 // The user "nobody", who owns nothing here.
 constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process; its answer (0 to 255), or -1 when the
-// child did not end by itself.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body() & 0xff);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class PosixStage {
  public:
@@ -103,12 +93,13 @@ class PosixStage {
   // tests' own user otherwise.
   int AsOtherUser(const std::function<int()>& body) {
     const bool as_root = geteuid() == 0;
-    const int answer = InChild([&] {
-      if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-        return 255;
-      }
-      return body();
-    });
+    const int answer =
+        RunInChild([&] {
+          if (as_root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            return 255;
+          }
+          return body();
+        }).exit_status;
     EXPECT_NE(answer, 255) << "the privilege drop failed";
     return answer;
   }
@@ -153,15 +144,15 @@ class PosixStage {
   // Under a file-size limit of 200 bytes, in a child (the limit and the
   // ignored signal last for the process), which fails with EFBIG.
   int64_t CutWrite(File& file, const std::string& data) {
-    const int answer = InChild([&] {
-      signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit = {200, 200};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 0;
-      const Status put =
-          file.WriteAt(0, data.data(), static_cast<int64_t>(data.size()));
-      if (put.ok() || put.error().code != EFBIG) return 255;
-      return static_cast<int>(put.error().offset);
-    });
+    const int answer = RunInChild([&] {
+                         signal(SIGXFSZ, SIG_IGN);
+                         const struct rlimit limit = {200, 200};
+                         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 0;
+                         const Status put = file.WriteAt(
+                             0, data.data(), static_cast<int64_t>(data.size()));
+                         if (put.ok() || put.error().code != EFBIG) return 255;
+                         return static_cast<int>(put.error().offset);
+                       }).exit_status;
     return answer == 255 ? -1 : answer;
   }
 

@@ -270,7 +270,7 @@ TEST_F(BackupE2eTest, BreakSignalsNeverStopTheRun) {
     WriteFileBytes(dir_.Join("USER.BBS"), c.data);
     ChildProcess child(NicktoolBinary(), {"USER.BBS", c.code},
                        {.cwd = dir_.path()});
-    ASSERT_TRUE(child.WaitForOutput(c.shown_first, 20'000)) << child.output();
+    ASSERT_TRUE(child.WaitForOutput(c.shown_first)) << child.output();
     ASSERT_TRUE(child.Running());
     for (int signo : c.signals) child.Signal(signo);
     const RunResult result = child.Finish();

@@ -88,7 +88,7 @@ TEST(EditLockE2eTest, SecondRunWhileTheFirstWaitsInItsWindowChangesNothing) {
   const std::string users = UserFile(100);
   WriteFileBytes(dir.Join("USER.BBS"), users);
   ChildProcess first(NicktoolBinary(), {"USER.BBS", "-C"}, {.cwd = dir.path()});
-  ASSERT_TRUE(first.WaitForOutput(kClearAllWarning, 20'000));
+  ASSERT_TRUE(first.WaitForOutput(kClearAllWarning));
   const struct stat backup_before = LinkStat(dir.Join("USER.BAK"));
 
   for (const char* code : {"-CS", "-SW", "-C"}) {
@@ -252,7 +252,7 @@ TEST(ShortenedFileTest, ARunIsNotWrittenPastTheFilesNewEnd) {
     ChildProcess child(NicktoolBinary(), {"USER.BBS", code},
                        {.cwd = dir.path()});
     // After the abort window of "-C", which runs out in about ten seconds.
-    ASSERT_TRUE(child.WaitForOutput("User: ", 60'000)) << child.output();
+    ASSERT_TRUE(child.WaitForOutput("User: ")) << child.output();
     ASSERT_TRUE(child.Running()) << child.Finish().out.substr(0, 3000);
     ASSERT_EQ(truncate(dir.Join("USER.BBS").c_str(), cut), 0);
     const RunResult result = child.Finish();

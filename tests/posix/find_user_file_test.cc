@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/command_path.h"
 #include "files/user_file.h"
 #include "platform/posix/posix_system.h"
 #include "support/subprocess.h"
@@ -34,7 +35,8 @@ struct Found {
 
 std::optional<Found> Find(const std::string& typed) {
   std::optional<FoundFile> found =
-      FindUserFile(RealSystem(), typed, FileUse::kReading).file;
+      FindUserFile(RealSystem(), MakeCommandPath(typed), FileUse::kReading)
+          .file;
   if (!found) return std::nullopt;
   std::string contents(256, '\0');
   const Result<int64_t> got = found->file->ReadAt(
@@ -149,7 +151,7 @@ TEST(FindUserFile, TheRootAndEmptyPathsNameNoFile) {
   for (const char* typed : {"/", "\\", "", "   ", "//", "/ "}) {
     SCOPED_TRACE(typed);
     const FindResult found =
-        FindUserFile(RealSystem(), typed, FileUse::kReading);
+        FindUserFile(RealSystem(), MakeCommandPath(typed), FileUse::kReading);
     EXPECT_FALSE(found.file.has_value());
     EXPECT_FALSE(found.refusal.has_value());
   }

@@ -144,7 +144,7 @@ TEST(AbortWindowTest, WhatIsRenamedOrMadeDuringTheWindowIsNeverWritten) {
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(kCases[i].what);
-    ASSERT_TRUE(runs[i].child->WaitForOutput(kClearAllWarning, 20'000))
+    ASSERT_TRUE(runs[i].child->WaitForOutput(kClearAllWarning))
         << runs[i].child->output();
     std::string during = kCases[i].during;
     if (const size_t at = during.find('@'); at != std::string::npos) {

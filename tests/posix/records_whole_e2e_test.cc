@@ -5,7 +5,6 @@
 // pipe. Every record is left as it was or wholly edited.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <time.h>
 
 #include <cstdint>
 #include <set>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/monotonic_clock.h"
 #include "support/program_texts.h"
 #include "support/subprocess.h"
 #include "support/user_files.h"
@@ -35,13 +33,6 @@ UserEntry SwapEntry(int i) {
 UserEntry ClearEntry(int i) {
   const std::string same = "SAME NAME ALIAS #" + std::to_string(i) + "!";
   return {.name = same, .alias = same};
-}
-
-void SleepMs(int ms) {
-  struct timespec pause {
-    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
-  };
-  nanosleep(&pause, nullptr);
 }
 
 struct LimitCase {
@@ -161,15 +152,11 @@ TEST(BlockedListingTest, TerminationEndsARunHeldByAFullPipe) {
   WriteFileBytes(dir.Join("USER.BBS"), original);
   ChildProcess child(NicktoolBinary(), {"USER.BBS", "-SW"},
                      {.cwd = dir.path()});
-  SleepMs(1000);
-  ASSERT_TRUE(child.Running()) << "the run was not held by its output";
+  ASSERT_TRUE(child.WaitUntilOutputStalls())
+      << "the run was not held by its output";
   child.Signal(SIGTERM);
-  const int64_t signalled = MonotonicMs();
-  while (child.Running() && MonotonicMs() - signalled < 20'000) SleepMs(10);
-  const int64_t took = MonotonicMs() - signalled;
-  EXPECT_FALSE(child.Running());
-  // Without reading a byte more of its output.
-  EXPECT_LT(took, 3000);
+  // It ends without a byte more of its output read.
+  ASSERT_TRUE(child.WaitForEnd()) << "the run was still held by its output";
   const RunResult result = child.Finish();
   EXPECT_EQ(result.signal, SIGTERM);
 

@@ -163,7 +163,7 @@ TEST(RunOutcomeE2eTest, ARunEndedByASignalEndsByItAndSaysNothingMore) {
     ChildProcess child(NicktoolBinary(),
                        {"--exit-status", "--explain", "USER.BBS", "-C"},
                        {.cwd = dir.path()});
-    ASSERT_TRUE(child.WaitForOutput("seconds to press any key", 60'000));
+    ASSERT_TRUE(child.WaitForOutput("seconds to press any key"));
     child.Signal(signo);
     const RunResult result = child.Finish();
     EXPECT_EQ(result.signal, signo);

@@ -165,15 +165,14 @@ TEST(SignalTest, HangUpIgnoredFromTheStartStaysIgnored) {
     // In the abort window, whose key poll waits on an open, empty pipe.
     ChildProcess child(NicktoolBinary(), {"USER.BBS", "-C"},
                        {.cwd = dir.path(), .ignore_sighup = c.ignored});
-    ASSERT_TRUE(child.WaitForOutput(kClearAllWarning, 20'000));
+    ASSERT_TRUE(child.WaitForOutput(kClearAllWarning));
     child.Signal(SIGHUP);
-    // A run the signal ends may take a while to go on a busy machine.
+    // A run the signal ends may take a while to go on a busy machine; one
+    // that ignores it is still there once the signal has come and gone.
     if (c.ignored) {
-      child.ReadFor(200);
+      ASSERT_TRUE(child.WaitUntilSignalTaken(SIGHUP));
     } else {
-      for (int ms = 0; ms < 20'000 && child.Running(); ms += 10) {
-        child.ReadFor(10);
-      }
+      child.WaitForEnd();
     }
     EXPECT_EQ(child.Running(), c.ignored);
     child.WriteInput("x");  // a key ends the window of a run still there
@@ -210,13 +209,10 @@ TEST(SignalTest, AReadThatWaitsEndsByTheSignal) {
   for (const int signo : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signo);
     ChildProcess child(NicktoolBinary(), {"/proc/kmsg", "-L"}, {});
-    child.ReadFor(500);  // long enough to be waiting in the read
-    ASSERT_TRUE(child.Running());
+    ASSERT_TRUE(child.WaitUntilAsleepIn("syslog"))
+        << "the listing never waited in its read of the kernel's log";
     child.Signal(signo);
-    for (int ms = 0; ms < 20'000 && child.Running(); ms += 10) {
-      child.ReadFor(10);
-    }
-    const bool ended = !child.Running();
+    const bool ended = child.WaitForEnd();
     EXPECT_TRUE(ended) << "the signal did not end the waiting read";
     if (!ended) child.Signal(SIGKILL);
     const RunResult result = child.Finish();

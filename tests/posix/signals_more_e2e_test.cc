@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "guard/abort_window.h"
 #include "support/child_process.h"
 #include "support/monotonic_clock.h"
 #include "support/program_texts.h"
@@ -36,13 +36,6 @@ const UserFilePattern& LargePattern() {
 const std::string& LargeUserFile() {
   static const std::string data = PatternedUserFile(LargePattern());
   return data;
-}
-
-void SleepMs(int ms) {
-  struct timespec pause {
-    ms / 1000, static_cast<long>(ms % 1000) * 1'000'000
-  };
-  nanosleep(&pause, nullptr);
 }
 
 struct CleanRun {
@@ -215,11 +208,12 @@ TEST(CoreFileTest, CpuLimitSignalLeavesNoCoreFile) {
   // did not lower its own would leave one in its working directory.
   const CoreLimitRaised raised;
   {
+    // A shell that says so once it runs in its directory, then becomes
+    // sleep: the signal ends one of the two there.
     TempDir control;
-    const std::string sleep_program = FindProgram("sleep");
-    ASSERT_FALSE(sleep_program.empty());
-    ChildProcess sleeper(sleep_program, {"30"}, {.cwd = control.path()});
-    SleepMs(100);
+    ChildProcess sleeper("/bin/sh", {"-c", "echo started; exec sleep 600"},
+                         {.cwd = control.path()});
+    ASSERT_TRUE(sleeper.WaitForOutput("started\n"));
     sleeper.Signal(SIGXCPU);
     const RunResult slept = sleeper.Finish();
     ASSERT_EQ(slept.signal, SIGXCPU);
@@ -234,20 +228,26 @@ TEST(CoreFileTest, CpuLimitSignalLeavesNoCoreFile) {
   WriteFileBytes(dir.Join("USER.BBS"), LargeUserFile());
   ChildProcess child(NicktoolBinary(), {"USER.BBS", "-SW"},
                      {.cwd = dir.path()});
-  child.ReadFor(static_cast<int>(clean.duration_us / 2000));
+  // The signal comes in the middle of the edits, however busy the machine:
+  // while the run is held by its output, which nobody reads.
+  ASSERT_TRUE(child.WaitUntilOutputStalls())
+      << "the run was not held by its output";
   child.Signal(SIGXCPU);
   const RunResult result = child.Finish();
-  CheckCutRun(clean, result, ReadFileBytes(dir.Join("USER.BBS")), SIGXCPU);
+  EXPECT_TRUE(
+      CheckCutRun(clean, result, ReadFileBytes(dir.Join("USER.BBS")), SIGXCPU));
   EXPECT_EQ(result.signal, SIGXCPU);
   EXPECT_TRUE(CoreFiles(dir.path()).empty());
   EXPECT_EQ(DirectoryEntries(dir.path()), std::set<std::string>{"USER.BBS"});
 }
 
 TEST(AbortWindowStopTest, TheWindowStartsAgainWholeAfterAResume) {
-  // Two runs side by side, both stopped for longer than the window right
-  // after the warning, then resumed: one gets no key and clears everything
-  // ten seconds after the resume, the other gets a key a second after it
-  // and clears nothing.
+  // Two runs side by side, both stopped right after the warning for longer
+  // than the window: until a third run, started once both were stopped,
+  // has seen its own window run out. Then resumed, one gets no key and
+  // clears everything a whole window after the resume; the other gets a
+  // key halfway through the window that started again, and clears nothing.
+  // A run that counted the time it was stopped clears at once.
   const std::string users =
       PatternedUserFile({.count = 10, .other_every = 2, .other_at = 0});
   TempDir quiet_dir, keyed_dir;
@@ -257,21 +257,28 @@ TEST(AbortWindowStopTest, TheWindowStartsAgainWholeAfterAResume) {
                      {.cwd = quiet_dir.path()});
   ChildProcess keyed(NicktoolBinary(), {"USER.BBS", "-C"},
                      {.cwd = keyed_dir.path()});
-  ASSERT_TRUE(quiet.WaitForOutput(kClearAllWarning, 20'000));
+  ASSERT_TRUE(quiet.WaitForOutput(kClearAllWarning));
   quiet.Signal(SIGSTOP);
-  ASSERT_TRUE(keyed.WaitForOutput(kClearAllWarning, 20'000));
+  ASSERT_TRUE(keyed.WaitForOutput(kClearAllWarning));
   keyed.Signal(SIGSTOP);
-  SleepMs(12'000);
+  {
+    TempDir timer_dir;
+    WriteFileBytes(timer_dir.Join("USER.BBS"), users);
+    ChildProcess timer(NicktoolBinary(), {"USER.BBS", "-C"},
+                       {.cwd = timer_dir.path()});
+    ASSERT_TRUE(timer.WaitForOutput("User: ")) << timer.output();
+  }
   EXPECT_EQ(ReadFileBytes(quiet_dir.Join("USER.BBS")), users);
   quiet.Signal(SIGCONT);
   keyed.Signal(SIGCONT);
   const int64_t resumed = MonotonicMs();
-  keyed.ReadFor(1000);
+  constexpr int kWindowMs = static_cast<int>(kAbortWindowNs / 1'000'000);
+  keyed.ReadFor(kWindowMs / 2);
   keyed.WriteInput("x");
 
-  ASSERT_TRUE(quiet.WaitForOutput("User: ", 40'000)) << quiet.output();
+  ASSERT_TRUE(quiet.WaitForOutput("User: ")) << quiet.output();
   const int64_t cleared_after = MonotonicMs() - resumed;
-  EXPECT_GE(cleared_after, 9'900);
+  EXPECT_GE(cleared_after, kWindowMs - 100);
   const RunResult quiet_end = quiet.Finish();
   EXPECT_EQ(quiet_end.exit_status, 0);
   EXPECT_TRUE(quiet_end.out.ends_with(

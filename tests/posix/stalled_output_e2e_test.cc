@@ -35,8 +35,7 @@ TEST(StalledOutputTest, ARecordChangedDuringTheStallKeepsTheBoardsChange) {
   ChildProcess child(NicktoolBinary(), {"USER.BBS", "-SW"},
                      {.cwd = dir.path()});
   // Nothing is read: the pipe fills and the run waits on it.
-  usleep(1'000'000);
-  ASSERT_TRUE(child.Running());
+  ASSERT_TRUE(child.WaitUntilOutputStalls()) << "the run did not stall";
   // The first record not yet swapped is where the run stands.
   const std::string now = ReadFileBytes(path);
   int stall = 0;

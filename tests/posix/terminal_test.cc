@@ -22,9 +22,8 @@
 namespace nicktool {
 namespace {
 
-// Long enough for a loaded machine (an emulator, a sanitizer build, other
-// tests at once); a passing test never waits it out.
-constexpr int kTimeoutMs = 20000;
+// A passing test never waits it out.
+constexpr int kTimeoutMs = kGuardMs;
 constexpr std::string_view kWarningEnd =
     "you now have 10 seconds to press any key to abort.";
 
@@ -325,7 +324,7 @@ TEST_F(TerminalTest, NoKeyClearsEveryAliasWhenTheWindowRunsOut) {
   // A few seconds in, the window is still open and nothing is cleared.
   EXPECT_FALSE(session.WaitForExit(3000));
   EXPECT_EQ(ReadFileBytes(UserFile()), users_);
-  ASSERT_TRUE(session.WaitForExit(20000)) << session.output();
+  ASSERT_TRUE(session.WaitForExit(kTimeoutMs)) << session.output();
   EXPECT_EQ(session.exit_status(), 0);
 
   const std::string lines = Lines(session.output());

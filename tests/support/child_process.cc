@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "support/monotonic_clock.h"
 #include "support/spawn.h"
@@ -75,13 +79,87 @@ void ChildProcess::ReadFor(int ms) {
   const int64_t end = MonotonicMs() + ms;
   for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
     if (!ReadOnce(static_cast<int>(left))) {
-      struct timespec pause {
-        0, static_cast<long>(left) * 1'000'000
-      };
-      nanosleep(&pause, nullptr);
+      SleepMs(static_cast<int>(left));
       return;
     }
   }
+}
+
+bool ChildProcess::AsleepIn(std::string_view function) const {
+  // The kernel names the function a sleeping process waits in; "0" while
+  // it runs.
+  const std::string wchan =
+      ReadFileBytes("/proc/" + std::to_string(pid_) + "/wchan");
+  return wchan.find(function) != std::string::npos;
+}
+
+bool ChildProcess::OutputPipeFull() const {
+  // A writing end of the same pipe, of the test's own: poll says whether a
+  // write would find room, and nothing is written.
+  const std::string self = "/proc/self/fd/" + std::to_string(out_);
+  const int probe = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0) return false;
+  struct pollfd fd = {probe, POLLOUT, 0};
+  const bool full = poll(&fd, 1, 0) == 0;
+  close(probe);
+  return full;
+}
+
+bool ChildProcess::SignalPending(int signo) const {
+  // The signals pending for its first thread and for the whole process, as
+  // masks in hexadecimal, bit 0 for signal 1.
+  const std::string status =
+      ReadFileBytes("/proc/" + std::to_string(pid_) + "/status");
+  for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+    const size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    const uint64_t mask =
+        std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16);
+    if (((mask >> (signo - 1)) & 1) != 0) return true;
+  }
+  return false;
+}
+
+bool ChildProcess::WaitUntilSignalTaken(int signo, int timeout_ms) {
+  const int64_t end = MonotonicMs() + timeout_ms;
+  while (Running()) {
+    if (!SignalPending(signo)) return true;
+    const int64_t left = end - MonotonicMs();
+    if (left <= 0) return false;
+    ReadFor(static_cast<int>(std::min<int64_t>(left, 1)));
+  }
+  return false;
+}
+
+bool ChildProcess::WaitUntilOutputStalls(int timeout_ms) {
+  const int64_t end = MonotonicMs() + timeout_ms;
+  while (Running() && out_ >= 0) {
+    if (OutputPipeFull() && AsleepIn("pipe_write")) return true;
+    if (MonotonicMs() >= end) return false;
+    SleepMs(1);
+  }
+  return false;
+}
+
+bool ChildProcess::WaitUntilAsleepIn(std::string_view function,
+                                     int timeout_ms) {
+  const int64_t end = MonotonicMs() + timeout_ms;
+  while (Running()) {
+    if (AsleepIn(function)) return true;
+    const int64_t left = end - MonotonicMs();
+    if (left <= 0) return false;
+    ReadFor(static_cast<int>(std::min<int64_t>(left, 1)));
+  }
+  return false;
+}
+
+bool ChildProcess::WaitForEnd(int timeout_ms) {
+  const int64_t end = MonotonicMs() + timeout_ms;
+  while (Running()) {
+    if (MonotonicMs() >= end) return false;
+    SleepMs(1);
+  }
+  return true;
 }
 
 bool ChildProcess::WaitForOutput(std::string_view text, int timeout_ms) {

@@ -50,9 +50,10 @@ class FakeHandle final : public File {
         mode_(mode),
         records_(records) {
     ++system_.open_handles;
+    ++system_.open_files[id_];
   }
   ~FakeHandle() override {
-    if (open_) --system_.open_handles;
+    Closed();
     Unlock();
   }
 
@@ -302,8 +303,7 @@ class FakeHandle final : public File {
     const Answer answer = system_.Step({.kind = OpKind::kClose, .name = name_});
     Status closed;
     if (answer != Answer::kMade) closed = Failure(IoOp::kClose, answer);
-    if (open_) --system_.open_handles;
-    open_ = false;
+    Closed();
     Unlock();
     return closed;
   }
@@ -328,6 +328,13 @@ class FakeHandle final : public File {
     IoError error = Failure(IoOp::kLock, Answer::kRefused, -1, EWOULDBLOCK);
     error.fault = IoFault::kHeldByAnother;
     return error;
+  }
+
+  void Closed() {
+    if (!open_) return;
+    --system_.open_handles;
+    if (--system_.open_files[id_] == 0) system_.open_files.erase(id_);
+    open_ = false;
   }
 
   void Unlock() {
@@ -504,7 +511,9 @@ class FakeDirectoryImpl final : public Directory {
     file.owner = system_.current_user;
     file.access_list = system_.inherited_access_list;
     system_.files[full] = file;
-    return std::make_unique<FakeHandle>(system_, full, system_.IdOf(full),
+    const uint64_t id = system_.IdOf(full);
+    system_.NamesChanged({full});
+    return std::make_unique<FakeHandle>(system_, full, id,
                                         OpenMode::kReadWrite);
   }
 
@@ -523,13 +532,13 @@ class FakeDirectoryImpl final : public Directory {
     if (there != nullptr && there->directory) {
       return Error(IoOp::kRename, EISDIR, from);
     }
-    if (there != nullptr) system_.Orphan(target);
-    FakeSystem::FakeFile moved = system_.files[source];
-    system_.files.erase(source);
-    // What `to` found (by its short name, say) goes; the file moved takes
-    // `to` as spelled.
-    system_.files.erase(target);
-    system_.files[JoinStoredName(Path(), to)] = moved;
+    // Windows replaces no file that is open (fake_windows.cc).
+    if (system_.windows && there != nullptr &&
+        KindOf(*there) == EntryKind::kRegular &&
+        system_.open_files.count(system_.IdOf(target)) != 0) {
+      return RenameOverOpenFile(system_, Path(), from, to);
+    }
+    MoveStoredName(system_, Path(), source, target, to);
     return {};
   }
 
@@ -548,6 +557,7 @@ class FakeDirectoryImpl final : public Directory {
     }
     system_.Orphan(full);
     system_.files.erase(full);
+    system_.NamesChanged({full});
     return {};
   }
 
@@ -640,6 +650,22 @@ class FakeDirectoryImpl final : public Directory {
   std::string path_;
   uint64_t id_;
 };
+
+void MoveStoredName(FakeSystem& system, const std::string& dir,
+                    const std::string& source, const std::string& target,
+                    std::string_view to) {
+  if (system.files.count(target) != 0) system.Orphan(target);
+  FakeSystem::FakeFile moved = system.files[source];
+  system.files.erase(source);
+  // What `to` found (by its short name, say) goes; the file moved takes
+  // `to` as spelled.
+  system.files.erase(target);
+  const std::string spelled = JoinStoredName(dir, to);
+  system.files[spelled] = moved;
+  system.NamesChanged({source, target, spelled});
+  // Windows writes every move through to the disk (MOVEFILE_WRITE_THROUGH).
+  if (system.windows) system.DirectorySynced(dir);
+}
 
 std::unique_ptr<Directory> MakeFakeDirectoryHandle(FakeSystem& system,
                                                    std::string path,

@@ -17,6 +17,23 @@ namespace nicktool {
 // current directory, "/" for the root), "." and ".." read from `dir`.
 std::string JoinStoredName(const std::string& dir, std::string_view name);
 
+// Moves the stored name `source` of the directory stored as `dir` over
+// `target`, the stored name `to` found there (or would be made): whatever
+// `target` named goes, and the entry moved takes `to` as spelled. One name
+// change of the directory, written through on a Windows fake.
+void MoveStoredName(FakeSystem& system, const std::string& dir,
+                    const std::string& source, const std::string& target,
+                    std::string_view to);
+
+// A rename of a Windows fake over `to`, a file that is open, as the Windows
+// layer makes it (fake_windows.cc): `to` moved aside to its moved-aside
+// name, `from` moved to `to`, and the file aside emptied (where that is its
+// one name) and removed, each a step of its own; where the second move
+// fails, `to` is moved back. Fails where either move does, the name aside
+// being taken among the reasons.
+Status RenameOverOpenFile(FakeSystem& system, const std::string& dir,
+                          std::string_view from, std::string_view to);
+
 // The directory stored as `path` ("" for the current directory, "/" for
 // the root) of `system`.
 std::unique_ptr<Directory> MakeFakeDirectory(FakeSystem& system,

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/command_arguments.h"
+#include "support/fake_disk.h"
 #include "support/fake_files.h"
 
 namespace nicktool {
@@ -131,10 +132,7 @@ Answer FakeSystem::Step(Op op) {
   op.step = static_cast<int64_t>(log.size()) + 1;
   const int64_t number = op.step;
   log.push_back(op);
-  if (crash_at == number) {
-    crashed_ = disk_;
-    crashed_->live = files;
-  }
+  if (crash_at == number) disk_->Crash(files);
   if (auto hook = at_step.find(number); hook != at_step.end()) {
     hook->second(*this);
   }

@@ -2,9 +2,11 @@
 // An in-memory system for tests, every facet of the seam in one object:
 // files and directories held as named entries (with owners, modes, links
 // and access lists), scripted keys, a clock that moves only when told or
-// when the program waits, recorded output, a typed log of every file and
-// directory operation, and one knob that decides how each operation is
-// answered (made, failed, refused, cut short or left waiting).
+// when the program waits, recorded output, a typed log of the handles' file
+// and directory operations (OpKind), and the settings that decide how each
+// is answered (made, failed, refused, cut short or left waiting), when a
+// signal comes, how much output a reader takes and where the system
+// crashes.
 #ifndef NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 #define NICKTOOL_TESTS_SUPPORT_FAKE_SYSTEM_H_
 
@@ -12,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,8 @@
 #include "support/fake_log.h"
 
 namespace nicktool {
+
+class FakeDisk;
 
 // What the fake answers a request to set disk space aside.
 enum class Reservation {
@@ -79,7 +84,8 @@ class FakeSystem final : public Console,
     int64_t step = 0;  // the 1-based number of its operation
   };
 
-  FakeSystem() = default;
+  FakeSystem();
+  ~FakeSystem();
 
   // --- Setting the stage ---
   // The system answers as Windows does: a directory finds a name whatever
@@ -174,27 +180,23 @@ class FakeSystem final : public Console,
   std::optional<size_t> room_at_once;
 
   // --- A crash ---
-  // The disk behind the stored files keeps each directory's entries (its
-  // names and the file each names) as of that directory's last successful
-  // sync, and each file's content and length as of its last successful
-  // sync; a sync of the whole file system, through any of its files,
-  // commits every file and directory on it. The stage as it stands at the
-  // run's first operation is on the disk. Changes made to `files` by the
-  // test itself (from `at_step`, say) reach the disk only with a sync.
+  // The disk behind the stored files (fake_disk.h) holds the stage as it
+  // stands at the run's first operation; from then on each file's content
+  // and each directory's names reach it as that file or directory is
+  // synced (a sync of the file system, through any of its files, commits
+  // every file and name on it), and a crash keeps any subset of each file's
+  // writes since, cut at sector boundaries, and a prefix of each
+  // directory's name changes since. Changes made to `files` by the test
+  // itself (from `at_step`, say) reach the disk only with a sync.
   //
-  // What a crash leaves of each file's writes since its last sync: none of
-  // them (a power cut), the first half of them in order (rounded up) or all
-  // of them in order (as a journaling file system may keep), each write
-  // whole; or everything as it was, names included (the run was killed,
-  // the system kept running).
-  enum class Kept { kSynced, kHalfUnsynced, kAllUnsynced, kEverything };
   // The system crashes as the operation of this 1-based number is about to
   // be made: it is not made, and it and every later operation fail, so the
   // run stops there. 0 for none.
   int64_t crash_at = 0;
-  // The stored files the crash left, as `kept` says; with no crash (yet),
-  // what a crash now would leave.
-  std::map<std::string, FakeFile> CrashedFiles(Kept kept) const;
+  // The disk as the crash left it (or, with no crash yet, as a crash now
+  // would): what a power cut keeps of it (FakeDisk::Left) and what a kill
+  // keeps (FakeDisk::Killed).
+  FakeDisk Crashed();
 
   // --- What the run did ---
   std::string output;
@@ -206,9 +208,9 @@ class FakeSystem final : public Console,
   // the last wait for any key dropped the keys typed ahead.
   std::optional<std::string> output_at_first_poll;
   std::optional<std::string> output_at_any_key_wait;
-  // Every file and directory operation, in order, as it was made (its
-  // `step` its 1-based number); the questions tests ask of it are in
-  // fake_log.h.
+  // The file and directory operations of OpKind, in order, as they were
+  // made (each `step` its 1-based number); the questions tests ask of it
+  // are in fake_log.h.
   std::vector<Op> log;
   // Writes through the opens of an existing file (the user file), in
   // order; the backup's are not kept here.
@@ -368,43 +370,33 @@ class FakeSystem final : public Console,
   // kEndedBySignal where the termination signal comes, else a failure.
   IoError WaitForTermination();
   // What the handles did to the file `id` or the directory stored as
-  // `path`, for what a crash keeps (fake_disk.cc): `bytes` written at
-  // `offset`, the length set, a successful sync of the file, of the
-  // directory's entries, or of the file system `volume`.
-  void Wrote(uint64_t id, int64_t offset, std::string bytes);
+  // `path`, for what a crash keeps (fake_disk.h): `bytes` written at
+  // `offset`, the length set, the stored `names` of one directory changed
+  // in one step (made, renamed, removed), a successful sync of the file, of
+  // the directory's names, or of the file system `volume`.
+  void Wrote(uint64_t id, int64_t offset, std::string_view bytes);
   void Truncated(uint64_t id, int64_t length);
+  void NamesChanged(const std::vector<std::string>& names);
   void FileSynced(uint64_t id);
   void DirectorySynced(const std::string& path);
   void FileSystemSynced(uint64_t volume);
+  // How many of the fake's handles are open on each file, by identity; a
+  // test adds one for a program outside the run that holds the file open.
+  // A Windows fake replaces no file that is open (fake_windows.cc).
+  std::map<uint64_t, int> open_files;
 
  private:
-  // A write since the file's last sync, or a change of its length (where
-  // `length` is not negative).
-  struct UnsyncedWrite {
-    int64_t offset = 0;
-    std::string bytes;
-    int64_t length = -1;
-  };
-  // What is on the disk, and what may yet reach it.
-  struct Disk {
-    // Every stored entry as of its directory's last sync (its data unused).
-    std::map<std::string, FakeFile> entries;
-    // Each file's content as of its last sync, by identity.
-    std::map<uint64_t, std::string> contents;
-    std::map<uint64_t, std::vector<UnsyncedWrite>> unsynced;
-    // The stored files as they were at the crash.
-    std::map<std::string, FakeFile> live;
-  };
   // Puts the stage on the disk, at the first operation.
   void StartDisk();
+  // Gives every regular file its identity, as the disk keeps them by it.
+  void IdentifyFiles();
   // OpenStart of a Windows fake (fake_windows.cc).
   Result<std::unique_ptr<Directory>> OpenWindowsStart(std::string_view path,
                                                       std::string_view* rest);
   // Takes one piece of output.
   void Take(std::string_view bytes);
-  // The disk from the first operation on; a copy of it made at the crash.
-  std::optional<Disk> disk_;
-  std::optional<Disk> crashed_;
+  // The disk from the first operation on.
+  std::unique_ptr<FakeDisk> disk_;
   uint64_t next_id_ = 1;
   // The error number the answer to the last operation carries; 0 for the
   // answer's own.

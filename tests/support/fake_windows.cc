@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The fake system's Windows mode: typed paths rooted and spelled by the
 // Windows rules the real Windows layer follows, a drive's root as the stored
-// root, and names found whatever their letter case or by a short name.
+// root, names found whatever their letter case or by a short name, and a
+// file that is open replaced in two moves.
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
+#include "platform/temporary_name.h"
 #include "platform/windows_names.h"
 #include "support/fake_files.h"
 #include "support/fake_system.h"
@@ -65,6 +67,50 @@ std::string FakeSystem::Found(const std::string& dir, std::string_view name) {
     }
   }
   return joined;
+}
+
+Status RenameOverOpenFile(FakeSystem& system, const std::string& dir,
+                          std::string_view from, std::string_view to) {
+  const std::string source = system.Found(dir, from);
+  const std::string target = system.Found(dir, to);
+  const std::string aside_name = MovedAsideNameOf(to);
+  const std::string aside = JoinStoredName(dir, aside_name);
+  if (const Answer answer =
+          system.Step({.kind = OpKind::kRename, .name = target, .to = aside});
+      answer != Answer::kMade) {
+    return system.Failure(IoOp::kRename, answer, to);
+  }
+  // A move that replaces nothing.
+  if (system.Entry(aside) != nullptr) {
+    return IoError{
+        .op = IoOp::kRename, .code = EEXIST, .path = std::string(to)};
+  }
+  MoveStoredName(system, dir, target, aside, aside_name);
+  if (const Answer answer =
+          system.Step({.kind = OpKind::kRename, .name = source, .to = target});
+      answer != Answer::kMade) {
+    const IoError failed = system.Failure(IoOp::kRename, answer, from);
+    if (system.Step({.kind = OpKind::kRename, .name = aside, .to = target}) ==
+        Answer::kMade) {
+      MoveStoredName(system, dir, aside, target, to);
+    }
+    return failed;
+  }
+  MoveStoredName(system, dir, source, target, to);
+  // Emptied only where this is its one name (another may be the user file),
+  // its length flushed, then its name removed.
+  if (system.Step({.kind = OpKind::kRemove, .name = aside}) == Answer::kMade) {
+    const uint64_t id = system.IdOf(aside);
+    if (system.EntriesOf(id).size() == 1) {
+      system.SetData(id, "");
+      system.Truncated(id, 0);
+      system.FileSynced(id);
+    }
+    system.Orphan(aside);
+    system.files.erase(aside);
+    system.NamesChanged({aside});
+  }
+  return {};
 }
 
 Result<std::unique_ptr<Directory>> FakeSystem::OpenWindowsStart(

@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "support/monotonic_clock.h"
 
 extern char** environ;
 
@@ -27,7 +32,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 ChildEnd EndOf(int status) {
   ChildEnd end;
   if (WIFEXITED(status)) end.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    end.signal = WTERMSIG(status);
+    end.core_dumped = WCOREDUMP(status);
+  }
   return end;
 }
 
@@ -74,6 +82,43 @@ std::optional<ChildEnd> WaitForChild(pid_t pid, bool block) {
 void KillChild(pid_t pid) {
   kill(pid, SIGKILL);
   WaitForChild(pid);
+}
+
+ChildEnd RunInChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return {.signal = SIGKILL};
+  }
+  if (pid == 0) _exit(body() & 0xff);
+  // The guard waits beside the child's end and kills a child that outlives
+  // it. The child is reaped only once the guard is done with it, so the
+  // guard never sends its signal to a process that took the id since.
+  std::mutex mutex;
+  std::condition_variable ended_or_guard;
+  bool ended = false;
+  bool killed = false;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!ended_or_guard.wait_for(lock, std::chrono::milliseconds(kGuardMs),
+                                 [&] { return ended; })) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+  });
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+  }
+  ended_or_guard.notify_one();
+  guard.join();
+  EXPECT_FALSE(killed) << "the child was still running after "
+                       << kGuardMs / 1000 << " s, and was killed";
+  return *WaitForChild(pid);
 }
 
 }  // namespace nicktool

@@ -2,7 +2,9 @@
 // Starting a child process and waiting for its end: the one place the
 // POSIX test support forks, execs and reaps. The runs with captured output,
 // the children the tests talk to and the pseudo-terminal sessions all start
-// theirs here.
+// theirs here, and a test that runs a piece of itself in a child of its own
+// (to drop privileges, set a limit, or survive a call that blocks) forks
+// with RunInChild.
 #ifndef NICKTOOL_TESTS_SUPPORT_SPAWN_H_
 #define NICKTOOL_TESTS_SUPPORT_SPAWN_H_
 
@@ -17,8 +19,9 @@ namespace nicktool {
 
 // How a child ended.
 struct ChildEnd {
-  int exit_status = -1;  // the exit status, or -1 when killed by a signal
-  int signal = 0;        // the signal that killed it, if any
+  int exit_status = -1;      // the exit status, or -1 when killed by a signal
+  int signal = 0;            // the signal that killed it, if any
+  bool core_dumped = false;  // that signal's end wrote a core file
 };
 
 // Starts the program `words` names (its first word, a path; the rest its
@@ -43,6 +46,15 @@ std::optional<ChildEnd> WaitForChild(pid_t pid, bool block = true);
 
 // Kills the child `pid` and waits for its end.
 void KillChild(pid_t pid);
+
+// Runs `body` in a child process, a copy of this one made by fork (so it
+// must not count on other threads), and waits for its end: how it ended,
+// its exit status `body`'s answer (0 to 255). A child still running after
+// kGuardMs (support/monotonic_clock.h) is killed and fails the calling
+// test, so a call that blocks for ever ends the test instead of hanging it.
+// Fails the calling test, and answers a child killed by SIGKILL, when no
+// child could be made.
+ChildEnd RunInChild(const std::function<int()>& body);
 
 }  // namespace nicktool
 

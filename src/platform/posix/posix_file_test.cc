@@ -15,17 +15,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/posix/posix_directory.h"
 #include "support/access_lists.h"
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
@@ -41,27 +38,6 @@ struct stat LinkStat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-// Runs `body` in a child process and returns its exit status, or -1 when
-// it was killed, or did not end within `timeout_s` seconds (then it is
-// killed).
-int RunInChild(const std::function<int()>& body, int timeout_s = 10) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  if (pid < 0) return -1;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(PosixDirectoryLookup, TellsAPipeAndReadsTheIdentityAndBitsOfTheStat) {
@@ -125,14 +101,14 @@ TEST(PosixDirectoryOpenFile, APipeOrALinkToOneIsNeverOpenedAndNeverBlocks) {
                    << (mode == OpenMode::kReadWrite ? " read-write" : ""));
       // In a child, so that an open that blocks (a pipe with nobody at its
       // other end) fails the test instead of hanging it.
-      const int status = RunInChild([&] {
+      const ChildEnd end = RunInChild([&] {
         const auto directory = OpenDir(dir.path());
         Result<std::unique_ptr<File>> file = directory->OpenFile(c.name, mode);
         if (!file.ok()) return 1;
         char buf[16] = {};
         return (*file)->ReadAt(0, buf, sizeof buf) == 7 ? 0 : 2;
       });
-      EXPECT_EQ(status, c.opens ? 0 : 1);
+      EXPECT_EQ(end.exit_status, c.opens ? 0 : 1);
     }
   }
 }
@@ -141,12 +117,10 @@ TEST(PosixDirectoryCreateNew, NeverOpensAPipeThatHasTheName) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
   // In a child, so that an open that blocks fails the test.
-  EXPECT_EQ(RunInChild([&] {
-              return OpenDir(dir.path())->CreateNew("FIFO").Is(IoFault::kExists)
-                         ? 0
-                         : 1;
-            }),
-            0);
+  const ChildEnd end = RunInChild([&] {
+    return OpenDir(dir.path())->CreateNew("FIFO").Is(IoFault::kExists) ? 0 : 1;
+  });
+  EXPECT_EQ(end.exit_status, 0);
 }
 
 TEST(PosixDirectoryCreateNew, IsPrivateWhateverTheUmask) {
@@ -281,9 +255,9 @@ TEST(PosixFileLockForEditing, AnotherProcessIsRefusedUntilTheHolderCloses) {
                ? 1
                : 2;
   };
-  EXPECT_EQ(RunInChild(other_process), 1);
+  EXPECT_EQ(RunInChild(other_process).exit_status, 1);
   EXPECT_TRUE(first->Close());
-  EXPECT_EQ(RunInChild(other_process), 0);
+  EXPECT_EQ(RunInChild(other_process).exit_status, 0);
 }
 
 TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
@@ -292,7 +266,7 @@ TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
   constexpr rlim_t kLimit = 1000;
   const std::string data(kLimit, 'x');
   // In a child, as the limit and the ignored signal last for the process.
-  const int status = RunInChild([&] {
+  const ChildEnd end = RunInChild([&] {
     signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit = {kLimit, kLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 9;
@@ -309,7 +283,7 @@ TEST(PosixFileWriteAt, AWriteThatStartsAtAFileSizeLimitPutsNothing) {
                ? 0
                : 2;
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(end.exit_status, 0);
   EXPECT_EQ(ReadFileBytes(dir.Join("USER.BBS")), data);
 }
 
@@ -344,27 +318,26 @@ TEST(PosixFileReadAt, AWaitingReadEndsOnlyOnceAnEndingSignalIsPending) {
   // A signal every 20 ms interrupts the waiting read, as no handler
   // restarts calls; the first two times nothing is pending and the read
   // waits on, the third time the read ends. Exit 3: a message came into
-  // the log and ended the read first.
+  // the log and ended the read first. A read that never ends is killed by
+  // RunInChild's guard, which fails the test.
   int status = 3;
   for (int attempt = 0; attempt < 3 && status == 3; ++attempt) {
-    status = RunInChild(
-        [] {
-          struct sigaction tick {};
-          tick.sa_handler = [](int) {};
-          sigaction(SIGALRM, &tick, nullptr);  // no SA_RESTART
-          const struct itimerval every = {{0, 20'000}, {0, 20'000}};
-          setitimer(ITIMER_REAL, &every, nullptr);
-          g_yes_at = 3;
-          PosixFile file(OpenWaitingFile(), EndingAtTheChosenAsk);
-          char byte;
-          const Result<int64_t> got = file.ReadAt(0, &byte, 1);
-          if (got == 1) return 3;
-          if (!got.Is(IoFault::kEndedBySignal)) return 1;
-          return g_asks == 3 ? 0 : 2;
-        },
-        5);
+    status = RunInChild([] {
+               struct sigaction tick {};
+               tick.sa_handler = [](int) {};
+               sigaction(SIGALRM, &tick, nullptr);  // no SA_RESTART
+               const struct itimerval every = {{0, 20'000}, {0, 20'000}};
+               setitimer(ITIMER_REAL, &every, nullptr);
+               g_yes_at = 3;
+               PosixFile file(OpenWaitingFile(), EndingAtTheChosenAsk);
+               char byte;
+               const Result<int64_t> got = file.ReadAt(0, &byte, 1);
+               if (got == 1) return 3;
+               if (!got.Is(IoFault::kEndedBySignal)) return 1;
+               return g_asks == 3 ? 0 : 2;
+             }).exit_status;
   }
-  EXPECT_EQ(status, 0) << "-1: the read never ended";
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -6,27 +6,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/spawn.h"
 #include "support/subprocess.h"
 
 namespace nicktool {
 namespace {
-
-// Runs `body` in a child and returns how the child ended: its exit status,
-// or 128 plus the signal that ended it.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
 
 TEST(DeferredSignalsTest, EveryEndingSignalOnlyMarksTheRunAsEnding) {
   std::vector<int> deferred = {SIGHUP,    SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
@@ -49,14 +38,14 @@ TEST(DeferredSignalsTest, EveryEndingSignalOnlyMarksTheRunAsEnding) {
     SCOPED_TRACE(std::to_string(signo));
     // The signal is noted, the child lives on, and ending by it ends the
     // child by that same signal.
-    const int end = InChild([signo] {
+    const ChildEnd end = RunInChild([signo] {
       DeferTerminationSignals();
       raise(signo);
       if (PendingTerminationSignal() != signo) return 1;
       EndByPendingSignal();
       return 2;
     });
-    EXPECT_EQ(end, 128 + signo);
+    EXPECT_EQ(end.signal, signo);
   }
 }
 
@@ -67,14 +56,14 @@ TEST(DeferredSignalsTest, TheFirstOfSeveralSignalsIsTheOneTheRunEndsBy) {
   } kCases[] = {{SIGUSR1, SIGTERM}, {SIGTERM, SIGHUP}, {SIGALRM, SIGUSR2}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
-    const int end = InChild([&c] {
+    const ChildEnd end = RunInChild([&c] {
       DeferTerminationSignals();
       raise(c.first);
       raise(c.second);
       EndByPendingSignal();
       return 2;
     });
-    EXPECT_EQ(end, 128 + c.first);
+    EXPECT_EQ(end.signal, c.first);
   }
 }
 
@@ -87,7 +76,7 @@ TEST(DeferredSignalsTest, OfSignalsPendingTogetherTheOneHandedOverFirstWins) {
   } kCases[] = {{SIGUSR1, SIGTERM}, {SIGHUP, SIGALRM}, {SIGTERM, SIGXCPU}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.lower) + " with " + std::to_string(c.higher));
-    const int end = InChild([&c] {
+    const ChildEnd end = RunInChild([&c] {
       DeferTerminationSignals();
       sigset_t both;
       sigemptyset(&both);
@@ -101,40 +90,30 @@ TEST(DeferredSignalsTest, OfSignalsPendingTogetherTheOneHandedOverFirstWins) {
       EndByPendingSignal();
       return 2;
     });
-    EXPECT_EQ(end, 128 + c.lower);
+    EXPECT_EQ(end.signal, c.lower);
   }
 }
 
 TEST(DeferredSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
-  const int end = InChild([] {
+  const ChildEnd end = RunInChild([] {
     signal(SIGUSR1, SIG_IGN);
     DeferTerminationSignals();
     raise(SIGUSR1);
     return PendingTerminationSignal() == 0 ? 0 : 1;
   });
-  EXPECT_EQ(end, 0);
+  EXPECT_EQ(end.exit_status, 0);
 }
 
 TEST(DeferredSignalsTest, EndingBySigxcpuLeavesNoCoreFile) {
-  const int end = InChild([] {
+  const ChildEnd end = RunInChild([] {
     DeferTerminationSignals();
     raise(SIGXCPU);
     EndByPendingSignal();
     return 2;
   });
   // A core dump would show in the status; the limit was set to 0 first.
-  const pid_t pid = fork();
-  if (pid == 0) {
-    DeferTerminationSignals();
-    raise(SIGXCPU);
-    EndByPendingSignal();
-    _exit(2);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(end, 128 + SIGXCPU);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_FALSE(WCOREDUMP(status));
+  EXPECT_EQ(end.signal, SIGXCPU);
+  EXPECT_FALSE(end.core_dumped);
 }
 
 }  // namespace

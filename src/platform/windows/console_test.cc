@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The console layer against a scripted console: what counts as redirected,
 // the width, output, key events to keys, the key mode and its restoring,
-// redirected input, the failure report's wait and the control handler.
+// redirected input, the wait on the console input and the control
+// handler. (The failure report's wait, written over them in console/, is
+// tested on this layer in tests/windows/any_key_wait_test.cc.)
 #include "platform/windows/console.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +12,9 @@
 #include <future>
 #include <thread>
 
-#include "console/console_rules.h"
 #include "platform/windows/control_events.h"
 #include "platform/windows/windows_system.h"
+#include "support/monotonic_clock.h"
 #include "support/windows/control_events_reset.h"
 #include "support/windows/fake_console_api.h"
 
@@ -243,30 +245,6 @@ TEST(WindowsConsole, RedirectedInputGivesBytesAndItsEnd) {
   }
 }
 
-TEST(WindowsConsole, AnyKeyWaitPausesDiscardsThenWaitsForAKey) {
-  ResetControlEventsForTest();
-  {
-    FakeConsoleApi api;
-    api.records = {KeyRecord(true, 'A', L'a')};  // typed before: discarded
-    // The scripted console has nothing after the discard, so the wait ends
-    // as a console that stops answering does.
-    api.empty_wait = InputWait::kNoAnswer;
-    WindowsSystem system(L"nicktool.exe", api);
-    WaitForAnyKey({system, system, system});
-    ASSERT_EQ(api.log.size(), 5u);
-    EXPECT_EQ(api.log[1], "pause 200");
-    EXPECT_EQ(api.log[2], "discard");
-    EXPECT_EQ(api.log[3], "wait 100");
-    EXPECT_EQ(api.input_mode & kKeyModeOff, kKeyModeOff);  // restored
-  }
-  FakeConsoleApi redirected;
-  redirected.input_console = false;
-  WindowsSystem no_wait(L"nicktool.exe", redirected);
-  WaitForAnyKey({no_wait, no_wait, no_wait});
-  EXPECT_TRUE(redirected.log.empty());
-  ResetControlEventsForTest();
-}
-
 TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
   ResetControlEventsForTest();
   FakeConsoleApi api;
@@ -277,7 +255,7 @@ TEST(ControlEvents, BreakKeysAndALogoffDoNothing) {
                             DWORD{CTRL_LOGOFF_EVENT}}) {
     std::future<BOOL> handled =
         std::async(std::launch::async, HandleControlEvent, event);
-    if (handled.wait_for(std::chrono::seconds(10)) !=
+    if (handled.wait_for(std::chrono::milliseconds(kGuardMs)) !=
         std::future_status::ready) {
       ADD_FAILURE() << "event " << event << " was held";
       ReleaseControlEvents();
@@ -303,8 +281,10 @@ TEST(ControlEvents, ACloseOrAShutdownIsHeldUntilReleased) {
       returned = true;
     });
     while (!system.TerminationPending()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(returned);  // held while the run finishes its work
+    // Held while the run finishes its work: one that is not returns within
+    // this pause.
+    SleepMs(50);
+    EXPECT_FALSE(returned);
     // A closing console ends the abort window as the end of input does.
     api.records = {KeyRecord(true, 'A', L'a')};
     EXPECT_EQ(system.PollKey(5'000'000), KeyPoll::kEndOfInput);
@@ -330,7 +310,8 @@ TEST(ControlEvents, AClosingConsoleEndsAWaitOnTheConsoleInput) {
     waited.set_value(SystemConsoleApi().WaitForInput(no_input, INFINITE));
   });
   std::thread windows_thread([] { HandleControlEvent(CTRL_CLOSE_EVENT); });
-  if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+  if (result.wait_for(std::chrono::milliseconds(kGuardMs)) !=
+      std::future_status::ready) {
     ADD_FAILURE() << "the wait on the console input did not end";
     SetEvent(no_input);  // lets the waiter go
   }

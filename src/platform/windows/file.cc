@@ -227,9 +227,11 @@ Status ReadDacl(HANDLE handle, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
   return {};
 }
 
+}  // namespace
+
 // Whether two lists hold the same entries: type, rights and account, and
 // flags other than the one saying an entry was inherited.
-bool SameEntries(PACL a, PACL b) {
+bool SameAccessEntries(PACL a, PACL b) {
   if (a == nullptr || b == nullptr) return a == b;
   if (a->AceCount != b->AceCount) return false;
   for (DWORD i = 0; i < a->AceCount; ++i) {
@@ -251,8 +253,6 @@ bool SameEntries(PACL a, PACL b) {
   return true;
 }
 
-}  // namespace
-
 Result<AccessListMatch> WindowsFile::MatchAccessList(File& source) {
   DWORD volume_flags = 0;
   if (GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr,
@@ -268,7 +268,7 @@ Result<AccessListMatch> WindowsFile::MatchAccessList(File& source) {
   Result<AccessListMatch> match = AccessListMatch::kOther;
   if (!read.ok()) {
     match = std::move(read.error());
-  } else if (SameEntries(mine, theirs)) {
+  } else if (SameAccessEntries(mine, theirs)) {
     match = AccessListMatch::kSame;
   }
   LocalFree(my_descriptor);

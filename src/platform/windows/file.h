@@ -28,6 +28,11 @@ IoError LastError(IoOp op, std::string_view path = {});
 // without following it). kMissing, with the error, where it cannot be read.
 EntryInfo HandleInfo(HANDLE handle, Follow follow);
 
+// Whether the discretionary lists `a` and `b` (null: none at all, which
+// lets everyone in) grant and deny the same rights to the same accounts in
+// the same order; whether an entry was inherited does not count.
+bool SameAccessEntries(PACL a, PACL b);
+
 // An open disk file. A user file is opened for reading only, sharing
 // reading, writing and deletion, so that a board's own opens of it (and
 // the replacement of another name of it) still succeed while this run

@@ -5,7 +5,8 @@
 // hard links, directories held in place, the start of a path, the
 // temporary file's suffix and sharing, a rename over another name of the
 // open user file, a board's own opens beside the lock, the reopen for
-// writing, and access lists.
+// writing, and access lists: the copy's, and an older backup's list
+// matched against the user file's.
 #include "platform/windows/file.h"
 
 #include "platform/windows/directory.h"
@@ -13,9 +14,12 @@
 // clang-format off
 #include "platform/windows/windows_api.h"
 #include <aclapi.h>
+#include <sddl.h>
 // clang-format on
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/windows/text_codec.h"
 #include "support/subprocess.h"
@@ -327,11 +331,97 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
   ASSERT_TRUE(temp.ok());
   const Result<AccessListCopy> copied = (*temp)->CopyAccessListFrom(*user);
-  EXPECT_TRUE(copied.ok());
+  ASSERT_TRUE(copied.ok());
   EXPECT_TRUE((*temp)->Close());
-  if (!(copied == AccessListCopy::kCopied)) return;
+  if (*copied == AccessListCopy::kNone) {
+    GTEST_SKIP() << "the scratch directory's volume keeps no access lists, "
+                    "or the user file has none to copy";
+  }
   // The same entries. (Wine keeps no mark of a protected list.)
   EXPECT_EQ(AceCount(dir.Join("COPY")), AceCount(dir.Join("USER.BBS")));
+}
+
+// The discretionary list the SDDL text `dacl` writes ("D:(A;ID;FA;;;WD)"),
+// kept in its own bytes; empty when the text does not parse.
+std::vector<unsigned char> ListOf(const wchar_t* dacl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          dacl, SDDL_REVISION_1, &descriptor, nullptr)) {
+    return {};
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  std::vector<unsigned char> bytes;
+  if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) &&
+      present && list != nullptr) {
+    const auto* start = reinterpret_cast<const unsigned char*>(list);
+    bytes.assign(start, start + list->AclSize);
+  }
+  LocalFree(descriptor);
+  return bytes;
+}
+
+TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
+  // An older backup made in the directory holds the directory's entries
+  // as inherited ones; the user file may hold the same entries set on it
+  // alone (a copy's list is protected, and so is one an operator set).
+  // Only the mark of inheritance tells them apart, and it does not count;
+  // anything else that differs does.
+  const wchar_t* const kUserFile = L"D:P(A;;FA;;;SY)(A;;0x1200a9;;;WD)";
+  const struct {
+    const char* what;
+    const wchar_t* backup;
+    bool same;
+  } kCases[] = {
+      {"the same entries, inherited", L"D:AI(A;ID;FA;;;SY)(A;ID;0x1200a9;;;WD)",
+       true},
+      {"the same entries, set on it", kUserFile, true},
+      {"one inherited, one not", L"D:(A;;FA;;;SY)(A;ID;0x1200a9;;;WD)", true},
+      {"other rights", L"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;WD)", false},
+      {"another account", L"D:AI(A;ID;FA;;;SY)(A;ID;0x1200a9;;;BU)", false},
+      {"a denial", L"D:AI(A;ID;FA;;;SY)(D;ID;0x1200a9;;;WD)", false},
+      {"another order", L"D:AI(A;ID;0x1200a9;;;WD)(A;ID;FA;;;SY)", false},
+      {"one entry fewer", L"D:AI(A;ID;FA;;;SY)", false},
+      {"an entry that passes on", L"D:(A;;FA;;;SY)(A;OI;0x1200a9;;;WD)", false},
+  };
+  std::vector<unsigned char> user = ListOf(kUserFile);
+  ASSERT_FALSE(user.empty());
+  const auto list = [](std::vector<unsigned char>& bytes) {
+    return reinterpret_cast<PACL>(bytes.data());
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> backup = ListOf(c.backup);
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(SameAccessEntries(list(backup), list(user)), c.same);
+    EXPECT_EQ(SameAccessEntries(list(user), list(backup)), c.same);
+  }
+  // No list at all lets everyone in: the same only as none.
+  EXPECT_FALSE(SameAccessEntries(nullptr, list(user)));
+  EXPECT_TRUE(SameAccessEntries(nullptr, nullptr));
+
+  // On real files: an older backup beside the user file, each with the
+  // list the directory gives its new files (under Wine, the one it makes
+  // of their permission bits), matches it.
+  TempDir dir;
+  WriteFileBytes(dir.Join("USER.BBS"), "records");
+  WriteFileBytes(dir.Join("USER.BAK"), "old");
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  auto user_file =
+      directory->OpenFile("USER.BBS", OpenMode::kReadOnly).value_or(nullptr);
+  auto backup_file = (*directory->OpenEntry("USER.BAK"))
+                         ->OpenAsFile(OpenMode::kReadWrite)
+                         .value_or(nullptr);
+  ASSERT_NE(user_file, nullptr);
+  ASSERT_NE(backup_file, nullptr);
+  const Result<AccessListMatch> match =
+      backup_file->MatchAccessList(*user_file);
+  ASSERT_TRUE(match.ok());
+  if (*match == AccessListMatch::kNone) {
+    GTEST_SKIP() << "the scratch directory's volume keeps no access lists";
+  }
+  EXPECT_EQ(*match, AccessListMatch::kSame);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/letter_case.h"
+#include "core/text.h"
 #include "platform/windows/text_codec.h"
 
 namespace nicktool {

@@ -3,10 +3,11 @@
 // Windows: the child is started with CreateProcessW and redirected pipes.
 // The program reads its raw command line, so the arguments are joined with
 // one blank each and no quotes are added, with one exception: a first
-// argument holding a blank, with more arguments after it, is put in double
-// quotes, as a sysop types a path with a blank in cmd.exe. So the tail the
-// child sees means what the same arguments mean to the POSIX program. A
-// test that wants other quotes writes them into an argument.
+// argument (after the leading options) holding a blank, with more
+// arguments after it, is put in double quotes, as a sysop types a path with a
+// blank in cmd.exe. So the tail the child sees means what the same arguments
+// mean to the POSIX program. A test that wants other quotes writes them into an
+// argument.
 #include "support/subprocess.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/leading_options.h"
 #include "platform/windows/text_codec.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/windows_api.h"
@@ -92,9 +94,16 @@ RunResult RunOnce(const std::string& program,
   }
   std::wstring command_line =
       L"\"" + NativePath(program).make_preferred().wstring() + L"\"";
+  // The first argument after the leading options is the one a path with a
+  // blank may be.
+  LeadingOptions leading;
+  size_t first = 0;
+  while (first < args.size() && TakeLeadingOption(args[first], &leading)) {
+    ++first;
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     std::wstring arg = Cp437ToWide(args[i]);
-    if (i == 0 && args.size() >= 2 && HoldsInnerBlank(args[0])) {
+    if (i == first && args.size() >= first + 2 && HoldsInnerBlank(args[i])) {
       arg = L"\"" + arg + L"\"";
     }
     command_line += L" " + arg;
