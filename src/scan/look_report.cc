@@ -2,6 +2,8 @@
 // The lines of --duplicates' summary and of --check's report.
 #include "scan/look_report.h"
 
+#include <algorithm>
+
 #include "core/user_record.h"
 
 namespace nicktool {
@@ -54,23 +56,25 @@ void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
                       ConsoleWriter& out) {
   const FileShape& shape = tally.shape;
   out.WriteText("Walked");
-  out.WriteCount(shape.passes);
+  out.WriteCount(shape.walked);
   out.WriteLine("records.");
   out.WriteText("Counted");
-  out.WriteCount(shape.passes - 1);
+  out.WriteCount(std::max<int64_t>(shape.passes - 1, 0));
   out.WriteLine("users.");
-  for (size_t size = 1; size < shape.users_by_size.size(); ++size) {
-    if (shape.users_by_size[size] == 0) continue;
-    out.WriteCount(shape.users_by_size[size]);
-    out.WriteText("records of");
+  for (size_t size = 1; size < shape.records_by_size.size(); ++size) {
+    if (shape.records_by_size[size] == 0) continue;
+    out.WriteText("Record length");
     out.WriteCount(static_cast<int64_t>(size) * kSizeUnit);
-    out.WriteLine("bytes.");
+    out.WriteText("bytes:");
+    out.WriteCount(shape.records_by_size[size]);
+    out.WriteLine("records.");
   }
   if (shape.zero_record > 0) {
     RecordAt(out, shape.zero_record, shape.zero_offset);
     out.WriteLine("has size byte 0, so the walk ended there.");
+    out.WriteText("No option reads the");
     out.WriteCount(shape.zero_unread);
-    out.WriteLine("bytes after its size byte are read by no option.");
+    out.WriteLine("bytes after its size byte.");
   } else {
     out.WriteLine("The walk ended at the end of the file.");
   }
@@ -81,8 +85,9 @@ void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
     out.WriteLine("bytes.");
   }
   if (shape.bytes_past > 0) {
+    out.WriteText("After the last whole record,");
     out.WriteCount(shape.bytes_past);
-    out.WriteLine("bytes after the last whole record are too few for one.");
+    out.WriteLine("bytes are too few for another.");
   }
   if (shape.short_records > 0) {
     RecordAt(out, shape.short_first, shape.short_first_offset);
@@ -99,8 +104,8 @@ void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
             "aliases with no NUL byte in their 21 bytes.");
   }
   if (shape.emptied_aliases > 0) {
-    out.WriteCount(shape.emptied_aliases);
-    out.WriteLine("aliases start with byte 20, which makes them empty.");
+    FirstOf(out, shape.emptied_first, shape.emptied_aliases,
+            "aliases that start with byte 20 (no alias).");
   }
   PrintDuplicatesSummary(tally, out);
   out.EndLine();

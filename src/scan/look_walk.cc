@@ -25,9 +25,9 @@ struct AliasPass {
 
   void operator()(const PassedRecord& r) {
     if constexpr (kShape) {
-      // A record whose size byte is in the file and not 0 is a user.
+      if (r.size_in_file) ++shape.walked;
       if (r.size_in_file && r.size != 0) {
-        ++shape.users_by_size[r.size];
+        ++shape.records_by_size[r.size];
         if (r.size * kSizeUnit < kRecordHead && shape.short_records++ == 0) {
           shape.short_first = r.number;
           shape.short_first_offset = r.offset;
@@ -37,7 +37,9 @@ struct AliasPass {
     const auto first = static_cast<unsigned char>(r.alias[0]);
     if (first == 0) return;
     if (first == kNoAliasMark) {
-      if constexpr (kShape) ++shape.emptied_aliases;
+      if constexpr (kShape) {
+        if (shape.emptied_aliases++ == 0) shape.emptied_first = r.number;
+      }
       return;
     }
     const size_t nul = FirstNul(r.alias);

@@ -24,9 +24,13 @@ namespace nicktool {
 // What the walk found of the file's shape, for --check. Records are
 // numbered from 1, bytes from 0; a record number of 0 stands for none.
 struct FileShape {
-  int64_t passes = 0;  // the records walked, the last one included
-  // The users counted (passes - 1), by their size byte.
-  std::array<int64_t, 256> users_by_size{};
+  // The passes of the walk, the last one (at the file's end or at a size
+  // byte of 0) included: the listing counts one user fewer.
+  int64_t passes = 0;
+  // The records walked: the passes whose size byte is in the file.
+  int64_t walked = 0;
+  // The records walked with a size byte other than 0, by that byte.
+  std::array<int64_t, 256> records_by_size{};
   // A size byte of 0 inside the file ended the walk: that record, where it
   // starts and the bytes after its size byte, which no option reads.
   int64_t zero_record = 0, zero_offset = 0, zero_unread = 0;
@@ -41,8 +45,8 @@ struct FileShape {
   NamesWithoutNul names_without_nul;
   // Aliases that are not empty and have no NUL byte (listed as blanks).
   int64_t aliases_without_nul = 0, alias_first_without_nul = 0;
-  // Aliases whose first byte is 20.
-  int64_t emptied_aliases = 0;
+  // Aliases whose first byte is 20, and the first such record.
+  int64_t emptied_aliases = 0, emptied_first = 0;
 };
 
 // What a look found.
