@@ -72,7 +72,7 @@ bool Turn::Collect(NamesWithoutNul* names) {
   // Most names are not in the filter, and each look at it is a miss of the
   // processor's caches: the words are fetched a few names ahead, and each
   // name looked at when its word has had time to come.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   std::array<AliasEntry, kAhead> pending;
   size_t pending_count = 0;
   BlockFieldIo io(search_.file, search_.block_size);

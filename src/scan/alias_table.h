@@ -81,8 +81,8 @@ class AliasTable {
 
 // A set of hashes that answers "not in it" for most hashes that are not,
 // and "may be" for every one that is: one word of 64 bits per hash's top
-// bits, two bits in it set per hash (about 32 bits per hash added, at most
-// 4 MiB).
+// bits, four bits in it set per hash (about 64 bits per hash added, at most
+// 4 MiB), so that a name that is no alias is nearly never looked up.
 class HashFilter {
  public:
   // A filter for about `expected` hashes.
@@ -105,7 +105,8 @@ class HashFilter {
     return static_cast<size_t>(hash >> 12) & mask_;
   }
   static uint64_t BitsOf(uint64_t hash) {
-    return uint64_t{1} << (hash & 63) | uint64_t{1} << (hash >> 6 & 63);
+    return uint64_t{1} << (hash & 63) | uint64_t{1} << (hash >> 6 & 63) |
+           uint64_t{1} << (hash >> 44 & 63) | uint64_t{1} << (hash >> 50 & 63);
   }
 
   std::unique_ptr<uint64_t[]> words_;

@@ -92,8 +92,8 @@ PassEnd WalkEveryRecord(FieldIo& io, Visit&& visit,
     passed();
     visit(PassedRecord{end.passes, offset,
                        std::string_view(name.data(), kNameWidth),
-                       std::string_view(alias.data(), kAliasWidth),
-                       record_size, size_in_file});
+                       std::string_view(alias.data(), kAliasWidth), record_size,
+                       size_in_file});
     if (record_size == 0) {
       // Past the file's end the end-of-file flag ends the walk anyway.
       end.zero_size_stop = size_in_file;

@@ -39,8 +39,8 @@ std::vector<Seen> PlainWalk(File& file) {
     io.Read(offset + kAliasOffset, alias);
     io.Read(offset + kSizeOffset, size);
     const auto length = static_cast<unsigned char>(size[0]);
-    seen.push_back({static_cast<int64_t>(seen.size()) + 1, offset, name,
-                    alias, length, !io.AtEnd()});
+    seen.push_back({static_cast<int64_t>(seen.size()) + 1, offset, name, alias,
+                    length, !io.AtEnd()});
     if (length == 0) break;
     offset += length * kSizeUnit;
   }
@@ -64,7 +64,8 @@ std::vector<std::string> Files() {
   std::mt19937 random(5);
   for (int i = 0; i < 40; ++i) {
     std::string data(random() % 3000, '\0');
-    for (char& c : data) c = static_cast<char>(random() % 4 == 0 ? 0 : random());
+    for (char& c : data)
+      c = static_cast<char>(random() % 4 == 0 ? 0 : random());
     // Mostly size bytes of 9, so the walk goes some way.
     for (size_t at = kSizeOffset; at < data.size(); at += 180) {
       if (random() % 8 != 0) data[at] = 9;
@@ -104,9 +105,9 @@ TEST(RecordPass, WalksTheRecordsTheListingWalks) {
       EXPECT_EQ(seen, expected);
       EXPECT_EQ(end.passes, tally.passes);
       EXPECT_EQ(end.last_offset, expected.back().offset);
-      EXPECT_EQ(end.before_last_offset,
-                expected.size() > 1 ? expected[expected.size() - 2].offset
-                                    : -1);
+      EXPECT_EQ(
+          end.before_last_offset,
+          expected.size() > 1 ? expected[expected.size() - 2].offset : -1);
       EXPECT_EQ(end.zero_size_stop, zero_size_at >= 0);
       if (end.zero_size_stop) {
         EXPECT_EQ(end.last_offset, zero_size_at);

@@ -92,8 +92,7 @@ void PrintGroup(const AliasTable& table, int64_t start, RecordReader& reader,
     const std::optional<std::string_view> alias = ComparedAlias(head.alias());
     if (!alias || !FoldedEqual(*alias, *text)) break;
     if (lines == 0) {
-      PrintRecordLine(out, first_head.name(), first_head.alias(),
-                      first.record);
+      PrintRecordLine(out, first_head.name(), first_head.alias(), first.record);
       lines = 1;
     }
     PrintRecordLine(out, head.name(), head.alias(), table[i].record);
