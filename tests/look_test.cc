@@ -309,5 +309,63 @@ TEST(LookTest, NotFoundAndTextAfterTheCode) {
   }
 }
 
+// --- On a terminal ------------------------------------------------------
+
+// The output after the banner of --duplicates on a terminal `width` columns
+// wide, in UTF-8 or not.
+std::string OnTerminal(const std::string& data, int width, bool utf8) {
+  FakeSystem fake;
+  fake.command_line = std::string(kUserFile) + " --duplicates";
+  fake.stdout_redirected = false;
+  fake.line_width = width;
+  fake.utf8 = utf8;
+  fake.AddFile(kUserFile, data);
+  EXPECT_EQ(RunProgram(fake), 0);
+  // The banner is the first four lines.
+  size_t at = 0;
+  for (int line = 0; line < 4 && at != std::string::npos; ++line) {
+    at = fake.output.find("\r\n", at);
+    if (at != std::string::npos) at += 2;
+  }
+  return at == std::string::npos ? "" : fake.output.substr(at);
+}
+
+TEST(DuplicatesTest, OnATerminalTheListingsGlyphsAndFitRule) {
+  const std::string data =
+      UserFileOf({User("\x82MILE", "\x82mile"), User("ZOE", "\x82MILE")});
+  // The columns as a terminal has them: the NUL ending each field shown as
+  // a blank, 36 and 21 wide; 0x82 is the PC's e acute.
+  const auto line = [](const std::string& name, size_t name_columns,
+                       const std::string& alias, size_t alias_columns,
+                       int record) {
+    return "User: " + name + std::string(36 - name_columns, ' ') +
+           "Alias: " + alias + std::string(21 - alias_columns, ' ') + " " +
+           std::to_string(record) + " \r\n";
+  };
+  const std::string wide = OnTerminal(data, 80, true);
+  EXPECT_EQ(wide, line("\xC3\xA9MILE", 5, "\xC3\xA9mile", 5, 1) +
+                      line("ZOE", 3, "\xC3\xA9MILE", 5, 2) + "\r\n" +
+                      line("ZOE", 3, "\xC3\xA9MILE", 5, 2) +
+                      line("\xC3\xA9MILE", 5, "\xC3\xA9mile", 5, 1) + "\r\n" +
+                      "Found 1 duplicate aliases held by 2 users.\r\n"
+                      "Found 1 aliases that are another user's name.\r\n");
+  const std::string plain = OnTerminal(data, 80, false);
+  EXPECT_EQ(plain.substr(0, line("?MILE", 5, "?mile", 5, 1).size()),
+            line("?MILE", 5, "?mile", 5, 1));
+  // Narrower, the same items are broken onto more lines, none wider than
+  // the terminal.
+  const std::string narrow = OnTerminal(data, 40, true);
+  EXPECT_NE(narrow, wide);
+  EXPECT_EQ(Unbroken(narrow), Unbroken(wide));
+  std::string ascii = narrow;
+  for (size_t at; (at = ascii.find("\xC3\xA9")) != std::string::npos;) {
+    ascii.replace(at, 2, "e");
+  }
+  for (size_t from = 0, end;
+       (end = ascii.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    EXPECT_LE(end - from, 40u) << ascii.substr(from, end - from);
+  }
+}
+
 }  // namespace
 }  // namespace nicktool
