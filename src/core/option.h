@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The working option codes and what each asks of the rest of the
-// program, as rows of a table. Dispatch finds the row; nothing after it looks at
-// the option's characters again.
+// program, as rows of a table. Dispatch finds the row; nothing after it looks
+// at the option's characters again.
 #ifndef NICKTOOL_CORE_OPTION_H_
 #define NICKTOOL_CORE_OPTION_H_
 
@@ -81,25 +81,22 @@ inline constexpr OptionRow kRestoreOption = {
     .no_alias_line = NoAliasLine::kNone,
     .restores = true};
 
-// The rows of "--DUPLICATES" and "--CHECK", each the whole code after the
-// path: they read the file and write nothing.
+// The row of a look at the whole file, `code` its whole code after the
+// path: it reads the file and writes nothing.
+constexpr OptionRow LookRow(std::string_view code, LookReport look) {
+  return {.code = code,
+          .lists_only_matching = false,
+          .clears = ClearRule::kNone,
+          .swaps = false,
+          .makes_backup = false,
+          .opens_abort_window = false,
+          .no_alias_line = NoAliasLine::kNone,
+          .looks = look};
+}
+
 inline constexpr std::array<OptionRow, 2> kLookOptions = {{
-    {.code = "--DUPLICATES",
-     .lists_only_matching = false,
-     .clears = ClearRule::kNone,
-     .swaps = false,
-     .makes_backup = false,
-     .opens_abort_window = false,
-     .no_alias_line = NoAliasLine::kNone,
-     .looks = LookReport::kDuplicates},
-    {.code = "--CHECK",
-     .lists_only_matching = false,
-     .clears = ClearRule::kNone,
-     .swaps = false,
-     .makes_backup = false,
-     .opens_abort_window = false,
-     .no_alias_line = NoAliasLine::kNone,
-     .looks = LookReport::kCheck},
+    LookRow("--DUPLICATES", LookReport::kDuplicates),
+    LookRow("--CHECK", LookReport::kCheck),
 }};
 
 // The row of the working option `code` (the table's, or a look's); null

@@ -10,6 +10,14 @@ namespace nicktool {
 
 namespace {
 
+// TEXT, then `count` as a count item, then REST and the line's end.
+void CountLine(ConsoleWriter& out, std::string_view text, int64_t count,
+               std::string_view rest) {
+  out.WriteText(text);
+  out.WriteCount(count);
+  out.WriteLine(rest);
+}
+
 // "Record N at byte B" at the start of a line.
 void RecordAt(ConsoleWriter& out, int64_t record, int64_t offset) {
   out.WriteText("Record");
@@ -23,9 +31,7 @@ void FirstOf(ConsoleWriter& out, int64_t record, int64_t count,
              std::string_view what) {
   out.WriteText("Record");
   out.WriteCount(record);
-  out.WriteText("is the first of");
-  out.WriteCount(count);
-  out.WriteLine(what);
+  CountLine(out, "is the first of", count, what);
 }
 
 }  // namespace
@@ -44,56 +50,42 @@ void PrintDuplicatesSummary(const LookTally& tally, ConsoleWriter& out) {
   }
   out.WriteText("Found");
   out.WriteCount(tally.shared.aliases);
-  out.WriteText("duplicate aliases held by");
-  out.WriteCount(tally.shared.users);
-  out.WriteLine("users.");
-  out.WriteText("Found");
-  out.WriteCount(tally.aliases_that_are_names);
-  out.WriteLine("aliases that are another user's name.");
+  CountLine(out, "duplicate aliases held by", tally.shared.users, "users.");
+  CountLine(out, "Found", tally.aliases_that_are_names,
+            "aliases that are another user's name.");
 }
 
 void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
                       ConsoleWriter& out) {
   const FileShape& shape = tally.shape;
-  out.WriteText("Walked");
-  out.WriteCount(shape.walked);
-  out.WriteLine("records.");
-  out.WriteText("Counted");
-  out.WriteCount(std::max<int64_t>(shape.passes - 1, 0));
-  out.WriteLine("users.");
+  CountLine(out, "Walked", shape.walked, "records.");
+  CountLine(out, "Counted", std::max<int64_t>(shape.passes - 1, 0), "users.");
   for (size_t size = 1; size < shape.records_by_size.size(); ++size) {
     if (shape.records_by_size[size] == 0) continue;
     out.WriteText("Record length");
     out.WriteCount(static_cast<int64_t>(size) * kSizeUnit);
-    out.WriteText("bytes:");
-    out.WriteCount(shape.records_by_size[size]);
-    out.WriteLine("records.");
+    CountLine(out, "bytes:", shape.records_by_size[size], "records.");
   }
   if (shape.zero_record > 0) {
     RecordAt(out, shape.zero_record, shape.zero_offset);
     out.WriteLine("has size byte 0, so the walk ended there.");
-    out.WriteText("No option reads the");
-    out.WriteCount(shape.zero_unread);
-    out.WriteLine("bytes after its size byte.");
+    CountLine(out, "No option reads the", shape.zero_unread,
+              "bytes after its size byte.");
   } else {
     out.WriteLine("The walk ended at the end of the file.");
   }
   if (shape.cut_record > 0) {
     RecordAt(out, shape.cut_record, shape.cut_offset);
-    out.WriteText("is cut short: it lacks");
-    out.WriteCount(shape.cut_lacks);
-    out.WriteLine("bytes.");
+    CountLine(out, "is cut short: it lacks", shape.cut_lacks, "bytes.");
   }
   if (shape.bytes_past > 0) {
-    out.WriteText("After the last whole record,");
-    out.WriteCount(shape.bytes_past);
-    out.WriteLine("bytes are too few for another.");
+    CountLine(out, "After the last whole record,", shape.bytes_past,
+              "bytes are too few for another.");
   }
   if (shape.short_records > 0) {
     RecordAt(out, shape.short_first, shape.short_first_offset);
-    out.WriteText("is the first of");
-    out.WriteCount(shape.short_records);
-    out.WriteLine("records shorter than 162 bytes.");
+    CountLine(out, "is the first of", shape.short_records,
+              "records shorter than 162 bytes.");
   }
   if (shape.names_without_nul.count > 0) {
     FirstOf(out, shape.names_without_nul.first, shape.names_without_nul.count,
@@ -115,9 +107,7 @@ void PrintCheckReport(const LookTally& tally, std::string_view shown_path,
   if (findings == 0) {
     out.WriteLine(" looks whole.");
   } else {
-    out.WriteText(" has");
-    out.WriteCount(findings);
-    out.WriteLine("findings.");
+    CountLine(out, " has", findings, "findings.");
   }
 }
 
