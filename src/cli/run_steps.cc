@@ -239,8 +239,7 @@ Next LookAtUserFile(RunState& run) {
   if (!NoteWalk(run, look)) return Next::kEnd;
   const OptionRow& option = run.invocation.option;
   PrintLookReport(*look.tally, option, run.invocation.user_file.shown, run.out);
-  if (option.looks == LookReport::kCheck &&
-      FindingsOf(look.tally->shape) > 0) {
+  if (option.looks == LookReport::kCheck && FindingsOf(look.tally->shape) > 0) {
     run.record.facts.check_findings = true;
   }
   return Next::kGoOn;
@@ -275,7 +274,7 @@ constexpr Steps StepsFor(const OptionRow& row) {
   if (row.makes_backup) steps.Add(BackUpUserFile);
   steps.Add(EndIfTerminated);
   if (row.opens_abort_window) steps.Add(OpenAbortWindow);
-  steps.Add(row.restores                    ? RestoreFromCopy
+  steps.Add(row.restores                     ? RestoreFromCopy
             : row.looks != LookReport::kNone ? LookAtUserFile
                                              : ScanUserFile);
   return steps;
