@@ -128,8 +128,8 @@ bool Turn::ReportAlias(const AliasEntry& alias, RecordReader& reader,
   const RecordHead head = reader.Read(alias.offset);
   const std::optional<std::string_view> text = ComparedAlias(head.alias());
   if (!text) return false;
-  const auto first = std::lower_bound(
-      matches_.begin(), matches_.end(), AliasEntry{alias.hash, 0, 0}, ByHash);
+  const auto first = std::lower_bound(matches_.begin(), matches_.end(),
+                                      AliasEntry{alias.hash, 0, 0}, ByHash);
   bool found = false;
   for (auto m = first; m != matches_.end() && m->hash == alias.hash; ++m) {
     if (m->record == alias.record) continue;

@@ -127,8 +127,7 @@ ScanOutcome<LookTally> RunLook(Process& process, Clock& clock,
     ThrowIfFailed(file->Close());
     std::optional<ZeroSizeStop> zero_stop;
     if (tally.shape.zero_record > 0) {
-      zero_stop = ZeroSizeStop{tally.shape.zero_record,
-                               tally.shape.zero_offset,
+      zero_stop = ZeroSizeStop{tally.shape.zero_record, tally.shape.zero_offset,
                                tally.shape.zero_unread};
     }
     return {tally, std::nullopt, false, "", zero_stop};
@@ -138,8 +137,9 @@ ScanOutcome<LookTally> RunLook(Process& process, Clock& clock,
     if (failure.by_signal()) return {std::nullopt};
     PrintCannotUse(out, invocation.user_file.shown,
                    file == nullptr ? refused : "");
-    return {std::nullopt, FailureOn(failure, invocation.user_file.typed), false,
-            "", std::nullopt, failure.found()};
+    return {std::nullopt, FailureOn(failure, invocation.user_file.typed),
+            false,        "",
+            std::nullopt, failure.found()};
   }
 }
 
