@@ -9,7 +9,10 @@
 # `cp` of the same file, `sync` and `mv` over the old backup, timed in the
 # same rounds. "-L" is also set against bench/list_baseline.c, the least a
 # C program can do to write the same listing (its output is checked to be
-# byte for byte nicktool's), timed in the same rounds.
+# byte for byte nicktool's), timed in the same rounds. The looks
+# (--duplicates, --check) are set against -L on the same file in the same
+# rounds, and their peak memory also taken on a 1,000,000-record file in
+# which every record has an alias.
 #
 #   bench/run_bench.sh [ROUNDS]      (default 7)
 #
@@ -43,6 +46,7 @@ cd "$work"
 echo "generating user files in $work"
 "$make_user_file" bench BIG.BBS 1000000
 "$make_user_file" bench SMALL.BBS 100000
+"$make_user_file" aliased ALIASED.BBS 1000000
 
 # Microseconds on a clock that does not fork to be read.
 now_us() {
@@ -135,6 +139,10 @@ for ((i = 1; i <= rounds; i++)); do
   c=$(time_us sh -c 'cp WORK.BBS WORK.TMP && sync && mv WORK.TMP WORK.BAK')
   fresh BIG.BBS WORK.BBS
   record CP "$(time_us "$nicktool" WORK.BBS -CS)" "$c"
+  l=$(time_us "$nicktool" BIG.BBS -L)
+  record DU "$(time_us "$nicktool" BIG.BBS --duplicates)" "$l"
+  l=$(time_us "$nicktool" BIG.BBS -L)
+  record CK "$(time_us "$nicktool" BIG.BBS --check)" "$l"
 done
 
 declare -A rss
@@ -145,6 +153,10 @@ rss[CS]=$(peak_kib "$nicktool" WORK.BBS -CS)
 fresh SMALL.BBS SWAP.BBS
 rss[SW]=$(peak_kib "$nicktool" SWAP.BBS -SW)
 rss[cat]=$(peak_kib cat BIG.BBS)
+rss[DU]=$(peak_kib "$nicktool" BIG.BBS --duplicates)
+rss[CK]=$(peak_kib "$nicktool" BIG.BBS --check)
+rss[DUA]=$(peak_kib "$nicktool" ALIASED.BBS --duplicates)
+rss[CKA]=$(peak_kib "$nicktool" ALIASED.BBS --check)
 
 echo
 for run in "BIG.BBS -L" "BIG.BBS -LS" "WORK.BBS -CS" "SWAP.BBS -SW"; do
@@ -176,7 +188,20 @@ printf '%-5s %9d %11.1f %9.1f %7.2f\n' "-CS" 1000000 \
   "$(median <<<"${times[CP]}" | awk '{print $1 / 1000}')" \
   "$(median <<<"${times[CP.cat]}" | awk '{print $1 / 1000}')" \
   "$(median <<<"${ratios[CP]}")"
+echo
+printf '%-13s %9s %7s %11s %11s\n' run records "vs -L" "peak RSS" \
+  "all aliased"
+for key in DU CK; do
+  name=--duplicates
+  [ "$key" = CK ] && name=--check
+  printf '%-13s %9d %7.2f %7.1f MiB %7.1f MiB\n' "$name" 1000000 \
+    "$(median <<<"${ratios[$key]}")" \
+    "$(awk -v k="${rss[$key]}" 'BEGIN {print k / 1024}')" \
+    "$(awk -v k="${rss[${key}A]}" 'BEGIN {print k / 1024}')"
+done
 echo "(ratio: median over $rounds rounds of nicktool's time over the other" \
   "command's on the same file, both timed in the same round; targets: -L at" \
   "most 1.1 times the C baseline, -LS at most 1.1 times cat, peak RSS under" \
-  "16 MB; -CS at most 1.25 times cp + sync + mv of the same file)"
+  "16 MB; -CS at most 1.25 times cp + sync + mv of the same file; the looks" \
+  "at most 2 times -L, peak RSS under 16 MB and 32 bytes an alias: 48 MB" \
+  "all aliased)"

@@ -287,12 +287,17 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
   const struct {
     const char* what;
     Reservation reservation;
-    std::optional<OpKind> fails;  // of USER.BAK
+    std::optional<OpKind> fails;  // of `on`, before the space is set aside
+                                  // where it is the user file
     bool stops;
     const char* backup_after;  // nullptr: the user file's bytes
+    const char* on = "USER.BAK";
   } kCases[] = {
       {"space refused: the older backup as it was", Reservation::kRefused,
        std::nullopt, false, "earlier backup"},
+      {"the length to set aside not known: the older backup as it was",
+       Reservation::kReserved, OpKind::kSize, false, "earlier backup",
+       "USER.BBS"},
       {"no reservations offered: copied without", Reservation::kNotOffered,
        std::nullopt, false, nullptr},
       {"a write failing after the space was set aside", Reservation::kReserved,
@@ -313,7 +318,13 @@ TEST(InPlaceBackupTest, AFullDiskLeavesTheOlderBackupOrEmptiesIt) {
       s.reservation = c.reservation;
     };
     staged.hooks = [&](FakeSystem& system, const FakeSystem& clean) {
-      if (c.fails) system.FailAt(StepOf(clean.log, *c.fails, "USER.BAK"));
+      if (!c.fails) return;
+      int64_t step = StepOf(clean.log, *c.fails, c.on);
+      const int64_t reserved = StepOf(clean.log, OpKind::kReserve, "USER.BAK");
+      for (const Op& op : clean.log) {
+        if (op.step < reserved && Matches(op, *c.fails, c.on)) step = op.step;
+      }
+      system.FailAt(step);
     };
     const std::unique_ptr<FakeSystem> staged_run =
         RunStaged("USER.BBS -CS", staged);

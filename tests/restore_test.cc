@@ -2,9 +2,10 @@
 // --restore on the in-memory system: a table of user files changed since
 // their copy was made (aliases cleared, users added, names, size bytes and
 // aliases changed, copies shorter and longer), which copies are refused (the
-// user file itself, a neighbour's in a shared directory), the lock, a
-// board that changes a record while the output stalls, a failure at every
-// operation and a signal at every operation of a run.
+// user file itself, a neighbour's in a shared directory), the lock, a user
+// file replaced once the copy is found, a record of either file changed
+// while the output stalls, a failure at every operation and a signal at
+// every operation of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,6 +222,20 @@ TEST(RestoreTest, PutsBackExactlyTheClearedAliasesThatStillMatch) {
            "Alias: " + std::string(21, ' ') + "restored.\r\n" +
            Restored("ALICE COOPER", "ALICE COOPER") +
            Restored("EVE BLACK", "EVE"),
+       6},
+      {"the 21st byte changed since the copy: the file's own is shown",
+       [](std::string& user, std::string& copy) {
+         Put(copy, 1, kAliasOffset, "TWENTY-ONE BYTE ALIAS");
+         Put(copy, 4, kAliasOffset, BuildField("TWENTY BYTES OF ALIA", 21));
+         user = Cleared(copy);
+         Put(user, 1, kAliasOffset + kAliasWriteWidth, std::string(1, '\0'));
+         Put(user, 4, kAliasOffset + kAliasWriteWidth, "S");
+       },
+       {0, 1, 4, 5},
+       Restored("SYSOP", "SYSOP") +
+           Restored("JOHN DOE", "TWENTY-ONE BYTE ALIA") + "User: ALICE COOPER" +
+           std::string(23, ' ') + "Alias: " + std::string(21, ' ') +
+           "restored.\r\n" + Restored("EVE BLACK", "EVE"),
        6},
       {"nothing cleared",
        [](std::string& user, std::string&) { user = Copy(); },
@@ -507,33 +522,57 @@ TEST(RestoreTest, AUserFileCutOrReplacedDuringTheRunIsNotReported) {
   EXPECT_EQ(replaced.system.writes.size(), 4u);
 }
 
-TEST(RestoreTest, ARecordTheBoardChangesWhileTheOutputStallsIsLeftAsItIs) {
-  // Enough restored records that the listing fills the output buffer
-  // several times.
-  const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
-  size_t changed = 0;
-  const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
-    for (size_t piece = 0; piece < 64; ++piece) {
-      s.at_output_piece[piece] = [&changed](FakeSystem& f) {
-        // The first stall inside the walk with the next record in the block
-        // the run holds: the board gives that record, which the run holds
-        // but has not reached, a new alias.
-        if (changed != 0 || f.writes.empty()) return;
-        const size_t next =
-            static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
-        if (!InLastRead(f.log, kUserFile, next * kRecord, kRecord)) return;
-        changed = next;
-        Put(f.files.at(kUserFile).data, changed, kAliasOffset,
-            BuildField("BOARD NEW", kAliasWidth));
-      };
-    }
+TEST(RestoreTest, AUserFileReplacedOnceTheCopyIsFoundIsNotWritten) {
+  // The board renames a new file over the user file's name right after the
+  // copy is found, before anything is read: neither file is written.
+  const RestoreRun clean(Cleared(Copy()), Copy());
+  const int64_t copy_found = StepOf(clean.system.log, OpKind::kAsFile, kCopy);
+  ASSERT_GT(copy_found, 0);
+  const RestoreRun replaced(Cleared(Copy()), Copy(), [&](FakeSystem& s) {
+    s.at_step[copy_found + 1] = [](FakeSystem& f) {
+      f.ReplaceFile(kUserFile, Cleared(Copy()));
+    };
   });
-  ASSERT_GT(changed, 0u);
-  std::string want = copy;
-  Put(want, changed, kAliasOffset, BuildField("BOARD NEW", kAliasWidth));
-  EXPECT_TRUE(run.user_file() == want);
-  EXPECT_EQ(run.system.output.find("BOARD NEW"), std::string::npos);
-  EXPECT_GT(run.system.output_pieces.size(), 2u);
+  EXPECT_EQ(replaced.after_banner(), NotFoundMessage("USER.BBS"));
+  EXPECT_TRUE(replaced.system.writes.empty());
+  EXPECT_TRUE(replaced.user_file() == Cleared(Copy()));
+}
+
+TEST(RestoreTest, ARecordChangedWhileTheOutputStallsIsTakenAsItIsAfter) {
+  // Enough restored records that the listing fills the output buffer
+  // several times. At the first stall inside the walk with the next record
+  // in the block the run holds of one of the files, that record, which the
+  // run holds but has not reached, gets a new alias there: the board's in
+  // the user file is left as it is, the copy's is the one put back.
+  const struct {
+    const char* file;
+    const char* alias;
+    bool listed;
+  } kCases[] = {{kUserFile, "BOARD NEW", false}, {kCopy, "COPY NEW", true}};
+  const std::string copy = PatternedUserFile({.count = 3000, .other_every = 1});
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    size_t changed = 0;
+    const RestoreRun run(Cleared(copy), copy, [&](FakeSystem& s) {
+      for (size_t piece = 0; piece < 64; ++piece) {
+        s.at_output_piece[piece] = [&changed, &c](FakeSystem& f) {
+          if (changed != 0 || f.writes.empty()) return;
+          const size_t next =
+              static_cast<size_t>(f.writes.back().offset) / kRecord + 1;
+          if (!InLastRead(f.log, c.file, next * kRecord, kRecord)) return;
+          changed = next;
+          Put(f.files.at(c.file).data, changed, kAliasOffset,
+              BuildField(c.alias, kAliasWidth));
+        };
+      }
+    });
+    ASSERT_GT(changed, 0u);
+    std::string want = copy;
+    Put(want, changed, kAliasOffset, BuildField(c.alias, kAliasWidth));
+    EXPECT_TRUE(run.user_file() == want);
+    EXPECT_EQ(run.system.output.find(c.alias) != std::string::npos, c.listed);
+    EXPECT_GT(run.system.output_pieces.size(), 2u);
+  }
 }
 
 // --- A failure at every operation, a signal at every operation -----------

@@ -272,6 +272,40 @@ TEST(TerminationTest, TheSystemsCopyStopsAtThePieceTheSignalCameIn) {
   EXPECT_EQ(system.files.size(), 2u);
 }
 
+TEST(TerminationTest, TheSystemsCopyIsAskedAtMostSixteenMiBAtATime) {
+  // A user file of more than 16 MiB, which this system would copy whole in
+  // one call: each call asks for 16 MiB at most, so a signal that comes
+  // during the first ends the copy there, with the rest never copied.
+  const std::string big =
+      PatternedUserFile({.count = 100000, .other_every = 7});
+  constexpr int64_t kPiece = int64_t{16} << 20;
+  ASSERT_GT(static_cast<int64_t>(big.size()), kPiece);
+  const auto stage = [&big](FakeSystem& system, int64_t signal_at) {
+    system.command_line = std::string(kUserFile) + " -CS";
+    system.AddFile(kUserFile, big);
+    system.AddFile(kBackupFile, kEarlierBackup);
+    system.copy_offered = true;
+    system.signal_at = signal_at;
+  };
+  FakeSystem clean;
+  stage(clean, 0);
+  RunProgram(clean);
+  ASSERT_TRUE(clean.files.at(kBackupFile).data == big);
+  for (const Op& op : clean.log) {
+    if (op.kind == OpKind::kCopyRange) {
+      EXPECT_LE(op.length, kPiece);
+    }
+  }
+  FakeSystem system;
+  stage(system, StepOf(clean.log, OpKind::kCopyRange));
+  RunProgram(system);
+  EXPECT_TRUE(system.ended_by_termination);
+  EXPECT_EQ(CountOf(system.log, OpKind::kCopyRange), 1);
+  EXPECT_EQ(system.files.at(kBackupFile).data, kEarlierBackup);
+  EXPECT_TRUE(system.writes.empty());
+  EXPECT_EQ(system.files.size(), 2u);
+}
+
 TEST(TerminationTest, SignalInTheAbortWindowEndsWithTheFileUntouched) {
   FakeSystem system;
   system.command_line = "USER.BBS -C";

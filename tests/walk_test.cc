@@ -114,6 +114,45 @@ TEST(WalkRaceTest, AnExchangeAtAnyOperationNeverLetsTheOtherEntryThrough) {
   }
 }
 
+TEST(WalkRaceTest, WithoutProcAFileOpenedByNameIsKeptOnlyIfTheEntryHeldIt) {
+  // No /proc to reopen the entry held: in a directory only root may change
+  // the file is opened by its name, and a file renamed over that name just
+  // before (by root, who keeps another file there) is neither listed nor
+  // written.
+  const std::string other = UserFileOf({{.name = "OTHER", .alias = "OTHER"}});
+  for (const char* code : {"-L", "-CS", "-SW"}) {
+    SCOPED_TRACE(code);
+    const auto stage = [&](FakeSystem& s) {
+      StageBoard(s);
+      s.command_line = std::string("ROOTS/USER.BBS ") + code;
+      s.files["ROOTS"] = FakeSystem::OwnedDirectory(0, 0, 0755);
+      s.files["ROOTS/USER.BBS"] =
+          FakeSystem::OwnedFile(kBoard, kBoard, 0600, SampleUserFile());
+      s.files["ROOTS/OTHER"] =
+          FakeSystem::OwnedFile(kBoard, kBoard, 0600, other);
+      s.Refuse(OpKind::kAsFile);
+    };
+    FakeSystem clean;
+    stage(clean);
+    RunProgram(clean);
+    ASSERT_TRUE(Found(clean)) << clean.output;
+    const int64_t by_name =
+        StepOf(clean.log, OpKind::kOpenByName, "ROOTS/USER.BBS");
+    ASSERT_GT(by_name, 0);
+    FakeSystem system;
+    stage(system);
+    system.at_step[by_name] = [](FakeSystem& s) {
+      s.Exchange("ROOTS/USER.BBS", "ROOTS/OTHER");
+    };
+    RunProgram(system);
+    EXPECT_FALSE(Found(system)) << system.output;
+    EXPECT_EQ(system.output.find("OTHER"), std::string::npos);
+    EXPECT_TRUE(system.writes.empty());
+    EXPECT_EQ(system.files.at("ROOTS/USER.BBS").data, other);
+    EXPECT_EQ(system.open_handles, 0);
+  }
+}
+
 TEST(WalkOnceTest, EachNameIsOpenedOnceAndNeverLookedUpAgainInTheWalk) {
   // Through a link in the board's directory to a file in another directory
   // of the board's, with '.' and '..' on the way.

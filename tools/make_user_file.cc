@@ -5,6 +5,8 @@
 //   make_user_file bench FILE COUNT     COUNT 180-byte records: one in ten
 //                                       with an alias, one in a hundred of
 //                                       those equal to the name
+//   make_user_file aliased FILE COUNT   COUNT 180-byte records, each with an
+//                                       alias of its own
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,10 +36,17 @@ int main(int argc, char** argv) {
          .same_every = 1000,
          .other_every = 10,
          .other_prefix = "HANDLE"});
+  } else if (what == "aliased" && argc == 4) {
+    data = nicktool::PatternedUserFile(
+        {.count = static_cast<int>(std::strtol(argv[3], nullptr, 10)),
+         .name_prefix = "USER NUMBER ",
+         .other_every = 1,
+         .other_prefix = "HANDLE"});
   } else {
     std::fprintf(stderr,
                  "usage: make_user_file sample FILE\n"
-                 "       make_user_file bench FILE COUNT\n");
+                 "       make_user_file bench FILE COUNT\n"
+                 "       make_user_file aliased FILE COUNT\n");
     return 2;
   }
   if (!WriteFile(argv[2], data)) {

@@ -18,6 +18,7 @@ enum class ExitStatus : int {
                        // before the run could print anything
   kFailedWriting = 6,  // the failure trap after a write was attempted
   kNoFreshBackup = 7,  // done, but a clearing ran without a fresh backup
+  kFindings = 8,       // --check found the file not whole
 };
 
 // What a run met; each is set by the step that met it.
@@ -35,6 +36,8 @@ struct RunFacts {
   // The command line was not understood, asked for an option not
   // implemented, or for the joke.
   bool not_understood = false;
+  // --check found the user file not whole.
+  bool check_findings = false;
   // A clearing went through without a backup made by this run.
   bool cleared_without_fresh_backup = false;
   // -C was called off in the abort window.
@@ -42,8 +45,8 @@ struct RunFacts {
 };
 
 // The status for `facts`: the first that applies in the order failed
-// writing, run failure, not found, in use, not understood, no fresh
-// backup, called off; kDone when none does.
+// writing, run failure, not found, in use, not understood, findings, no
+// fresh backup, called off; kDone when none does.
 ExitStatus ExitStatusFor(const RunFacts& facts);
 
 }  // namespace nicktool

@@ -24,6 +24,7 @@ TEST(ExitStatus, EachFactAloneGivesItsNumber) {
       {&RunFacts::run_failure_report, 5},
       {&RunFacts::failed_after_write, 6},
       {&RunFacts::cleared_without_fresh_backup, 7},
+      {&RunFacts::check_findings, 8},
   };
   for (const auto& c : cases) {
     RunFacts facts;
@@ -39,6 +40,12 @@ TEST(ExitStatus, TheFirstRowThatAppliesWins) {
   write_and_backup.failed_after_write = true;
   write_and_backup.cleared_without_fresh_backup = true;
   EXPECT_EQ(ExitStatusFor(write_and_backup), ExitStatus::kFailedWriting);
+  // Findings come after the command line's answers.
+  RunFacts findings_and_not_understood;
+  findings_and_not_understood.check_findings = true;
+  findings_and_not_understood.not_understood = true;
+  EXPECT_EQ(ExitStatusFor(findings_and_not_understood),
+            ExitStatus::kNotUnderstood);
 }
 
 }  // namespace

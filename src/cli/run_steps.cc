@@ -17,6 +17,8 @@
 #include "guard/backup.h"
 #include "guard/edit_lock.h"
 #include "guard/leftovers.h"
+#include "scan/look_report.h"
+#include "scan/look_walk.h"
 #include "scan/restore.h"
 #include "scan/scan_report.h"
 #include "scan/scan_walk.h"
@@ -228,6 +230,21 @@ Next RestoreFromCopy(RunState& run) {
   return Next::kGoOn;
 }
 
+// The look at the whole file, then its report; the last step of
+// --duplicates and --check, in the scan's place.
+Next LookAtUserFile(RunState& run) {
+  const ScanOutcome<LookTally> look =
+      RunLook(run.system.process, run.system.clock, run.out, run.invocation,
+              run.FoundUserFile(), run.refused);
+  if (!NoteWalk(run, look)) return Next::kEnd;
+  const OptionRow& option = run.invocation.option;
+  PrintLookReport(*look.tally, option, run.invocation.user_file.shown, run.out);
+  if (option.looks == LookReport::kCheck && FindingsOf(look.tally->shape) > 0) {
+    run.record.facts.check_findings = true;
+  }
+  return Next::kGoOn;
+}
+
 // The most steps a run can take: one of each below.
 constexpr size_t kMostSteps = 9;
 
@@ -257,7 +274,9 @@ constexpr Steps StepsFor(const OptionRow& row) {
   if (row.makes_backup) steps.Add(BackUpUserFile);
   steps.Add(EndIfTerminated);
   if (row.opens_abort_window) steps.Add(OpenAbortWindow);
-  steps.Add(row.restores ? RestoreFromCopy : ScanUserFile);
+  steps.Add(row.restores                     ? RestoreFromCopy
+            : row.looks != LookReport::kNone ? LookAtUserFile
+                                             : ScanUserFile);
   return steps;
 }
 
@@ -265,6 +284,7 @@ constexpr Steps StepsFor(const OptionRow& row) {
 // many fails the build.
 constexpr bool AllStepsFit() {
   for (const OptionRow& row : kOptionTable) (void)StepsFor(row);
+  for (const OptionRow& row : kLookOptions) (void)StepsFor(row);
   (void)StepsFor(kRestoreOption);
   return true;
 }

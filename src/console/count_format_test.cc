@@ -24,6 +24,10 @@ TEST(CountFormat, WholeDigitsAndExponentForm) {
       {1000000000, " 1E+09 "},
       {999999950, " 1E+09 "},  // rounded up into the next exponent
       {1234567890, " 1.234568E+09 "},
+      // Two-digit exponents take no padding digit.
+      {10000000000, " 1E+10 "},
+      {9999999950, " 1E+10 "},  // rounded up into the first of them
+      {12345678901, " 1.234568E+10 "},
       {16777217, " 1.677722E+07 "},
       {-12345678, "-1.234568E+07 "},
       {1000000000000000000, " 1E+18 "},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The six working option codes and what each asks of the rest of the
-// program, as one table. Dispatch finds the row; nothing after it looks at
-// the option's characters again.
+// The working option codes and what each asks of the rest of the
+// program, as rows of a table. Dispatch finds the row; nothing after it looks
+// at the option's characters again.
 #ifndef NICKTOOL_CORE_OPTION_H_
 #define NICKTOOL_CORE_OPTION_H_
 
@@ -24,6 +24,14 @@ enum class NoAliasLine {
   kNoMatchingAliases,  // "No Matching Aliases Found"
 };
 
+// What a look at the whole file reports, reading only, in place of the
+// listing's walk.
+enum class LookReport {
+  kNone,        // no look: the option's own walk
+  kDuplicates,  // the aliases records share, and those that are names
+  kCheck,       // whether the file is whole
+};
+
 // One working option code and what it asks for.
 struct OptionRow {
   std::string_view code;
@@ -36,6 +44,9 @@ struct OptionRow {
   // Puts back the aliases cleared since an earlier copy of the user file
   // was made (--restore); the run lists and counts only those.
   bool restores = false;
+  // Looks at the whole file and reports, writing nothing (--duplicates,
+  // --check).
+  LookReport looks = LookReport::kNone;
 };
 
 inline constexpr std::array<OptionRow, 6> kOptionTable = {{
@@ -70,9 +81,31 @@ inline constexpr OptionRow kRestoreOption = {
     .no_alias_line = NoAliasLine::kNone,
     .restores = true};
 
-// The row of the working option `code`; null for any other text.
+// The row of a look at the whole file, `code` its whole code after the
+// path: it reads the file and writes nothing.
+constexpr OptionRow LookRow(std::string_view code, LookReport look) {
+  return {.code = code,
+          .lists_only_matching = false,
+          .clears = ClearRule::kNone,
+          .swaps = false,
+          .makes_backup = false,
+          .opens_abort_window = false,
+          .no_alias_line = NoAliasLine::kNone,
+          .looks = look};
+}
+
+inline constexpr std::array<OptionRow, 2> kLookOptions = {{
+    LookRow("--DUPLICATES", LookReport::kDuplicates),
+    LookRow("--CHECK", LookReport::kCheck),
+}};
+
+// The row of the working option `code` (the table's, or a look's); null
+// for any other text.
 constexpr const OptionRow* FindOption(std::string_view code) {
   for (const OptionRow& row : kOptionTable) {
+    if (row.code == code) return &row;
+  }
+  for (const OptionRow& row : kLookOptions) {
     if (row.code == code) return &row;
   }
   return nullptr;

@@ -129,6 +129,12 @@ TEST_F(WriterRuleTest, EachWriterMustWriteTheFileAndReachIt) {
       AllMayWrite(accounts_, members, TestPermissions(kBbs, kBbs, 0660), path));
   EXPECT_FALSE(
       AllMayWrite(accounts_, members, TestPermissions(kBbs, kBbs, 0640), path));
+  // The group may write the file, but it is another group than the
+  // directory's writers are in.
+  EXPECT_FALSE(AllMayWrite(
+      accounts_, members, TestPermissions(kNeighbour, kNeighbour, 0660), path));
+  EXPECT_FALSE(AllMayWrite(accounts_, DirectoryWriters(accounts_, path.back()),
+                           TestPermissions(kBbs, kNeighbour, 0660), path));
   EXPECT_FALSE(AllMayWrite(
       accounts_, members, TestPermissions(kBbs, kBbs, 0660),
       {TestPermissions(0, 0, 0755), TestPermissions(0, kBbs, 0700)}));

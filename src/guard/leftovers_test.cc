@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,12 +37,22 @@ struct Stage {
   }
 
   TemporaryNameState Run() {
+    if (!Find()) return TemporaryNameState::kFree;
+    EXPECT_TRUE(found->file->LockForEditing());
+    return RemoveLeftovers(fake, &*found);
+  }
+  // The same without the lock: where this run could not take it.
+  TemporaryNameState RunUnlocked() {
+    if (!Find()) return TemporaryNameState::kFree;
+    return RemoveLeftovers(fake, &*found);
+  }
+
+ private:
+  bool Find() {
     found =
         FindUserFile(fake, MakeCommandPath("USER.BBS"), FileUse::kEditing).file;
     EXPECT_TRUE(found.has_value());
-    if (!found) return TemporaryNameState::kFree;
-    EXPECT_TRUE(found->file->LockForEditing());
-    return RemoveLeftovers(fake, &*found);
+    return found.has_value();
   }
 };
 
@@ -177,6 +188,52 @@ TEST(RemoveLeftoversTest, ACopyAnotherRunHoldsIsLeftAndSaidToBeInUse) {
   EXPECT_EQ(s.fake.files[kTemporary].data, kRecords);
   EXPECT_EQ(s.fake.files[".nicktool-USER.BAK.old"].data, "the older backup");
   EXPECT_EQ(StepOf(s.fake.log, OpKind::kRemove), 0);
+}
+
+TEST(RemoveLeftoversTest, NothingIsTakenAwayWhileAnotherRunHoldsTheUserFile) {
+  // Another run holds the user file's lock and has just made its copy, not
+  // yet locked: what lies beside the backup is that run's, and is left as
+  // it is.
+  Stage s;
+  s.fake.AddFile(kTemporary, kRecords);
+  s.fake.AddFile(".nicktool-USER.BAK.old", "the older backup");
+  std::unique_ptr<File> other = s.fake.Open("USER.BBS", OpenMode::kReadOnly);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->LockForEditing());
+  EXPECT_EQ(s.RunUnlocked(), TemporaryNameState::kFree);
+  EXPECT_EQ(s.fake.files[kTemporary].data, kRecords);
+  EXPECT_EQ(s.fake.files[".nicktool-USER.BAK.old"].data, "the older backup");
+  EXPECT_EQ(StepOf(s.fake.log, OpKind::kRemove), 0);
+}
+
+TEST(RemoveLeftoversTest, WithoutLocksLeftoversAreTakenAwayAllTheSame) {
+  // A file system without locks: no run can hold one, so the copy at the
+  // temporary name is a killed run's as far as can be told.
+  Stage s;
+  s.fake.AddFile(kTemporary, kRecords);
+  s.fake.When(OpKind::kLock, Answer::kFailed, "", EOPNOTSUPP);
+  EXPECT_EQ(s.RunUnlocked(), TemporaryNameState::kFree);
+  EXPECT_EQ(s.fake.files.count(kTemporary), 0u);
+}
+
+TEST(RemoveLeftoversTest, ACopysNameIsRemovedWhileItsLockIsHeld) {
+  // Another run that comes for the copy's lock as its name is removed finds
+  // it held: it cannot take the file up between the lock and the removal.
+  Stage s;
+  s.fake.AddFile(kTemporary, kRecords);
+  std::optional<bool> other_locked;
+  s.fake.answer = [&](const Op& op) {
+    if (!other_locked && Matches(op, OpKind::kRemove, kTemporary)) {
+      std::unique_ptr<File> other =
+          s.fake.Open(kTemporary, OpenMode::kReadWrite);
+      other_locked = other != nullptr && other->LockForEditing().ok();
+    }
+    return Reply{};
+  };
+  EXPECT_EQ(s.Run(), TemporaryNameState::kFree);
+  ASSERT_TRUE(other_locked.has_value());
+  EXPECT_FALSE(*other_locked);
+  EXPECT_EQ(s.fake.files.count(kTemporary), 0u);
 }
 
 TEST(RemoveLeftoversTest, TheOlderBackupAsideAndOlderNamesGoWhereListed) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Records past 2 GiB and past 4 GiB: the walk lists, clears and swaps them
-// at their own offsets, and the block reader reads and patches bytes there,
+// at their own offsets, --duplicates and --check find them and their shape
+// there, and the block reader reads and patches bytes there,
 // with positions that a 32-bit size or offset would cut short. The user file
 // is a sparse one held as its few bytes that are not zero.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "console/console_writer.h"
 #include "core/user_record.h"
 #include "scan/field_io.h"
+#include "scan/look_walk.h"
 #include "scan/record_edit.h"
 #include "scan/scan_walk.h"
 #include "support/fake_system.h"
@@ -153,6 +155,59 @@ TEST(LargeOffsets, TheWalkEditsRecordsPastTwoAndFourGiBWhereTheyLie) {
     // Every record once, and the pass that reads past the end.
     EXPECT_EQ(tally.passes, kRecords + 1);
   }
+}
+
+TEST(LargeOffsets, TheLooksFindRecordsAndTheWalksEndPastFourGiB) {
+  constexpr int64_t kRecords = 842'203;
+  const struct {
+    int64_t index;
+    const char* name;
+    const char* alias;
+  } kAliased[] = {
+      {421'100, "PAST TWO", "Same"},
+      {842'200, "PAST FOUR", "SAME"},
+      {842'201, "LAST ONE", "past two"},
+  };
+  SparseUserFile file(kRecords);
+  for (const auto& r : kAliased) {
+    const int64_t at = r.index * kLongest;
+    file.Put(at + kNameOffset, BuildField(r.name, kNameWidth));
+    file.Put(at + kAliasOffset, BuildField(r.alias, kAliasWidth));
+  }
+  // The last record's size byte is 0: the walk ends there, 4 GiB in.
+  const int64_t last = (kRecords - 1) * kLongest;
+  file.Put(last + kSizeOffset, std::string(1, '\0'));
+  const auto line = [](const auto& r) {
+    std::string text = ListingLine(r.name, r.alias);
+    return text.insert(text.size() - 2,
+                       " " + std::to_string(r.index + 1) + " ");
+  };
+  // Small blocks, so that the passes read the fields one by one.
+  const LookSettings settings{.block_size = 64};
+  FakeSystem console;
+  LookTally duplicates;
+  LookTally check;
+  {
+    ConsoleWriter out(console);
+    duplicates = LookAtFile(file, LookReport::kDuplicates, out, settings);
+    check = LookAtFile(file, LookReport::kCheck, out, settings);
+    out.Flush();
+  }
+  EXPECT_EQ(console.output, line(kAliased[0]) + line(kAliased[1]) + "\r\n" +
+                                line(kAliased[2]) + line(kAliased[0]) + "\r\n");
+  EXPECT_EQ(duplicates.shared.aliases, 1);
+  EXPECT_EQ(duplicates.shared.users, 2);
+  EXPECT_EQ(duplicates.aliases_that_are_names, 1);
+  EXPECT_EQ(check.shape.walked, kRecords);
+  EXPECT_EQ(check.shape.passes, kRecords);
+  EXPECT_EQ(check.shape.records_by_size[255], kRecords - 1);
+  EXPECT_EQ(check.shape.zero_record, kRecords);
+  EXPECT_EQ(check.shape.zero_offset, last);
+  EXPECT_GT(check.shape.zero_offset, k4GiB);
+  EXPECT_EQ(check.shape.zero_unread, kLongest - kRecordHead);
+  EXPECT_EQ(check.shape.cut_record, 0);
+  EXPECT_EQ(check.shape.bytes_past, 0);
+  EXPECT_TRUE(file.writes.empty());
 }
 
 TEST(LargeOffsets, TheBlockReaderReadsAndPatchesBytesPastTwoAndFourGiB) {

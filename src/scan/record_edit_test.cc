@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,69 @@ TEST(RecordEditor, TheLineIsPlacedAsItsItemsOneByOneWouldBe) {
       out.Flush();
       EXPECT_EQ(ProcessOne("-L", name, alias, redirected, width).output,
                 system.output);
+    }
+  }
+}
+
+// A record whose alias equals its name, bytes after both NULs.
+std::string MatchingRecord() {
+  std::string record(180, '.');
+  record.replace(0, 36, BuildField("JOHN DOE", 36, 'x'));
+  record.replace(72, 21, BuildField("JOHN DOE", 21, 'y'));
+  return record;
+}
+
+// MatchingRecord() edited under `code` on a system that `stage` sets up; a
+// write that fails is caught here.
+std::unique_ptr<FakeSystem> EditedUnder(
+    std::string_view code, const std::function<void(FakeSystem&)>& stage) {
+  auto system = std::make_unique<FakeSystem>();
+  const std::string record = MatchingRecord();
+  system->AddFile("USER.BBS", record);
+  stage(*system);
+  std::unique_ptr<File> file = system->Open("USER.BBS", OpenMode::kReadWrite);
+  DirectFieldIo io(*file);
+  ConsoleWriter out(*system);
+  ScanTally tally;
+  try {
+    RecordEditor(*FindOption(code), io, out, tally)
+        .Edit({0, record.substr(0, 36), record.substr(72, 21)});
+  } catch (const FileFailure&) {
+  }
+  out.Flush();
+  return system;
+}
+
+TEST(RecordEditor, AFailedWritePutsBackExactlyTheBytesWritten) {
+  // Each write of a clear and of a swap fails, having written nothing or
+  // half its bytes: the writes that follow put back, latest first, each
+  // range asked for in the record so far (the failed one in full), no byte
+  // more, and the record is as it was.
+  for (const char* code : {"-C", "-CS", "-SW"}) {
+    const std::unique_ptr<FakeSystem> clean =
+        EditedUnder(code, [](FakeSystem&) {});
+    for (size_t failing = 0; failing < clean->writes.size(); ++failing) {
+      for (const Answer answer : {Answer::kFailed, Answer::kShort}) {
+        SCOPED_TRACE(testing::Message()
+                     << code << ", write " << failing + 1
+                     << (answer == Answer::kShort ? " cut short" : " failed"));
+        const std::unique_ptr<FakeSystem> run =
+            EditedUnder(code, [&](FakeSystem& s) {
+              s.AnswerAt(clean->writes[failing].step, answer);
+            });
+        std::vector<Op> asked;
+        for (const Op& op : run->log) {
+          if (op.kind == OpKind::kWrite) asked.push_back(op);
+        }
+        ASSERT_EQ(asked.size(), 2 * (failing + 1));
+        for (size_t i = 0; i <= failing; ++i) {
+          const Op& put_back = asked[failing + 1 + i];
+          const Op& written = asked[failing - i];
+          EXPECT_EQ(put_back.offset, written.offset);
+          EXPECT_EQ(put_back.length, written.length);
+        }
+        EXPECT_EQ(run->files.at("USER.BBS").data, MatchingRecord());
+      }
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/user_record.h"
 #include "support/fake_system.h"
@@ -94,6 +95,99 @@ TEST(RecordWalk, AStopAskedForInALongRunEndsTheWalkByTheHeldBytesEnd) {
     EXPECT_FALSE(walk.Run());
     EXPECT_LE(tally.passes, 10);
     EXPECT_EQ(tally.found, 0);
+  }
+}
+
+// Records the walk's held bytes hold only in part, the sixth of six: one
+// that straddles the end of the block, and a last one cut short before its
+// size byte. The fifth has an alias; the sixth has `alias`.
+struct PartlyHeld {
+  const char* what;
+  std::string data;
+  int64_t block;
+};
+
+std::vector<PartlyHeld> PartlyHeldRecords(const std::string& alias) {
+  std::string records = UserFileOf({{.name = "USER 0", .alias = ""},
+                                    {.name = "USER 1", .alias = ""},
+                                    {.name = "USER 2", .alias = ""},
+                                    {.name = "USER 3", .alias = ""},
+                                    {.name = "USER 4", .alias = "FOUR"},
+                                    {.name = "USER 5", .alias = alias}});
+  return {{"straddling the block's end", records, 1000},
+          {"cut short before its size byte",
+           records.substr(0, 5 * kRecord + 100), BlockFieldIo::kDefaultBlock}};
+}
+
+TEST(RecordWalk, AWaitBeforeARecordHeldInPartReadsItAgain) {
+  // The process is stopped right after record 4's line, and meanwhile the
+  // board gives record 5, which the held bytes hold only in part, an alias:
+  // it is read anew, listed, and under -C cleared.
+  for (const PartlyHeld& c : PartlyHeldRecords("")) {
+    for (const char* code : {"-L", "-C"}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << code);
+      FakeSystem system;
+      system.stdout_redirected = true;
+      system.AddFile("USER.BBS", c.data);
+      ScanTally tally;
+      bool stopped = false;
+      {
+        std::unique_ptr<File> file =
+            system.Open("USER.BBS", OpenMode::kReadWrite);
+        BlockFieldIo io(*file, c.block);
+        io.HoldLength();
+        ConsoleWriter out(system);
+        RecordWalk walk(*FindOption(code), io, out, tally, {}, [&] {
+          if (stopped || tally.found < 1) return false;
+          stopped = true;
+          system.files.at("USER.BBS")
+              .data.replace(5 * kRecord + kAliasOffset, kAliasWidth,
+                            BuildField("BOARD NEW", kAliasWidth));
+          return true;
+        });
+        EXPECT_TRUE(walk.Run());
+        out.Flush();
+      }
+      EXPECT_TRUE(stopped);
+      EXPECT_NE(system.output.find("Alias: BOARD NEW"), std::string::npos)
+          << system.output;
+      EXPECT_EQ(tally.found, 2);
+      if (std::string(code) == "-C") {
+        EXPECT_EQ(
+            system.files.at("USER.BBS")
+                .data.substr(5 * kRecord + kAliasOffset, kAliasWriteWidth),
+            std::string(kAliasWriteWidth, '\0'));
+      }
+    }
+  }
+}
+
+TEST(RecordWalk, AStopBeforeARecordHeldInPartLeavesItUntouched) {
+  // The stop is asked for once record 4 is cleared: record 5, with an alias
+  // and held only in part, is neither listed nor written.
+  for (const PartlyHeld& c : PartlyHeldRecords("EVE")) {
+    SCOPED_TRACE(c.what);
+    FakeSystem system;
+    system.stdout_redirected = true;
+    system.AddFile("USER.BBS", c.data);
+    ScanTally tally;
+    {
+      std::unique_ptr<File> file =
+          system.Open("USER.BBS", OpenMode::kReadWrite);
+      BlockFieldIo io(*file, c.block);
+      io.HoldLength();
+      ConsoleWriter out(system);
+      RecordWalk walk(*FindOption("-C"), io, out, tally,
+                      [&] { return tally.found >= 1; });
+      EXPECT_FALSE(walk.Run());
+      out.Flush();
+    }
+    EXPECT_EQ(tally.found, 1);
+    EXPECT_EQ(system.output.find("EVE"), std::string::npos);
+    const std::string& after = system.files.at("USER.BBS").data;
+    EXPECT_EQ(after.substr(5 * kRecord), c.data.substr(5 * kRecord));
+    EXPECT_EQ(after.substr(4 * kRecord + kAliasOffset, kAliasWriteWidth),
+              std::string(kAliasWriteWidth, '\0'));
   }
 }
 

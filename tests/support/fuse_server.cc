@@ -34,19 +34,20 @@ constexpr const char* kLinkName = "USER.BBS";
 constexpr uint32_t kMaxWrite = 65536;
 constexpr size_t kBufferSize = kMaxWrite + 64 * 1024;
 
-fuse_attr AttrOf(uint64_t node, size_t link_size) {
+fuse_attr AttrOf(uint64_t node, const FuseMount& mount) {
   fuse_attr attr{};
   attr.ino = node;
   attr.uid = 0;
   attr.gid = 0;
   attr.blksize = 4096;
   if (node == kRootNode) {
-    attr.mode = S_IFDIR | 0755;
+    attr.uid = static_cast<uint32_t>(mount.root_owner);
+    attr.mode = S_IFDIR | mount.root_mode;
     attr.nlink = 2;
   } else {
     attr.mode = S_IFLNK | 0777;
     attr.nlink = 1;
-    attr.size = link_size;
+    attr.size = mount.link_target.size();
   }
   return attr;
 }
@@ -201,7 +202,7 @@ void FuseServer::Answer(const char* request, size_t size) {
     case FUSE_GETATTR: {
       if (in.nodeid != kRootNode && in.nodeid != kLinkNode) break;
       fuse_attr_out out{};
-      out.attr = AttrOf(in.nodeid, link_size);
+      out.attr = AttrOf(in.nodeid, mount_);
       Reply(in.unique, 0, &out, sizeof out);
       return;
     }
@@ -214,7 +215,7 @@ void FuseServer::Answer(const char* request, size_t size) {
       fuse_entry_out out{};
       out.nodeid = kLinkNode;
       out.generation = 1;
-      out.attr = AttrOf(kLinkNode, link_size);
+      out.attr = AttrOf(kLinkNode, mount_);
       Reply(in.unique, 0, &out, sizeof out);
       return;
     }
@@ -239,6 +240,10 @@ void FuseServer::Answer(const char* request, size_t size) {
       } kEntries[] = {{kRootNode, ".", DT_DIR},
                       {kRootNode, "..", DT_DIR},
                       {kLinkNode, kLinkName, DT_LNK}};
+      if (mount_.listing_fails && read_in.offset >= std::size(kEntries)) {
+        Reply(in.unique, EIO, nullptr, 0);
+        return;
+      }
       std::string out;
       for (uint64_t at = read_in.offset; at < std::size(kEntries); ++at) {
         const auto& e = kEntries[at];

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A FUSE file system the test serves itself on /dev/fuse, in the kernel's
 // own protocol (no library): a root directory that claims to be root's,
-// mode 0755, holding one symbolic link USER.BBS to a path outside; every
-// request it receives is counted, and it can be made to answer nothing
-// after INIT, as a server that hangs.
+// mode 0755 (or another owner and mode), holding one symbolic link USER.BBS
+// to a path outside; every request it receives is counted, and it can be
+// made to answer nothing after INIT, as a server that hangs, or to fail the
+// reading of its names after it has listed them all once.
 #ifndef NICKTOOL_TESTS_SUPPORT_FUSE_SERVER_H_
 #define NICKTOOL_TESTS_SUPPORT_FUSE_SERVER_H_
 
@@ -27,6 +28,13 @@ struct FuseMount {
   // False: every request after INIT is read and left without an answer,
   // so whoever made it waits, uninterruptibly, until Close().
   bool answers = true;
+  // The owner and permission bits its root claims.
+  int64_t root_owner = 0;
+  uint32_t root_mode = 0755;
+  // True: a read of the root's names that comes after its last entry fails
+  // (EIO) instead of ending the listing, so a reader gets every name and
+  // then an error, as from a directory read cut short.
+  bool listing_fails = false;
 };
 
 class FuseServer final {

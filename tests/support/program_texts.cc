@@ -27,6 +27,8 @@ After USERFILE, one of:
   -LSC            list every alias and clear those -CS clears, after a backup
   -SW             swap alias and name in each record with an alias; no backup
   --restore COPY  put back the aliases cleared since COPY (a backup) was made
+  --duplicates    list the aliases users share or that are another's name
+  --check         say whether USERFILE is whole; neither of these two writes
   -LD, -CD, -LDC  duplicate aliases: not implemented
 
 Before USERFILE, as the first arguments:

@@ -3,7 +3,8 @@
 // every file system keeps (tests/contract), on a real scratch directory:
 // devices, streams and wildcards never open, a listing holds "." and "..",
 // hard links, directories held in place, the start of a path, the
-// temporary file's suffix and sharing, a rename over another name of the
+// temporary file's suffix and sharing, a directory that denies new files
+// (under Wine, an immutable Linux one), a rename over another name of the
 // open user file, a board's own opens beside the lock, the reopen for
 // writing, and access lists: the copy's, and an older backup's list
 // matched against the user file's.
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/windows/text_codec.h"
@@ -189,19 +192,27 @@ TEST(WindowsDirectory, ANewFileIsWrittenByNobodyElseWhileOpen) {
   EXPECT_TRUE((*made)->Close());
 }
 
+// USER.BBS in `dir` ("user data"), with USER.BAK a second name of it, held
+// through `directory` as a run holds it, locked; null where that fails.
+std::unique_ptr<File> HeldWithBackupLink(const TempDir& dir,
+                                         WindowsDirectory& directory) {
+  WriteFileBytes(dir.Join("USER.BBS"), "user data");
+  if (!CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
+                       Cp437ToWide(dir.Join("USER.BBS")).c_str(), nullptr)) {
+    return nullptr;
+  }
+  std::unique_ptr<File> user =
+      directory.OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  if (user == nullptr || !user->LockForEditing()) return nullptr;
+  return user;
+}
+
 TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
   TempDir dir;
-  WriteFileBytes(dir.Join("USER.BBS"), "user data");
-  ASSERT_TRUE(CreateHardLinkW(Cp437ToWide(dir.Join("USER.BAK")).c_str(),
-                              Cp437ToWide(dir.Join("USER.BBS")).c_str(),
-                              nullptr));
   auto directory = Open(dir);
   ASSERT_NE(directory, nullptr);
-  // The user file held as a run holds it, locked.
-  std::unique_ptr<File> user =
-      directory->OpenFile("USER.BBS", OpenMode::kReadWrite).value_or(nullptr);
+  std::unique_ptr<File> user = HeldWithBackupLink(dir, *directory);
   ASSERT_NE(user, nullptr);
-  ASSERT_TRUE(user->LockForEditing());
   Result<std::unique_ptr<File>> temp = directory->CreateNew("COPY");
   ASSERT_TRUE(temp.ok());
   ASSERT_TRUE((*temp)->WriteAt(0, "copy", 4));
@@ -214,6 +225,94 @@ TEST(WindowsDirectory, RenameReplacesAnotherNameOfTheOpenLockedUserFile) {
   EXPECT_EQ(directory->Lookup("USER.BBS", Follow::kNoFollow).links, 1u);
   EXPECT_EQ(DirectoryEntries(dir.path()),
             (std::set<std::string>{"USER.BAK", "USER.BBS"}));
+}
+
+// The path Wine gives a Windows path on the Linux side; none where the
+// program does not run under Wine.
+std::optional<std::string> UnixPathOf(const std::string& path) {
+  using ToUnix = char*(__cdecl*)(const wchar_t*);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(kernel, "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return std::nullopt;
+  char* unix_path = to_unix(Cp437ToWide(path).c_str());
+  if (unix_path == nullptr) return std::nullopt;
+  std::string text(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+// Runs a Linux program from under Wine (`start /unix`), its arguments
+// joined with blanks; true when it ran and ended.
+bool RunOnLinux(const std::string& command) {
+  std::wstring line = L"start.exe /wait /unix " + Cp437ToWide(command);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    return false;
+  }
+  UniqueHandle thread(process.hThread);
+  UniqueHandle child(process.hProcess);
+  return WaitForSingleObject(child.get(), 60'000) == WAIT_OBJECT_0;
+}
+
+TEST(WindowsDirectory, ADirectoryThatDeniesNewFilesRefusesTheCopy) {
+  // A directory whose list does not let the user add files answers
+  // ERROR_ACCESS_DENIED; under Wine (as root) a Linux directory made
+  // immutable does. The creation is refused, so the copy goes into the
+  // existing backup instead.
+  TempDir dir;
+  const std::string locked = dir.Join("LOCKED");
+  ASSERT_TRUE(CreateDirectoryW(Cp437ToWide(locked).c_str(), nullptr));
+  const std::optional<std::string> unix_path = UnixPathOf(locked);
+  if (!unix_path || unix_path->find(' ') != std::string::npos) {
+    GTEST_SKIP() << "not under Wine, or a scratch path with a blank: no "
+                    "directory can be made to deny new files here";
+  }
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr +i " + *unix_path));
+  Result<std::unique_ptr<File>> made = [&] {
+    auto directory = OpenDirectoryAt(Cp437ToWide(locked));
+    if (!directory.ok())
+      return Result<std::unique_ptr<File>>(directory.error());
+    return (*directory)->CreateNew("COPY.TMP");
+  }();
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr -i " + *unix_path));
+  if (made.ok()) {
+    (void)(*made)->Close();
+    GTEST_SKIP() << "chattr +i had no effect here (not root?)";
+  }
+  EXPECT_EQ(made.error().code, ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(made.Is(IoFault::kRefused));
+  EXPECT_TRUE(DirectoryEntries(locked).empty());
+}
+
+TEST(WindowsDirectory, AReplacementThatFailsHalfWayPutsTheOlderNameBack) {
+  // The older backup is another name of the open user file, so its name
+  // goes aside first; then the copy cannot take the name (under Wine, a
+  // copy made immutable on the Linux side): the older backup's name is
+  // given back, and nothing stays aside.
+  TempDir dir;
+  WriteFileBytes(dir.Join("COPY"), "copy");
+  const std::optional<std::string> copy = UnixPathOf(dir.Join("COPY"));
+  if (!copy || copy->find(' ') != std::string::npos) {
+    GTEST_SKIP() << "not under Wine, or a scratch path with a blank: no "
+                    "rename can be made to fail half way here";
+  }
+  auto directory = Open(dir);
+  ASSERT_NE(directory, nullptr);
+  std::unique_ptr<File> user = HeldWithBackupLink(dir, *directory);
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr +i " + *copy));
+  const Status renamed = directory->Rename("COPY", "USER.BAK");
+  ASSERT_TRUE(RunOnLinux("/usr/bin/chattr -i " + *copy));
+  EXPECT_FALSE(renamed.ok());
+  EXPECT_EQ(ReadFileBytes(dir.Join("USER.BAK")), "user data");
+  EXPECT_EQ(ReadFileBytes(dir.Join("COPY")), "copy");
+  EXPECT_EQ(DirectoryEntries(dir.path()),
+            (std::set<std::string>{"COPY", "USER.BAK", "USER.BBS"}));
+  EXPECT_TRUE(user->Close());
 }
 
 TEST(WindowsDirectory, ANewFileIsMadeOnlyUnderOneNameOfTheDirectory) {

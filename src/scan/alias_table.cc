@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// Sorting and searching the chunked alias table, and the hash filter.
+#include "scan/alias_table.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace nicktool {
+
+namespace {
+
+// A random-access iterator over entries by index, through `at(i)` (the
+// i-th entry's reference), for the standard algorithms.
+template <typename At>
+class IndexIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = AliasEntry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = AliasEntry*;
+  using reference = AliasEntry&;
+
+  IndexIterator() = default;
+  IndexIterator(const At* at, int64_t i) : at_(at), i_(i) {}
+
+  reference operator*() const { return (*at_)(i_); }
+  pointer operator->() const { return &(*at_)(i_); }
+  reference operator[](difference_type n) const { return (*at_)(i_ + n); }
+  IndexIterator& operator++() {
+    ++i_;
+    return *this;
+  }
+  IndexIterator operator++(int) { return {at_, i_++}; }
+  IndexIterator& operator--() {
+    --i_;
+    return *this;
+  }
+  IndexIterator operator--(int) { return {at_, i_--}; }
+  IndexIterator& operator+=(difference_type n) {
+    i_ += n;
+    return *this;
+  }
+  IndexIterator& operator-=(difference_type n) {
+    i_ -= n;
+    return *this;
+  }
+  friend IndexIterator operator+(IndexIterator it, difference_type n) {
+    return it += n;
+  }
+  friend IndexIterator operator+(difference_type n, IndexIterator it) {
+    return it += n;
+  }
+  friend IndexIterator operator-(IndexIterator it, difference_type n) {
+    return it -= n;
+  }
+  friend difference_type operator-(const IndexIterator& a,
+                                   const IndexIterator& b) {
+    return static_cast<difference_type>(a.i_ - b.i_);
+  }
+  friend bool operator==(const IndexIterator& a, const IndexIterator& b) {
+    return a.i_ == b.i_;
+  }
+  friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) {
+    return a.i_ <=> b.i_;
+  }
+
+ private:
+  const At* at_ = nullptr;
+  int64_t i_ = 0;
+};
+
+// Sorts the entries `at(from)` to `at(from + n - 1)` in the order `less`
+// gives.
+template <typename At, typename Less>
+void CompareSort(const At& at, int64_t from, int64_t n, Less less) {
+  std::sort(IndexIterator<At>(&at, from), IndexIterator<At>(&at, from + n),
+            less);
+}
+
+constexpr bool HashThenRecord(const AliasEntry& a, const AliasEntry& b) {
+  return ByHash(a, b);
+}
+
+// The hash's byte at `shift`: the digit the radix sort sorts by.
+constexpr unsigned DigitAt(const AliasEntry& e, int shift) {
+  return static_cast<unsigned>(e.hash >> shift) & 0xFF;
+}
+
+// Up to this many entries a range is sorted by comparing them.
+constexpr int64_t kCompared = 64;
+
+// Sorts the `n` entries from `at(from)` on by hash, then record: by the
+// hash's bytes from the one at `shift` down, each in place (the entries of
+// each value of the byte gathered by cycles of swaps), then the small
+// ranges, and those of one hash, by comparison. The hashes are evenly
+// spread, so each byte splits a range 256 ways.
+template <typename At>
+void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
+  if (n < 2) return;
+  if (n <= kCompared || shift < 0) {
+    CompareSort(at, from, n, HashThenRecord);
+    return;
+  }
+  std::array<int64_t, 256> count{};
+  for (int64_t i = from; i < from + n; ++i) ++count[DigitAt(at(i), shift)];
+  std::array<int64_t, 256> head, tail;
+  int64_t sum = from;
+  for (unsigned d = 0; d < 256; ++d) {
+    head[d] = sum;
+    sum += count[d];
+    tail[d] = sum;
+  }
+  for (unsigned d = 0; d < 256; ++d) {
+    while (head[d] < tail[d]) {
+      AliasEntry e = at(head[d]);
+      for (unsigned to = DigitAt(e, shift); to != d; to = DigitAt(e, shift)) {
+        std::swap(e, at(head[to]++));
+      }
+      at(head[d]++) = e;
+    }
+  }
+  int64_t start = from;
+  for (unsigned d = 0; d < 256; ++d) {
+    RadixSort(at, start, count[d], shift - 8);
+    start += count[d];
+  }
+}
+
+}  // namespace
+
+void AliasTable::SortByHash(int64_t from, int64_t to) {
+  if (to - from < 2) return;
+  // Within one chunk the entries lie side by side.
+  if (from >> kChunkBits == (to - 1) >> kChunkBits) {
+    AliasEntry* const first = &(*this)[from];
+    RadixSort([first](int64_t i) -> AliasEntry& { return first[i]; }, 0,
+              to - from, 56);
+  } else {
+    RadixSort([this](int64_t i) -> AliasEntry& { return (*this)[i]; }, from,
+              to - from, 56);
+  }
+}
+
+void AliasTable::SortByRecord(int64_t from, int64_t to) {
+  if (to - from < 2) return;
+  const auto less = [](const AliasEntry& a, const AliasEntry& b) {
+    return ByRecord(a, b);
+  };
+  if (from >> kChunkBits == (to - 1) >> kChunkBits) {
+    AliasEntry* const first = &(*this)[from];
+    std::sort(first, first + (to - from), less);
+  } else {
+    CompareSort([this](int64_t i) -> AliasEntry& { return (*this)[i]; }, from,
+                to - from, less);
+  }
+}
+
+int64_t AliasTable::LowerBound(uint64_t hash, int64_t from, int64_t to) const {
+  int64_t low = from, count = to - from;
+  while (count > 0) {
+    const int64_t half = count / 2;
+    if ((*this)[low + half].hash < hash) {
+      low += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return low;
+}
+
+HashFilter::HashFilter(int64_t expected) {
+  // A word per hash, rounded up to a power of two: 8 KiB to 4 MiB.
+  constexpr uint64_t kFewest = 1024, kMost = uint64_t{1} << 19;
+  const uint64_t wanted = std::clamp<uint64_t>(
+      static_cast<uint64_t>(std::max<int64_t>(expected, 0)), kFewest, kMost);
+  const uint64_t words = std::bit_ceil(wanted);
+  words_ = std::make_unique<uint64_t[]>(static_cast<size_t>(words));
+  mask_ = static_cast<size_t>(words - 1);
+}
+
+}  // namespace nicktool
