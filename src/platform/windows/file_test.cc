@@ -272,10 +272,10 @@ TEST(WindowsDirectory, ADirectoryThatDeniesNewFilesRefusesTheCopy) {
                     "directory can be made to deny new files here";
   }
   ASSERT_TRUE(RunOnLinux("/usr/bin/chattr +i " + *unix_path));
-  Result<std::unique_ptr<File>> made = [&] {
+  Result<std::unique_ptr<BackupFile>> made = [&] {
     auto directory = OpenDirectoryAt(Cp437ToWide(locked));
     if (!directory.ok())
-      return Result<std::unique_ptr<File>>(directory.error());
+      return Result<std::unique_ptr<BackupFile>>(directory.error());
     return (*directory)->CreateNew("COPY.TMP");
   }();
   ASSERT_TRUE(RunOnLinux("/usr/bin/chattr -i " + *unix_path));
