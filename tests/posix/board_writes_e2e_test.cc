@@ -198,8 +198,11 @@ TEST(BoardWritesTest, AnAliasTheBoardWritesBeforeTheRecordIsReadIsSwappedIn) {
             << lost << " lost (a rate of "
             << static_cast<double>(lost) / static_cast<double>(log.writes)
             << ")\n";
-  // The board kept up with the run, so that the rate means something.
-  EXPECT_GT(log.writes, 1'000);
+  // The board kept up with the run, so that the rate means something. How
+  // far it keeps up is the scheduler's choice (460 writes were seen on a
+  // loaded machine, some thousands on an idle one); below 10,000 writes the
+  // bound on the rate asks for no loss at all.
+  EXPECT_GT(log.writes, 100);
   EXPECT_LT(lost * 10'000, log.writes);
 }
 
