@@ -171,10 +171,13 @@ int64_t AliasTable::LowerBound(uint64_t hash, int64_t from, int64_t to) const {
 }
 
 HashFilter::HashFilter(int64_t expected) {
-  // A word per hash, rounded up to a power of two: 8 KiB to 4 MiB.
-  constexpr uint64_t kFewest = 1024, kMost = uint64_t{1} << 19;
+  // A word per two hashes, rounded up to a power of two: 4 KiB to 4 MiB, at
+  // most 8 bytes per hash where there are more than 1,024, and small enough
+  // to stay in the processor's caches where there are few.
+  constexpr uint64_t kFewest = 512, kMost = uint64_t{1} << 19;
   const uint64_t wanted = std::clamp<uint64_t>(
-      static_cast<uint64_t>(std::max<int64_t>(expected, 0)), kFewest, kMost);
+      static_cast<uint64_t>(std::max<int64_t>(expected, 0)) / 2, kFewest,
+      kMost);
   const uint64_t words = std::bit_ceil(wanted);
   words_ = std::make_unique<uint64_t[]>(static_cast<size_t>(words));
   mask_ = static_cast<size_t>(words - 1);
