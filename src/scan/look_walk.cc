@@ -28,7 +28,9 @@ struct AliasPass {
   FileShape& shape;
   uint64_t seed;
 
-  void operator()(const PassedRecord& r) {
+  // Inlined into the walk, where the record's fields are at hand, for it is
+  // called for every record.
+  [[gnu::always_inline]] inline void operator()(const PassedRecord& r) {
     const std::optional<std::string_view> name = ComparedName(r.name);
     if constexpr (kShape) {
       if (!name && !HasNul(r.name) && shape.names_without_nul.count++ == 0) {
