@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The names a look keeps: each record's key, number and offset given back in
 // file order, those with no name passed over but counted in the offsets,
-// and nothing kept past the room, which the look then knows.
+// and nothing kept past the room for records or for runs of one size, which
+// the look then knows.
 #include "scan/name_keys.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ TEST(NameKeys, ARecordPastTheRoomIsNotKeptAndTheKeysSaySo) {
     EXPECT_EQ(keys.size(), room);
     EXPECT_EQ(static_cast<int64_t>(Names(keys).size()), room);
   }
+}
+
+TEST(NameKeys, RecordsOfOneSizeShareARunAndOneRunTooManyFillsTheKeys) {
+  NameKeys keys(100, 2);
+  for (int i = 0; i < 5; ++i) keys.Add(uint64_t{7} << 32, 9);
+  for (int i = 0; i < 5; ++i) keys.Add(uint64_t{8} << 32, 12);
+  EXPECT_FALSE(keys.full());
+  const std::vector<AliasEntry> names = Names(keys);
+  ASSERT_EQ(names.size(), 10u);
+  EXPECT_EQ(names[4].offset, 4 * 9 * kSizeUnit);
+  EXPECT_EQ(names[9].offset, (5 * 9 + 4 * 12) * kSizeUnit);
+  keys.Add(uint64_t{9} << 32, 9);  // a third run
+  EXPECT_TRUE(keys.full());
+  EXPECT_EQ(keys.size(), 10);
 }
 
 }  // namespace
