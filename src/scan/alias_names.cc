@@ -17,17 +17,16 @@ namespace nicktool {
 namespace {
 
 // A turn of the search: the aliases table[from, to), sorted ByHash while it
-// lasts, the records whose name's hash is one of theirs, and the aliases
-// those match.
+// lasts, the records whose name's hash has the key of one of theirs (with
+// that key as their hash), and the aliases those match.
 class Turn {
  public:
   Turn(AliasTable& table, int64_t from, int64_t to, const NameSearch& search)
       : table_(table), from_(from), to_(to), search_(search) {}
 
-  // Walks the file and keeps what the turn finds; false where it needs more
-  // room than the search has. `names`, where given, counts the names with
-  // no NUL byte.
-  bool Collect(NamesWithoutNul* names);
+  // Looks at every name and keeps what the turn finds; false where it needs
+  // more room than the search has.
+  bool Collect();
 
   // Prints (with `out`) or counts the aliases found, in record order.
   int64_t Report(RecordReader& reader, ConsoleWriter* out);
@@ -44,9 +43,13 @@ class Turn {
   std::vector<AliasEntry> aliases_;  // those they match, then ByRecord
 };
 
-bool Turn::Collect(NamesWithoutNul* names) {
+bool Turn::Collect() {
   HashFilter filter(to_ - from_);
   for (int64_t i = from_; i < to_; ++i) filter.Add(table_[i].hash);
+  // Names are matched to aliases by their hashes' keys (NameKeys::Key).
+  const auto key_at = [this](int64_t i) {
+    return NameKeys::Key(table_[i].hash);
+  };
   const int64_t room = std::max<int64_t>(search_.room, 2);
   // Room is set aside whole; its pages are made resident only as it fills.
   matches_.clear();
@@ -57,10 +60,10 @@ bool Turn::Collect(NamesWithoutNul* names) {
   const auto consider = [&](const AliasEntry& name) {
     if (!filter.MayHold(name.hash)) return;
     const int64_t at = table_.LowerBound(name.hash, from_, to_);
-    if (at == to_ || table_[at].hash != name.hash) return;
+    if (at == to_ || key_at(at) != name.hash) return;
     // A name whose hash is only that of its own record's alias.
     if (table_[at].record == name.record &&
-        (at + 1 == to_ || table_[at + 1].hash != name.hash)) {
+        (at + 1 == to_ || key_at(at + 1) != name.hash)) {
       return;
     }
     if (static_cast<int64_t>(matches_.size()) >= room) {
@@ -69,36 +72,42 @@ bool Turn::Collect(NamesWithoutNul* names) {
     }
     matches_.push_back(name);
   };
-  // Most names are not in the filter, and each look at it is a miss of the
-  // processor's caches: the words are fetched a few names ahead, and each
-  // name looked at when its word has had time to come.
+  // Most names are not in the filter, and each look at it may be a miss of
+  // the processor's caches: the words are fetched a few names ahead, and
+  // each name looked at when its word has had time to come.
   constexpr size_t kAhead = 16;
   std::array<AliasEntry, kAhead> pending;
   size_t pending_count = 0;
-  BlockFieldIo io(search_.file, search_.block_size);
-  const PassEnd end = WalkEveryRecord(
-      io,
-      [&](const PassedRecord& r) {
-        const std::optional<std::string_view> name = ComparedName(r.name);
-        if (!name) {
-          if (names != nullptr && !HasNul(r.name)) {
-            if (names->count++ == 0) names->first = r.number;
-          }
-          return;
-        }
-        if (!fits) return;
-        const uint64_t hash = FoldedHash(r.name, name->size(), search_.seed);
-        filter.Prefetch(hash);
-        AliasEntry& slot = pending[pending_count++ % kAhead];
-        if (pending_count > kAhead) consider(slot);
-        slot = {hash, r.number, r.offset};
-      },
-      search_.stop);
+  const auto offer = [&](const AliasEntry& name) {
+    filter.Prefetch(name.hash);
+    AliasEntry& slot = pending[pending_count++ % kAhead];
+    if (pending_count > kAhead) consider(slot);
+    slot = name;
+  };
+  if (search_.names != nullptr && !search_.names->full()) {
+    // The hashes kept are read in order, and a filter of few aliases stays
+    // in the caches: each name is looked at as it comes.
+    search_.names->ForEachName([&](const AliasEntry& name) {
+      if (fits) consider(name);
+    });
+  } else {
+    BlockFieldIo io(search_.file, search_.block_size);
+    const PassEnd end = WalkEveryRecord(
+        io,
+        [&](const PassedRecord& r) {
+          if (!fits) return;
+          const std::optional<std::string_view> name = ComparedName(r.name);
+          if (!name) return;
+          offer({NameKeys::Key(FoldedHash(r.name, name->size(), search_.seed)),
+                 r.number, r.offset});
+        },
+        search_.stop);
+    if (end.stopped) throw LookStopped();
+  }
   for (size_t i = pending_count > kAhead ? pending_count - kAhead : 0;
        i < pending_count; ++i) {
     consider(pending[i % kAhead]);
   }
-  if (end.stopped) throw LookStopped();
   if (!fits) return false;
   std::sort(matches_.begin(), matches_.end(), ByHash);
   // The aliases each hash's matches may be another record's name of: all of
@@ -110,7 +119,7 @@ bool Turn::Collect(NamesWithoutNul* names) {
     size_t m_end = m + 1;
     while (m_end < matches_.size() && matches_[m_end].hash == hash) ++m_end;
     const int64_t at = table_.LowerBound(hash, from_, to_);
-    for (int64_t i = at; i < to_ && table_[i].hash == hash; ++i) {
+    for (int64_t i = at; i < to_ && key_at(i) == hash; ++i) {
       if (m_end - m == 1 && matches_[m].record == table_[i].record) continue;
       if (static_cast<int64_t>(matches_.size() + aliases_.size()) >= room) {
         return false;
@@ -128,10 +137,11 @@ bool Turn::ReportAlias(const AliasEntry& alias, RecordReader& reader,
   const RecordHead head = reader.Read(alias.offset);
   const std::optional<std::string_view> text = ComparedAlias(head.alias());
   if (!text) return false;
+  const uint64_t key = NameKeys::Key(alias.hash);
   const auto first = std::lower_bound(matches_.begin(), matches_.end(),
-                                      AliasEntry{alias.hash, 0, 0}, ByHash);
+                                      AliasEntry{key, 0, 0}, ByHash);
   bool found = false;
-  for (auto m = first; m != matches_.end() && m->hash == alias.hash; ++m) {
+  for (auto m = first; m != matches_.end() && m->hash == key; ++m) {
     if (m->record == alias.record) continue;
     const RecordHead& other = reader.Read(m->offset);
     const std::optional<std::string_view> name = ComparedName(other.name());
@@ -188,11 +198,11 @@ bool ReportAsMet(const AliasEntry& alias, const NameSearch& search,
 int64_t FindAliasesThatAreNames(AliasTable& table, const NameSearch& search,
                                 RecordReader& reader, ConsoleWriter* out) {
   const int64_t n = table.size();
-  if (n == 0 && search.names_without_nul == nullptr) return 0;
+  if (n == 0) return 0;
   // Nearly always one turn: every alias, with the table as it stands.
   {
     Turn all(table, 0, n, search);
-    if (all.Collect(search.names_without_nul)) return all.Report(reader, out);
+    if (all.Collect()) return all.Report(reader, out);
   }
   // In turns, in record order: as many aliases as leave room for half of it
   // in matches, fewer where their matches need more.
@@ -204,7 +214,7 @@ int64_t FindAliasesThatAreNames(AliasTable& table, const NameSearch& search,
     const int64_t to = std::min(n, from + width);
     table.SortByHash(from, to);
     Turn turn(table, from, to, search);
-    if (turn.Collect(nullptr)) {
+    if (turn.Collect()) {
       count += turn.Report(reader, out);
       from = to;
       width = std::min(widest, width * 2);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The aliases that are another record's name: a second pass over the file
-// hashes each record's name and looks it up among the alias table's hashes,
-// keeping only the records that match an alias of another record; each is
-// confirmed by the texts, read again.
+// The aliases that are another record's name: each record's name's hash,
+// kept from the look's pass or taken in a second pass over the file, is
+// looked up among the alias table's hashes, keeping only the records that
+// match an alias of another record; each is confirmed by the texts, read
+// again.
 #ifndef NICKTOOL_SCAN_ALIAS_NAMES_H_
 #define NICKTOOL_SCAN_ALIAS_NAMES_H_
 
@@ -13,6 +14,7 @@
 #include "platform/file.h"
 #include "scan/alias_table.h"
 #include "scan/look_record.h"
+#include "scan/name_keys.h"
 
 namespace nicktool {
 
@@ -28,6 +30,9 @@ inline constexpr int64_t kNameSearchRoom = (int64_t{4} << 20) / 24;
 // What the search is given besides the table.
 struct NameSearch {
   File& file;  // each pass walks it afresh from its first record
+  // Where given and not full(), the names' hashes, taken from it instead
+  // of a pass over the file.
+  const NameKeys* names = nullptr;
   int64_t block_size = BlockFieldIo::kDefaultBlock;
   uint64_t seed = 0;  // the one the table's hashes were made with
   // Asked at each block a pass loads: true throws LookStopped.
@@ -35,8 +40,6 @@ struct NameSearch {
   // How many entries the search keeps at most at a time: the records
   // matched and the aliases they match.
   int64_t room = kNameSearchRoom;
-  // Where given, counts the names with no NUL byte (on the first pass).
-  NamesWithoutNul* names_without_nul = nullptr;
 };
 
 // Counts the aliases of `table` (sorted ByHash; left in any order) that are
@@ -47,8 +50,8 @@ struct NameSearch {
 //
 // Where the matches and their aliases need more than `search.room` entries,
 // the aliases are taken in turns in record order, as many as leave room,
-// with a pass over the file for each turn; an alias whose matches alone do
-// not fit has its lines printed as a pass meets them.
+// with a look at every name for each turn; an alias whose matches alone do
+// not fit has its lines printed as a pass over the file meets them.
 //
 // Throws FileFailure when a read fails, LookStopped when a stop is asked
 // for.

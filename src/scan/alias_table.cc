@@ -90,19 +90,13 @@ constexpr unsigned DigitAt(const AliasEntry& e, int shift) {
 // Up to this many entries a range is sorted by comparing them.
 constexpr int64_t kCompared = 64;
 
-// Sorts the `n` entries from `at(from)` on by hash, then record: by the
-// hash's bytes from the one at `shift` down, each in place (the entries of
-// each value of the byte gathered by cycles of swaps), then the small
-// ranges, and those of one hash, by comparison. The hashes are evenly
-// spread, so each byte splits a range 256 ways.
+// Gathers the `n` entries from `at(from)` on by the hash's byte at `shift`
+// (by cycles of swaps, in place), those of each value of the byte together
+// in the order of the values; `count` says how many there are of each.
 template <typename At>
-void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
-  if (n < 2) return;
-  if (n <= kCompared || shift < 0) {
-    CompareSort(at, from, n, HashThenRecord);
-    return;
-  }
-  std::array<int64_t, 256> count{};
+void GatherByDigit(const At& at, int64_t from, int64_t n, int shift,
+                   std::array<int64_t, 256>& count) {
+  count.fill(0);
   for (int64_t i = from; i < from + n; ++i) ++count[DigitAt(at(i), shift)];
   std::array<int64_t, 256> head, tail;
   int64_t sum = from;
@@ -120,6 +114,21 @@ void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
       at(head[d]++) = e;
     }
   }
+}
+
+// Sorts the `n` entries from `at(from)` on by hash, then record: by the
+// hash's bytes from the one at `shift` down, each gathered in place, then
+// the small ranges, and those of one hash, by comparison. The hashes are
+// evenly spread, so each byte splits a range 256 ways.
+template <typename At>
+void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
+  if (n < 2) return;
+  if (n <= kCompared || shift < 0) {
+    CompareSort(at, from, n, HashThenRecord);
+    return;
+  }
+  std::array<int64_t, 256> count;
+  GatherByDigit(at, from, n, shift, count);
   int64_t start = from;
   for (unsigned d = 0; d < 256; ++d) {
     RadixSort(at, start, count[d], shift - 8);
@@ -127,19 +136,36 @@ void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
   }
 }
 
+// Sorts table[from, to) as RadixSort does from the byte at `shift`, each
+// range that lies within one chunk through a plain pointer.
+void SortRange(AliasTable& table, int64_t from, int64_t to, int shift) {
+  const int64_t n = to - from;
+  if (n < 2) return;
+  if (from >> AliasTable::kChunkBits == (to - 1) >> AliasTable::kChunkBits) {
+    AliasEntry* const first = &table[from];
+    RadixSort([first](int64_t i) -> AliasEntry& { return first[i]; }, 0, n,
+              shift);
+    return;
+  }
+  const auto at = [&table](int64_t i) -> AliasEntry& { return table[i]; };
+  if (n <= kCompared || shift < 0) {
+    RadixSort(at, from, n, shift);
+    return;
+  }
+  std::array<int64_t, 256> count;
+  GatherByDigit(at, from, n, shift, count);
+  int64_t start = from;
+  for (unsigned d = 0; d < 256; ++d) {
+    SortRange(table, start, start + count[d], shift - 8);
+    start += count[d];
+  }
+}
+
 }  // namespace
 
 void AliasTable::SortByHash(int64_t from, int64_t to) {
-  if (to - from < 2) return;
   // Within one chunk the entries lie side by side.
-  if (from >> kChunkBits == (to - 1) >> kChunkBits) {
-    AliasEntry* const first = &(*this)[from];
-    RadixSort([first](int64_t i) -> AliasEntry& { return first[i]; }, 0,
-              to - from, 56);
-  } else {
-    RadixSort([this](int64_t i) -> AliasEntry& { return (*this)[i]; }, from,
-              to - from, 56);
-  }
+  SortRange(*this, from, to, 56);
 }
 
 void AliasTable::SortByRecord(int64_t from, int64_t to) {
@@ -171,10 +197,13 @@ int64_t AliasTable::LowerBound(uint64_t hash, int64_t from, int64_t to) const {
 }
 
 HashFilter::HashFilter(int64_t expected) {
-  // A word per hash, rounded up to a power of two: 8 KiB to 4 MiB.
-  constexpr uint64_t kFewest = 1024, kMost = uint64_t{1} << 19;
+  // A word per two hashes, rounded up to a power of two: 4 KiB to 4 MiB, at
+  // most 8 bytes per hash where there are more than 1,024, and small enough
+  // to stay in the processor's caches where there are few.
+  constexpr uint64_t kFewest = 512, kMost = uint64_t{1} << 19;
   const uint64_t wanted = std::clamp<uint64_t>(
-      static_cast<uint64_t>(std::max<int64_t>(expected, 0)), kFewest, kMost);
+      static_cast<uint64_t>(std::max<int64_t>(expected, 0)) / 2, kFewest,
+      kMost);
   const uint64_t words = std::bit_ceil(wanted);
   words_ = std::make_unique<uint64_t[]>(static_cast<size_t>(words));
   mask_ = static_cast<size_t>(words - 1);

@@ -80,9 +80,10 @@ class AliasTable {
 };
 
 // A set of hashes that answers "not in it" for most hashes that are not,
-// and "may be" for every one that is: one word of 64 bits per hash's top
-// bits, four bits in it set per hash (about 64 bits per hash added, at most
-// 4 MiB), so that a name that is no alias is nearly never looked up.
+// and "may be" for every one that is: one word of 64 bits per some bits of
+// the hash, four bits in it set per hash by others (32 to 64 bits per hash
+// added, at most 4 MiB), so that a name that is no alias is nearly never
+// looked up. Only the hash's high 32 bits are looked at (NameKeys::Key).
 class HashFilter {
  public:
   // A filter for about `expected` hashes.
@@ -90,23 +91,31 @@ class HashFilter {
   HashFilter(const HashFilter&) = delete;
   HashFilter& operator=(const HashFilter&) = delete;
 
-  void Add(uint64_t hash) { words_[WordOf(hash)] |= BitsOf(hash); }
+  void Add(uint64_t hash) {
+    const uint64_t m = Spread(hash);
+    words_[WordOf(m)] |= BitsOf(m);
+  }
   // Asks for the word of `hash` to be brought near, for a MayHold soon.
   void Prefetch(uint64_t hash) const {
-    __builtin_prefetch(&words_[WordOf(hash)]);
+    __builtin_prefetch(&words_[WordOf(Spread(hash))]);
   }
   bool MayHold(uint64_t hash) const {
-    const uint64_t bits = BitsOf(hash);
-    return (words_[WordOf(hash)] & bits) == bits;
+    const uint64_t m = Spread(hash);
+    const uint64_t bits = BitsOf(m);
+    return (words_[WordOf(m)] & bits) == bits;
   }
 
  private:
-  size_t WordOf(uint64_t hash) const {
-    return static_cast<size_t>(hash >> 12) & mask_;
+  // The high 32 bits spread over 64.
+  static uint64_t Spread(uint64_t hash) {
+    return (hash >> 32) * 0x9E3779B97F4A7C15;
   }
-  static uint64_t BitsOf(uint64_t hash) {
-    return uint64_t{1} << (hash & 63) | uint64_t{1} << (hash >> 6 & 63) |
-           uint64_t{1} << (hash >> 44 & 63) | uint64_t{1} << (hash >> 50 & 63);
+  size_t WordOf(uint64_t m) const {
+    return static_cast<size_t>(m >> 45) & mask_;
+  }
+  static uint64_t BitsOf(uint64_t m) {
+    return uint64_t{1} << (m >> 21 & 63) | uint64_t{1} << (m >> 27 & 63) |
+           uint64_t{1} << (m >> 33 & 63) | uint64_t{1} << (m >> 39 & 63);
   }
 
   std::unique_ptr<uint64_t[]> words_;

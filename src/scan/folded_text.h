@@ -54,24 +54,13 @@ inline uint64_t Load(const char* p) {
   return word;
 }
 
-// A bijection on 64 bits that spreads every input bit over every output
-// bit.
-constexpr uint64_t Mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCD;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53;
-  h ^= h >> 33;
-  return h;
-}
-
 }  // namespace folded_text_internal
 
 // The hash of the first `length` bytes of `field` (at most
 // kLongestAliasText), folded, mixed with `seed`: equal for texts that are
-// FoldedEqual, and for others equal only by chance. `field` is the whole
-// field the text starts, at least eight bytes wide; no byte past `length`
-// counts.
+// FoldedEqual, and for others equal only by chance. Its high 32 bits are
+// never all 0 (which may stand for no text). `field` is the whole field the
+// text starts, at least eight bytes wide; no byte past `length` counts.
 //
 // The text is read as up to three words, the last of them ending at the
 // text's end (overlapping the one before it), so that for one length every
@@ -79,7 +68,6 @@ constexpr uint64_t Mix(uint64_t h) {
 inline uint64_t FoldedHash(std::string_view field, size_t length,
                            uint64_t seed) {
   using folded_text_internal::Load;
-  using folded_text_internal::Mix;
   const char* const p = field.data();
   uint64_t first = 0, second = 0, third = 0;
   if (length >= 8) {
@@ -101,9 +89,19 @@ inline uint64_t FoldedHash(std::string_view field, size_t length,
     }
     first = Load(p) & mask;
   }
-  uint64_t h = Mix(FoldLetters(first) ^ seed ^ (length * 0x9E3779B97F4A7C15));
-  h = Mix(h ^ FoldLetters(second));
-  return Mix(h ^ FoldLetters(third));
+  // Each word joins a state that the seed started, by a step that is a
+  // bijection (a multiplication by an odd number, then the high half folded
+  // into the low): a third of the work of mixing each word in full, for the
+  // look's pass hashes every record's name.
+  const auto step = [](uint64_t x, uint64_t odd) {
+    x *= odd;
+    return x ^ (x >> 32);
+  };
+  uint64_t h = step(FoldLetters(first) ^ seed ^ (length * 0x9E3779B97F4A7C15),
+                    0xBF58476D1CE4E5B9);
+  h = step(h ^ FoldLetters(second), 0x94D049BB133111EB);
+  h = step(h ^ FoldLetters(third), 0xFF51AFD7ED558CCD);
+  return h >> 32 != 0 ? h : h | uint64_t{1} << 32;
 }
 
 }  // namespace nicktool

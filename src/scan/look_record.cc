@@ -20,12 +20,6 @@ std::optional<std::string_view> ComparedAlias(std::string_view alias) {
   return alias.substr(0, nul);
 }
 
-std::optional<std::string_view> ComparedName(std::string_view name) {
-  const size_t nul = FirstNul(name.substr(0, kLongestAliasText + 1));
-  if (nul == std::string_view::npos || nul == 0) return std::nullopt;
-  return name.substr(0, nul);
-}
-
 void PrintRecordLine(ConsoleWriter& out, std::string_view name,
                      std::string_view alias, int64_t record) {
   static constexpr char kBlank[kAliasWidth] = {};

@@ -16,6 +16,8 @@
 #include "core/user_record.h"
 #include "platform/file.h"
 #include "scan/field_io.h"
+#include "scan/folded_text.h"
+#include "scan/record_edit.h"
 
 namespace nicktool {
 
@@ -58,8 +60,13 @@ std::optional<std::string_view> ComparedAlias(std::string_view alias);
 
 // The text of a name field that can equal an alias: the bytes before its
 // NUL, where there are 1 to kLongestAliasText of them; nothing for any
-// other (an empty name, a longer one, one with no NUL).
-std::optional<std::string_view> ComparedName(std::string_view name);
+// other (an empty name, a longer one, one with no NUL). Inline: the look's
+// pass asks it of every record.
+inline std::optional<std::string_view> ComparedName(std::string_view name) {
+  const size_t nul = FirstNul(name.substr(0, kLongestAliasText + 1));
+  if (nul == std::string_view::npos || nul == 0) return std::nullopt;
+  return name.substr(0, nul);
+}
 
 // A record's line of --duplicates: the listing's columns (an empty alias,
 // shown by no listing, as blanks), then the record's number as a count

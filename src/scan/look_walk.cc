@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The two passes of a look, what the first finds of the file's shape, and
-// the failure trap around them.
+// The pass of a look (and, where the file has more records than the names
+// kept fit, the names' own), what it finds of the file's shape, and the
+// failure trap around them.
 #include "scan/look_walk.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/user_record.h"
 #include "scan/folded_text.h"
+#include "scan/name_keys.h"
 #include "scan/record_edit.h"
 #include "scan/record_pass.h"
 #include "scan/trap_message.h"
@@ -15,15 +18,28 @@ namespace nicktool {
 
 namespace {
 
-// The first pass's work on each record: the alias table, and where
-// `kShape`, what --check says of the records and their aliases.
+// The pass's work on each record: the alias table, the names' hashes, and
+// where `kShape`, what --check says of the records, their names and their
+// aliases.
 template <bool kShape>
 struct AliasPass {
   AliasTable& table;
+  NameKeys& names;
   FileShape& shape;
   uint64_t seed;
 
-  void operator()(const PassedRecord& r) {
+  // Inlined into the walk, where the record's fields are at hand, for it is
+  // called for every record.
+  [[gnu::always_inline]] inline void operator()(const PassedRecord& r) {
+    const std::optional<std::string_view> name = ComparedName(r.name);
+    if constexpr (kShape) {
+      if (!name && !HasNul(r.name) && shape.names_without_nul.count++ == 0) {
+        shape.names_without_nul.first = r.number;
+      }
+    }
+    if (!names.full()) {
+      names.Add(name ? FoldedHash(r.name, name->size(), seed) : 0, r.size);
+    }
     if constexpr (kShape) {
       if (r.size_in_file) ++shape.walked;
       if (r.size_in_file && r.size != 0) {
@@ -82,15 +98,23 @@ LookTally LookAtFile(File& file, LookReport look, ConsoleWriter& out,
   LookTally tally;
   AliasTable table;
   const bool shape = look == LookReport::kCheck;
+  // Room for the names of as many records as the file can hold, where the
+  // fixed part of a look's memory has it; a record is at least kSizeUnit
+  // bytes long, the last one included.
+  const Result<int64_t> length = file.Size();
+  if (!length.ok()) throw FileFailure(length.error());
+  NameKeys names(std::min(settings.name_room, *length / kSizeUnit + 1));
   {
     BlockFieldIo io(file, settings.block_size);
     const PassEnd end =
-        shape ? WalkEveryRecord(
-                    io, AliasPass<true>{table, tally.shape, settings.seed},
-                    settings.stop)
-              : WalkEveryRecord(
-                    io, AliasPass<false>{table, tally.shape, settings.seed},
-                    settings.stop);
+        shape
+            ? WalkEveryRecord(
+                  io, AliasPass<true>{table, names, tally.shape, settings.seed},
+                  settings.stop)
+            : WalkEveryRecord(
+                  io,
+                  AliasPass<false>{table, names, tally.shape, settings.seed},
+                  settings.stop);
     if (end.stopped) throw LookStopped();
     NoteEnd(end, file, tally.shape);
   }
@@ -98,15 +122,15 @@ LookTally LookAtFile(File& file, LookReport look, ConsoleWriter& out,
   ConsoleWriter* const lines = shape ? nullptr : &out;
   RecordReader reader(file, settings.stop);
   tally.shared = FindSharedAliases(table, reader, lines);
-  tally.aliases_that_are_names = FindAliasesThatAreNames(
-      table,
-      {.file = file,
-       .block_size = settings.block_size,
-       .seed = settings.seed,
-       .stop = settings.stop,
-       .room = settings.room,
-       .names_without_nul = shape ? &tally.shape.names_without_nul : nullptr},
-      reader, lines);
+  tally.aliases_that_are_names =
+      FindAliasesThatAreNames(table,
+                              {.file = file,
+                               .names = &names,
+                               .block_size = settings.block_size,
+                               .seed = settings.seed,
+                               .stop = settings.stop,
+                               .room = settings.room},
+                              reader, lines);
   return tally;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // --duplicates and --check: the user file walked as the listing walks it,
-// reading only, twice (the aliases, then the names), with what each pass
-// finds of the file's shape, under the failure trap.
+// reading only, once (twice where it has too many records for their names
+// to be kept), with what the walk finds of the file's shape, under the
+// failure trap.
 #ifndef NICKTOOL_SCAN_LOOK_WALK_H_
 #define NICKTOOL_SCAN_LOOK_WALK_H_
 
@@ -17,6 +18,7 @@
 #include "platform/system.h"
 #include "scan/alias_names.h"
 #include "scan/field_io.h"
+#include "scan/name_keys.h"
 #include "scan/shared_aliases.h"
 
 namespace nicktool {
@@ -61,6 +63,9 @@ struct LookSettings {
   uint64_t seed = 0;  // for the texts' hashes
   int64_t block_size = BlockFieldIo::kDefaultBlock;
   int64_t room = kNameSearchRoom;
+  // How many records' names the pass keeps at most; more are read again in
+  // a second pass.
+  int64_t name_room = kNameKeysRoom;
   std::function<bool()> stop = {};
 };
 

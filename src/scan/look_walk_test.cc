@@ -2,9 +2,11 @@
 // The look at the whole file against a plain account of it: on random files
 // of few names and aliases (many of them shared, in any letter case), the
 // lines and counts of --duplicates are those written out here the slow way,
-// whatever the block size, the hashes' seed and the room the names pass
+// whatever the block size, the hashes' seed, the room the names search
 // has (down to an entry or two, so that it goes in turns and alias by
-// alias); --check counts the same and prints nothing.
+// alias) and the number of records whose names the walk keeps (none or a
+// few, so that the names are read in a pass of their own); --check counts
+// the same and prints nothing.
 #include "scan/look_walk.h"
 
 #include <gtest/gtest.h>
@@ -115,14 +117,20 @@ TEST(LookWalk, DuplicatesAreThoseCountedTheSlowWay) {
       int64_t block_size;
       uint64_t seed;
       int64_t room;
-    } settings[] = {{BlockFieldIo::kDefaultBlock, 0, kNameSearchRoom},
-                    {64, 12345, kNameSearchRoom},
-                    {200, 7, 2},
-                    {4096, 99, 3},
-                    {64, 1, 5}};
+      int64_t name_room;
+    } settings[] = {
+        {BlockFieldIo::kDefaultBlock, 0, kNameSearchRoom, kNameKeysRoom},
+        {64, 12345, kNameSearchRoom, kNameKeysRoom},
+        {200, 7, 2, kNameKeysRoom},
+        {4096, 99, 3, kNameKeysRoom},
+        {64, 1, 5, kNameKeysRoom},
+        {BlockFieldIo::kDefaultBlock, 3, kNameSearchRoom, 0},
+        {64, 5, kNameSearchRoom, 7},
+        {200, 11, 2, 1},
+        {4096, 13, 3, 20}};
     for (const auto& s : settings) {
-      SCOPED_TRACE(testing::Message()
-                   << "block " << s.block_size << " room " << s.room);
+      SCOPED_TRACE(testing::Message() << "block " << s.block_size << " room "
+                                      << s.room << " names " << s.name_room);
       FakeSystem system;
       system.AddFile("USER.BBS", data);
       const std::unique_ptr<File> file =
@@ -131,8 +139,10 @@ TEST(LookWalk, DuplicatesAreThoseCountedTheSlowWay) {
       LookTally duplicates, check;
       {
         ConsoleWriter out(system);
-        const LookSettings look{
-            .seed = s.seed, .block_size = s.block_size, .room = s.room};
+        const LookSettings look{.seed = s.seed,
+                                .block_size = s.block_size,
+                                .room = s.room,
+                                .name_room = s.name_room};
         duplicates = LookAtFile(*file, LookReport::kDuplicates, out, look);
         out.Flush();
         EXPECT_EQ(system.output, expected.out);
