@@ -17,10 +17,12 @@
 #   whole test run before a single test ran. Its output is captured and
 #   passed on at the end, with what Wine said on the last try.
 # - Any other run (a test) is tried once more when it fails with nothing on
-#   standard output: whatever it said on standard error (Wine's own
-#   "ShellExecuteEx failed", say) came before the program's main(). One that
-#   printed on standard output is never tried again. Its output is passed
-#   through as it comes, a copy kept only to tell whether there was any.
+#   standard output, or with only Wine's own "ShellExecuteEx failed" there
+#   (Wine's start.exe says it when Wine could not load the program, and
+#   Google Test's "[==========]" banner never came): both came before the
+#   program's main(). One that printed anything else on standard output is
+#   never tried again. Its output is passed through as it comes, a copy kept
+#   only to tell what there was.
 set -u
 wine=$1
 shift
@@ -44,10 +46,18 @@ case " $* " in
       } 3>&1 | tee "$scratch/out"
       status=$(cat "$scratch/status" 2>/dev/null) || status=1
     }
+    # Wine's start.exe, which Wine falls back on when it cannot load the
+    # program, says so on standard output, and a test program's first line
+    # (Google Test's banner) never came.
+    not_started() {
+      [ ! -s "$scratch/out" ] ||
+        { grep -q 'ShellExecuteEx failed' "$scratch/out" &&
+          ! grep -q '^\[==========\]' "$scratch/out"; }
+    }
     run_once "$@"
-    if [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ]; then
-      echo "wine_run.sh: $1 ended with status $status and nothing on" \
-        "standard output before it reached main(); trying it once more" >&2
+    if [ "$status" -ne 0 ] && not_started; then
+      echo "wine_run.sh: $1 ended with status $status before it reached" \
+        "main(); trying it once more" >&2
       sleep 1
       run_once "$@"
     fi

@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks tools/wine_run.sh with a stand-in for wine: a run that fails with
-# nothing on standard output (Wine's own message on standard error or none)
-# is tried once more and the try reported, one that printed and failed is
-# not, every exit status and byte of output passes through, output
+# nothing on standard output (Wine's own message on standard error or none),
+# or with only Wine's start failure there, is tried once more and the try
+# reported, one that printed and failed is not, every exit status and byte of output passes through, output
 # comes through while the program still runs, and a listing is still tried
 # up to three times.
 #
@@ -41,6 +41,17 @@ case $1 in
     printf 'ran\n'
     exit 0
     ;;
+  start-fails-once)
+    # Wine's start.exe, when Wine could not load the program, says so on
+    # standard output.
+    if [ "$calls" -eq 1 ]; then
+      printf 'ShellExecuteEx failed: Internal error.\n'
+      exit 1
+    fi
+    printf '[==========] ran\n'
+    exit 0
+    ;;
+  test-says-shell) printf '[==========] x\nShellExecuteEx failed\n'; exit 1 ;;
   succeeds) printf 'a\n\nb\n'; exit 0 ;;
   streams)
     printf 'first\n'
@@ -103,6 +114,11 @@ check errors-fail 4 "" 2 yes --gtest_filter=A.B
   fail "stderr '$(cat "$work/err")', not each try's 'err'"
 check launch-fails-once 0 "ran$nl" 2 yes --gtest_filter=A.B
 grep -q 'ShellExecuteEx' "$work/err" || fail "Wine's own message is lost"
+check start-fails-once 0 \
+  "ShellExecuteEx failed: Internal error.$nl[==========] ran$nl" 2 yes \
+  --gtest_filter=A.B
+check test-says-shell 1 "[==========] x${nl}ShellExecuteEx failed$nl" 1 no \
+  --gtest_filter=A.B
 check succeeds 0 "a$nl${nl}b$nl" 1 no --gtest_filter=A.B
 check list-silent-twice 0 "Suite.$nl  Test$nl" 3 yes --gtest_list_tests
 check silent-always 1 "$nl" 3 yes --gtest_list_tests
