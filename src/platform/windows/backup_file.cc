@@ -91,10 +91,12 @@ Result<AccessListCopy> WindowsBackupFile::CopyAccessList(
   if (!dacl.valid()) {
     return IoError{.op = IoOp::kCopyAccessList, .code = ERROR_INVALID_ACL};
   }
-  const DWORD code = SetSecurityInfo(
-      held(), SE_FILE_OBJECT,
-      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-      nullptr, dacl.get(), nullptr);
+  // Protected: an older backup rewritten in place inherited its list from
+  // the directory, and would otherwise keep what the directory hands down
+  // beside the user file's entries.
+  const DWORD code = api_.SetAccessList(
+      held(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      dacl.get());
   if (code != ERROR_SUCCESS) {
     return IoError{.op = IoOp::kCopyAccessList, .code = code};
   }

@@ -11,6 +11,7 @@
 
 #include "platform/backup_file.h"
 #include "platform/windows/file.h"
+#include "platform/windows/file_api.h"
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
@@ -22,9 +23,10 @@ bool SameAccessEntries(PACL a, PACL b);
 
 class WindowsBackupFile final : public WindowsFile, public BackupFile {
  public:
-  // Takes ownership of `handle` (see WindowsFile).
-  WindowsBackupFile(UniqueHandle handle, bool writable)
-      : WindowsFile(std::move(handle), writable) {}
+  // Takes ownership of `handle` (see WindowsFile); its access list is set
+  // through `api`.
+  WindowsBackupFile(UniqueHandle handle, bool writable, FileApi& api)
+      : WindowsFile(std::move(handle), writable), api_(api) {}
 
   // Accepted, and nothing done.
   Status SetOwner(int64_t) override { return {}; }
@@ -50,6 +52,9 @@ class WindowsBackupFile final : public WindowsFile, public BackupFile {
     return IoError{
         .op = IoOp::kCopy, .fault = IoFault::kNotOffered, .offset = offset};
   }
+
+ private:
+  FileApi& api_;
 };
 
 }  // namespace nicktool

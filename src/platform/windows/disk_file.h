@@ -11,24 +11,27 @@
 
 #include "platform/system.h"
 #include "platform/windows/backup_file.h"
+#include "platform/windows/file_api.h"
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
 
-// Opens the disk file at `path` for reading only, sharing reading, writing
-// and deletion (kShareAll): a reparse point there is followed where
-// `follow` says so, else refused, as is anything but a disk file
-// (kWrongKind). Fails with the open's error, `name` its path.
+// Opens the disk file at `path` through `api` for reading only, sharing
+// reading, writing and deletion (kShareAll): a reparse point there is
+// followed where `follow` says so, else refused, as is anything but a disk
+// file (kWrongKind). Fails with the open's error, `name` its path.
 Result<UniqueHandle> OpenDiskFileAt(const std::wstring& path, Follow follow,
-                                    std::string_view name);
+                                    std::string_view name,
+                                    FileApi& api = SystemFileApi());
 
-// Makes a new file at `path`, only where no entry has that name (kExists),
-// opened for reading and writing and shared with reading and deletion
-// only, with an access list that lets only the running user in. kRefused
-// where the directory or its volume will not have a new file there; any
-// other failure is the system's error, `name` its path.
-Result<std::unique_ptr<BackupFile>> CreateDiskFileAt(const std::wstring& path,
-                                                     std::string_view name);
+// Makes a new file at `path` through `api`, only where no entry has that
+// name (kExists), opened for reading and writing and shared with reading
+// and deletion only, with an access list that lets only the running user
+// in. kRefused where the directory or its volume will not have a new file
+// there; any other failure is the system's error, `name` its path.
+Result<std::unique_ptr<BackupFile>> CreateDiskFileAt(
+    const std::wstring& path, std::string_view name,
+    FileApi& api = SystemFileApi());
 
 }  // namespace nicktool
 

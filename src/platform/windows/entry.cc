@@ -71,17 +71,18 @@ std::string ReparseTargetPath(std::wstring target, bool relative) {
   return WideToCp437(target);
 }
 
-Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path) {
-  UniqueHandle handle(CreateFileW(
-      path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr));
+Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path,
+                                           FileApi& api) {
+  UniqueHandle handle(
+      api.Open(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+               nullptr, OPEN_EXISTING,
+               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
   if (!handle.valid()) return LastError(IoOp::kOpen);
-  return std::make_unique<WindowsEntry>(std::move(handle), path);
+  return std::make_unique<WindowsEntry>(std::move(handle), path, api);
 }
 
 EntryInfo WindowsEntry::Info() {
-  return HandleInfo(handle_.get(), Follow::kNoFollow);
+  return HandleInfo(handle_.get(), Follow::kNoFollow, api_);
 }
 
 Result<std::string> WindowsEntry::ReadLink() {
@@ -135,7 +136,9 @@ Result<std::unique_ptr<Directory>> WindowsEntry::OpenAsDirectory() {
         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
   }
   if (!handle.valid()) return LastError(IoOp::kOpen);
-  if (HandleInfo(handle.get(), Follow::kFollow).id != held.id) return not_held;
+  if (HandleInfo(handle.get(), Follow::kFollow, api_).id != held.id) {
+    return not_held;
+  }
   // The entry's path is its directory's "\\?\" path and its name, so the
   // directory keeps taking names as they are.
   return std::make_unique<WindowsDirectory>(std::move(handle), path_);
@@ -175,7 +178,7 @@ Result<UniqueHandle> WindowsEntry::Reopen() {
   UniqueHandle file(ReOpenFile(handle_.get(), GENERIC_READ, kShareAll, 0));
   if (!file.valid()) return LastError(IoOp::kOpen);
   if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-      HandleInfo(file.get(), Follow::kNoFollow).id != held.id) {
+      HandleInfo(file.get(), Follow::kNoFollow, api_).id != held.id) {
     return not_held;
   }
   return file;
@@ -190,7 +193,7 @@ Result<std::unique_ptr<File>> WindowsEntry::OpenAsFile(OpenMode /*mode*/) {
 Result<std::unique_ptr<BackupFile>> WindowsEntry::OpenAsBackupFile() {
   Result<UniqueHandle> file = Reopen();
   if (!file.ok()) return std::move(file.error());
-  return std::make_unique<WindowsBackupFile>(std::move(*file), false);
+  return std::make_unique<WindowsBackupFile>(std::move(*file), false, api_);
 }
 
 }  // namespace nicktool

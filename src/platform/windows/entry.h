@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/windows/file_api.h"
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
@@ -17,9 +18,10 @@ namespace nicktool {
 class WindowsEntry final : public Entry {
  public:
   // Takes ownership of `handle`, opened on the entry whose full path is
-  // `path` (FILE_FLAG_OPEN_REPARSE_POINT, attributes only).
-  WindowsEntry(UniqueHandle handle, std::wstring path)
-      : handle_(std::move(handle)), path_(std::move(path)) {}
+  // `path` (FILE_FLAG_OPEN_REPARSE_POINT, attributes only); what it is,
+  // and the access list of a backup written in it, go through `api`.
+  WindowsEntry(UniqueHandle handle, std::wstring path, FileApi& api)
+      : handle_(std::move(handle)), path_(std::move(path)), api_(api) {}
 
   // A symbolic link or a junction is kSymlink, from the handle's tag.
   EntryInfo Info() override;
@@ -46,6 +48,7 @@ class WindowsEntry final : public Entry {
 
   UniqueHandle handle_;
   std::wstring path_;
+  FileApi& api_;
 };
 
 // A reparse point's target as the walk takes it, '/'-separated: an
@@ -53,9 +56,10 @@ class WindowsEntry final : public Entry {
 // prefix, as a drive or share path; a `relative` one as it is. Pure.
 std::string ReparseTargetPath(std::wstring target, bool relative);
 
-// Opens the entry at the full path `path` as a WindowsEntry; fails when it
-// cannot be opened.
-Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path);
+// Opens the entry at the full path `path` through `api` as a WindowsEntry;
+// fails when it cannot be opened.
+Result<std::unique_ptr<Entry>> OpenEntryAt(const std::wstring& path,
+                                           FileApi& api = SystemFileApi());
 
 }  // namespace nicktool
 

@@ -42,14 +42,14 @@ IoError LastError(IoOp op, std::string_view path) {
   return IoError{.op = op, .code = code, .path = std::string(path)};
 }
 
-EntryInfo HandleInfo(HANDLE handle, Follow follow) {
+EntryInfo HandleInfo(HANDLE handle, Follow follow, FileApi& api) {
   EntryInfo info;
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     info.kind = EntryKind::kOther;  // a device, a pipe, the console
     return info;
   }
   BY_HANDLE_FILE_INFORMATION by_handle;
-  if (!GetFileInformationByHandle(handle, &by_handle)) {
+  if (!api.Facts(handle, &by_handle)) {
     return MissingEntry(LastError(IoOp::kLookAt));
   }
   info.id = {
@@ -62,9 +62,7 @@ EntryInfo HandleInfo(HANDLE handle, Follow follow) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
     // A reparse point whose kind cannot be read is taken for a link, so
     // that nothing is written through it.
-    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag,
-                                      sizeof tag) ||
-        IsLinkTag(tag.ReparseTag)) {
+    if (!api.ReparseTag(handle, &tag) || IsLinkTag(tag.ReparseTag)) {
       info.kind = EntryKind::kSymlink;
       return info;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/windows/file_api.h"
 #include "platform/windows/unique_handle.h"
 
 namespace nicktool {
@@ -24,10 +25,11 @@ inline constexpr DWORD kShareAll =
 // failed just now, as GetLastError tells it.
 IoError LastError(IoOp op, std::string_view path = {});
 
-// What the system says of the open `handle`; a reparse point that is a
-// link counts as kSymlink when `follow` is kNoFollow (it was opened
+// What the system (`api`) says of the open `handle`; a reparse point that
+// is a link counts as kSymlink when `follow` is kNoFollow (it was opened
 // without following it). kMissing, with the error, where it cannot be read.
-EntryInfo HandleInfo(HANDLE handle, Follow follow);
+EntryInfo HandleInfo(HANDLE handle, Follow follow,
+                     FileApi& api = SystemFileApi());
 
 // Whether the volume `handle`'s file lies on keeps no access lists (a FAT
 // volume, say); false where it keeps them or the volume cannot be asked.
