@@ -11,6 +11,7 @@
 #include "platform/windows/windows_api.h"
 #include "support/subprocess.h"
 #include "support/user_files.h"
+#include "support/windows/process_start.h"
 #include "windows/e2e_support.h"
 
 namespace nicktool {
@@ -34,9 +35,8 @@ DWORD RunWithHandles(const std::string& cwd, const std::string& tail, HANDLE in,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
-                      DETACHED_PROCESS, nullptr, directory.c_str(), &startup,
-                      &process)) {
+  if (!StartProcess(command_line.data(), FALSE, DETACHED_PROCESS, nullptr,
+                    directory.c_str(), &startup, &process)) {
     ADD_FAILURE() << "could not start the program (error " << GetLastError()
                   << ")";
     return 1;

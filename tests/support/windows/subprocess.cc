@@ -22,6 +22,7 @@
 #include "platform/windows/text_codec.h"
 #include "platform/windows/unique_handle.h"
 #include "platform/windows/windows_api.h"
+#include "support/windows/process_start.h"
 
 namespace nicktool {
 
@@ -119,10 +120,10 @@ RunResult RunOnce(const std::string& program,
   startup.hStdOutput = out_write.get();
   startup.hStdError = err_write.get();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                      environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
-                      &startup, &process)) {
+  if (!StartProcess(command_line.data(), TRUE,
+                    CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                    environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
+                    &startup, &process)) {
     ADD_FAILURE() << "could not start " << program << " (error "
                   << GetLastError() << ")";
     return result;
