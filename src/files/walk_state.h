@@ -28,9 +28,6 @@ namespace nicktool {
 // with; its members are the walk's own, shared by its steps.
 class WalkState {
  public:
-  WalkState(const WalkState&) = delete;
-  WalkState& operator=(const WalkState&) = delete;
-
   // Where the walk refused what it found, why (a rule of the writing
   // options, or one of the walk's own).
   const std::optional<Refusal>& refusal() const { return refusal_; }
@@ -103,6 +100,8 @@ class WalkState {
   // open's error where neither can be had.
   Result<std::unique_ptr<File>> OpenHeld(Entry& entry, const std::string& name,
                                          const EntryInfo& info);
+  // One open of OpenHeld's, in `mode`: from the handle, else by name only
+  // where others may not change the held directory, and only of that file.
   Result<std::unique_ptr<File>> OpenHeldAs(Entry& entry,
                                            const std::string& name,
                                            const EntryInfo& info,
