@@ -20,7 +20,7 @@
 #include "files/user_file.h"
 #include "guard/backup.h"
 #include "scan/restore.h"
-#include "scan/scan_walk.h"
+#include "scan/run_scan.h"
 #include "support/fake_system.h"
 #include "support/user_files.h"
 

@@ -20,8 +20,8 @@
 #include "scan/look_report.h"
 #include "scan/look_walk.h"
 #include "scan/restore.h"
+#include "scan/run_scan.h"
 #include "scan/scan_report.h"
-#include "scan/scan_walk.h"
 
 namespace nicktool {
 

@@ -1,81 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The record walk under the failure trap.
+// The record walk: records held looked at in place, runs of those passed
+// over walked at once, the others read again right before their line.
 #include "scan/scan_walk.h"
 
 #include <algorithm>
 #include <array>
-#include <memory>
-#include <optional>
 
 #include "core/user_record.h"
-#include "files/user_file.h"
+#include "scan/passed_over.h"
 #include "scan/trap_message.h"
 
 namespace nicktool {
-
-namespace {
-
-// Whether the option neither lists nor writes a record of `name` and
-// `alias`: it has no alias, or `only_matching` and its alias is not equal to
-// its name.
-bool PassedOver(std::string_view name, std::string_view alias,
-                bool only_matching) {
-  if (AliasIsEmpty(alias)) return true;
-  return only_matching && !AliasEqualsName(name, alias);
-}
-
-// The same for the held record at `fields`.
-bool PassedOver(const char* fields, bool only_matching) {
-  return PassedOver(std::string_view(fields + kNameOffset, kNameWidth),
-                    std::string_view(fields + kAliasOffset, kAliasWidth),
-                    only_matching);
-}
-
-// A run of held records that the option neither lists nor writes.
-struct HeldRun {
-  int64_t passes = 0;      // its records, one of length 0 included
-  int64_t length = 0;      // its bytes in the file: the next record is there
-  bool ends_walk = false;  // its last record has length 0
-};
-
-// Walks the records passed over (PassedOver) from the first of `held` on,
-// up to the first one that is not, has length 0 (counted in the run) or is
-// not held up to its size byte.
-//
-// Records of the same length mostly follow one another, so from each
-// record the walk steps on by its length for as long as the size bytes stay
-// the same and the records passed over: the place of each record is known
-// before the size byte of the one before it is read, and the reads need not
-// wait on one another.
-HeldRun WalkPassedOver(std::span<const char> held, bool only_matching) {
-  HeldRun run;
-  const char* fields = held.data();
-  int64_t left = static_cast<int64_t>(held.size());
-  while (left >= kRecordHead && PassedOver(fields, only_matching)) {
-    const char size = fields[kSizeOffset];
-    const int64_t length = static_cast<unsigned char>(size) * kSizeUnit;
-    ++run.passes;
-    if (length == 0) {  // it would be read again for ever
-      run.ends_walk = true;
-      break;
-    }
-    // Records that start at or before `last` are held up to their size byte.
-    const int64_t last = left - kRecordHead;
-    int64_t next = length;
-    while (next <= last && fields[next + kSizeOffset] == size &&
-           PassedOver(fields + next, only_matching)) {
-      ++run.passes;
-      next += length;
-    }
-    run.length += next;
-    if (next >= left) break;  // the next record starts past the held bytes
-    fields += next;
-    left -= next;
-  }
-  return run;
-}
-
-}  // namespace
 
 // A record goes to the editor only when the option may list or write it;
 // most records have no alias, and the editor does nothing for them (nor,
@@ -218,56 +153,6 @@ bool RecordWalk::Run() {
     }
   }
   return !stopped_;
-}
-
-ScanOutcome<ScanTally> RunScan(Process& process, Clock& clock,
-                               ConsoleWriter& out, const Invocation& invocation,
-                               FoundFile* user_file, std::string_view refused) {
-  ScanTally tally;
-  File* file = user_file != nullptr ? user_file->file.get() : nullptr;
-  const bool edits = WritesUserFile(invocation.option);
-  bool synced = false;  // the sync after the walk was tried
-  std::optional<BlockFieldIo> io;
-  // A write to the file was tried, so its bytes may need sending to disk.
-  const auto wrote = [&io] { return io && io->Wrote(); };
-  std::optional<ZeroSizeStop> zero_stop;
-  try {
-    if (file == nullptr) throw FileFailure();
-    // The file held since the start must still be the one its name refers
-    // to: one put in its place (a board rewriting its file, say) is not
-    // written, and the edits would not be seen under that name.
-    if (edits && !StillNamed(*user_file)) throw FileFailure(kNoLongerNamed);
-    // Where the file cannot be made ready, its writes fail and say why.
-    if (edits) (void)file->PrepareForWrites();
-    io.emplace(*file);
-    if (edits) io->HoldLength();
-    RecordWalk walk(
-        invocation.option, *io, out, tally,
-        [&process] { return process.TerminationPending(); },
-        [&clock] { return clock.ResumedSinceLastAsked(); });
-    (void)walk.Run();
-    zero_stop = ZeroSizeStopAt(*file, walk.zero_size_at(), tally.passes);
-    // The edits reach the disk before the run reports them.
-    synced = true;
-    if (wrote()) ThrowIfFailed(file->Sync());
-    const bool replaced = edits && !StillNamed(*user_file);
-    ThrowIfFailed(file->Close());
-    if (replaced) throw FileFailure(kNoLongerNamed);
-  } catch (const FileFailure& failure) {
-    // The edits made before the failure stay (and a record whose write
-    // failed has had its old bytes put back), and reach the disk as well,
-    // as far as the system still lets them.
-    if (file != nullptr && !synced && wrote()) (void)file->Sync();
-    // A read that waited, ended by a termination signal: the run ends by
-    // the signal as it would between two records, with no message.
-    if (failure.by_signal()) return {std::nullopt};
-    PrintCannotUse(out, invocation.user_file.shown,
-                   file == nullptr ? refused : "");
-    return {std::nullopt, FailureOn(failure, invocation.user_file.typed),
-            wrote(),      "",
-            std::nullopt, failure.found()};
-  }
-  return {tally, std::nullopt, wrote(), "", zero_stop};
 }
 
 }  // namespace nicktool
