@@ -87,8 +87,26 @@ constexpr unsigned DigitAt(const AliasEntry& e, int shift) {
   return static_cast<unsigned>(e.hash >> shift) & 0xFF;
 }
 
-// Up to this many entries a range is sorted by comparing them.
+// Up to this many entries a range is sorted by insertion: at random, each
+// entry moves past a quarter of them on average.
 constexpr int64_t kCompared = 64;
+
+// Sorts the `n` entries from `at(from)` on by hash, then record, by
+// insertion: cheap where each entry lies near its place, as after a
+// gathering by the hash's byte that left only small ranges unsorted.
+template <typename At>
+void InsertionSort(const At& at, int64_t from, int64_t n) {
+  for (int64_t i = from + 1; i < from + n; ++i) {
+    if (!ByHash(at(i), at(i - 1))) continue;
+    const AliasEntry e = at(i);
+    int64_t j = i;
+    do {
+      at(j) = at(j - 1);
+      --j;
+    } while (j > from && ByHash(e, at(j - 1)));
+    at(j) = e;
+  }
+}
 
 // Gathers the `n` entries from `at(from)` on by the hash's byte at `shift`
 // (by cycles of swaps, in place), those of each value of the byte together
@@ -116,24 +134,50 @@ void GatherByDigit(const At& at, int64_t from, int64_t n, int shift,
   }
 }
 
+// Sorts, after GatherByDigit at `shift` split them as `count` says, the `n`
+// entries from `at(from)` on: each range of a byte's value of more than
+// kCompared entries by `sort_range(start, count, shift - 8)`; the smaller
+// ones, in which each entry lies fewer than kCompared places from its own,
+// by one insertion over all `n` (a range of a higher byte's value sorts
+// before every entry of a lower one, so no entry leaves its range).
+template <typename At, typename SortRange>
+void SortGathered(const At& at, int64_t from, int64_t n, int shift,
+                  const std::array<int64_t, 256>& count,
+                  const SortRange& sort_range) {
+  bool unsorted = false;
+  int64_t start = from;
+  for (unsigned d = 0; d < 256; ++d) {
+    if (count[d] > kCompared) {
+      sort_range(start, count[d], shift - 8);
+    } else {
+      unsorted = unsorted || count[d] >= 2;
+    }
+    start += count[d];
+  }
+  if (unsorted) InsertionSort(at, from, n);
+}
+
 // Sorts the `n` entries from `at(from)` on by hash, then record: by the
-// hash's bytes from the one at `shift` down, each gathered in place, then
-// the small ranges, and those of one hash, by comparison. The hashes are
-// evenly spread, so each byte splits a range 256 ways.
+// hash's bytes from the one at `shift` down, each gathered in place, the
+// small ranges by insertion, and a large range of one hash by comparison.
+// The hashes are evenly spread, so each byte splits a range 256 ways.
 template <typename At>
 void RadixSort(const At& at, int64_t from, int64_t n, int shift) {
   if (n < 2) return;
-  if (n <= kCompared || shift < 0) {
+  if (n <= kCompared) {
+    InsertionSort(at, from, n);
+    return;
+  }
+  if (shift < 0) {
     CompareSort(at, from, n, HashThenRecord);
     return;
   }
   std::array<int64_t, 256> count;
   GatherByDigit(at, from, n, shift, count);
-  int64_t start = from;
-  for (unsigned d = 0; d < 256; ++d) {
-    RadixSort(at, start, count[d], shift - 8);
-    start += count[d];
-  }
+  SortGathered(at, from, n, shift, count,
+               [&at](int64_t start, int64_t size, int next) {
+                 RadixSort(at, start, size, next);
+               });
 }
 
 // Sorts table[from, to) as RadixSort does from the byte at `shift`, each
@@ -154,11 +198,10 @@ void SortRange(AliasTable& table, int64_t from, int64_t to, int shift) {
   }
   std::array<int64_t, 256> count;
   GatherByDigit(at, from, n, shift, count);
-  int64_t start = from;
-  for (unsigned d = 0; d < 256; ++d) {
-    SortRange(table, start, start + count[d], shift - 8);
-    start += count[d];
-  }
+  SortGathered(at, from, n, shift, count,
+               [&table](int64_t start, int64_t size, int next) {
+                 SortRange(table, start, start + size, next);
+               });
 }
 
 }  // namespace
