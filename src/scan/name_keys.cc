@@ -7,7 +7,7 @@
 namespace nicktool {
 
 NameKeys::NameKeys(int64_t capacity, int64_t runs)
-    : keys_(std::make_unique_for_overwrite<uint32_t[]>(
+    : keys_(NewLargePageArray<uint32_t>(
           static_cast<size_t>(std::max<int64_t>(capacity, 1)))),
       runs_(std::make_unique_for_overwrite<Run[]>(
           static_cast<size_t>(std::max<int64_t>(runs, 1)))),

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/user_record.h"
+#include "platform/large_pages.h"
 #include "scan/alias_table.h"
 
 namespace nicktool {
@@ -20,7 +21,8 @@ namespace nicktool {
 // anyway (about 2 MiB), this stays within the fixed 16 MB of a look's memory;
 // a file of more records, or of more runs, has its names read in a second
 // pass instead. Each page is made resident only as records fill it: every
-// page costs a fault of the processor.
+// page costs a fault of the processor, so the keys are kept in large pages
+// where the system has them (a fault each 2 MiB, not each 4 KiB).
 inline constexpr int64_t kNameKeysRoom = (int64_t{7} << 20) / 4;
 inline constexpr int64_t kSizeRunsRoom = (int64_t{1} << 20) / 16;
 
@@ -88,7 +90,7 @@ class NameKeys {
     unsigned size;
   };
 
-  std::unique_ptr<uint32_t[]> keys_;
+  LargePageArray<uint32_t> keys_;
   std::unique_ptr<Run[]> runs_;
   int64_t capacity_ = 0, run_room_ = 0;
   int64_t count_ = 0, run_count_ = 0;
