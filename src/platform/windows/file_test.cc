@@ -28,6 +28,7 @@
 #include "platform/windows/text_codec.h"
 #include "platform/windows/windows_system.h"
 #include "support/subprocess.h"
+#include "support/windows/scripted_file_api.h"
 
 namespace nicktool {
 namespace {
@@ -444,26 +445,6 @@ TEST(WindowsFile, TheCopyGetsTheUserFilesAccessList) {
   EXPECT_EQ(AceCount(dir.Join("COPY")), AceCount(dir.Join("USER.BBS")));
 }
 
-// The discretionary list the SDDL text `dacl` writes ("D:(A;ID;FA;;;WD)"),
-// kept in its own bytes; empty when the text does not parse.
-std::vector<unsigned char> ListOf(const wchar_t* dacl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          dacl, SDDL_REVISION_1, &descriptor, nullptr)) {
-    return {};
-  }
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL list = nullptr;
-  std::vector<unsigned char> bytes;
-  if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) &&
-      present && list != nullptr) {
-    const auto* start = reinterpret_cast<const unsigned char*>(list);
-    bytes.assign(start, start + list->AclSize);
-  }
-  LocalFree(descriptor);
-  return bytes;
-}
-
 TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
   // An older backup made in the directory holds the directory's entries
   // as inherited ones; the user file may hold the same entries set on it
@@ -487,14 +468,14 @@ TEST(WindowsFile, AnOlderBackupInheritingTheDirectorysListMatches) {
       {"one entry fewer", L"D:AI(A;ID;FA;;;SY)", false},
       {"an entry that passes on", L"D:(A;;FA;;;SY)(A;OI;0x1200a9;;;WD)", false},
   };
-  std::vector<unsigned char> user = ListOf(kUserFile);
+  std::vector<unsigned char> user = ListOfText(kUserFile);
   ASSERT_FALSE(user.empty());
   const auto list = [](std::vector<unsigned char>& bytes) {
     return reinterpret_cast<PACL>(bytes.data());
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<unsigned char> backup = ListOf(c.backup);
+    std::vector<unsigned char> backup = ListOfText(c.backup);
     ASSERT_FALSE(backup.empty());
     EXPECT_EQ(SameAccessEntries(list(backup), list(user)), c.same);
     EXPECT_EQ(SameAccessEntries(list(user), list(backup)), c.same);

@@ -18,27 +18,6 @@ namespace nicktool {
 
 namespace {
 
-// The discretionary list of the SDDL text `sddl` in its own bytes; empty
-// when the text does not parse or holds no list.
-std::vector<unsigned char> ListOfText(const wchar_t* sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
-    return {};
-  }
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL list = nullptr;
-  std::vector<unsigned char> bytes;
-  if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) &&
-      present && list != nullptr) {
-    const auto* start = reinterpret_cast<const unsigned char*>(list);
-    bytes.assign(start, start + list->AclSize);
-  }
-  LocalFree(descriptor);
-  return bytes;
-}
-
 // Appends the entries of `from` to `to`, marked `extra_flags` and stripped
 // of `dropped_flags`; false when one does not fit.
 bool AppendEntries(PACL to, PACL from, BYTE extra_flags, BYTE dropped_flags) {
@@ -60,6 +39,25 @@ bool AppendEntries(PACL to, PACL from, BYTE extra_flags, BYTE dropped_flags) {
 }
 
 }  // namespace
+
+std::vector<unsigned char> ListOfText(const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+    return {};
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  std::vector<unsigned char> bytes;
+  if (GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) &&
+      present && list != nullptr) {
+    const auto* start = reinterpret_cast<const unsigned char*>(list);
+    bytes.assign(start, start + list->AclSize);
+  }
+  LocalFree(descriptor);
+  return bytes;
+}
 
 bool ScriptedFileApi::KeyOf(HANDLE handle, FileKey* key) {
   BY_HANDLE_FILE_INFORMATION facts;

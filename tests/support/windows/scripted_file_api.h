@@ -16,6 +16,10 @@
 
 namespace nicktool {
 
+// The discretionary list of the SDDL text `sddl` ("D:(A;ID;FA;;;WD)") in its
+// own bytes; empty when the text does not parse or holds no list.
+std::vector<unsigned char> ListOfText(const wchar_t* sddl);
+
 class ScriptedFileApi final : public FileApi {
  public:
   // --- Setting the stage ---
